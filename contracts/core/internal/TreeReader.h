@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+namespace vexa {
+
+class ModuleObject;
+
+/*!
+ * Parses the tree forms into free scratch trees. Each returns null (after a log line) on bad input and never
+ * reads past its input; the caller owns the result. Nesting deeper than maxDepth() is refused.
+ */
+class TreeReader {
+public:
+    static constexpr int maxDepth() { return 1024; }
+    /// Largest text or binary input accepted.
+    static constexpr qint64 maxInput() { return qint64(256) * 1024 * 1024; }
+
+    static ModuleObject* fromJson(const QJsonValue& value);
+    static ModuleObject* fromVariant(const QVariant& value);
+    static ModuleObject* fromXml(const QString& text);
+    static ModuleObject* fromBin(const QByteArray& bytes);
+
+    /// The JSON number rule of the tree: integral values that fit an int become int, others double.
+    static QVariant jsonNumber(double d);
+
+private:
+    static void attach(ModuleObject* parent, ModuleObject* child);
+    static bool buildJson(ModuleObject* node, const QJsonValue& value, int depth);
+    static bool buildVariant(ModuleObject* node, const QVariant& value, int depth);
+};
+
+} // namespace vexa

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+namespace vexa {
+
+class ModuleObject;
+
+/// Writes the tree forms. The binary form starts with binMagic() and a version byte, then flags and CBOR.
+class TreeWriter {
+public:
+    static QByteArray binMagic() { return QByteArrayLiteral("VXTB"); }
+    static constexpr char binVersion() { return 1; }
+    enum BinFlag { Compressed = 1 };
+
+    static QJsonValue toJson(const ModuleObject* node, bool typedText);
+    static QByteArray toBin(const ModuleObject* node, bool compress);
+    static QString toXml(const ModuleObject* node, int indent, bool declaration);
+
+    /// Whether \a name can stand as an XML element name; other names go into an attribute.
+    static bool isXmlName(const QString& name);
+};
+
+} // namespace vexa

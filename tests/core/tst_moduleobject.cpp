@@ -1,0 +1,320 @@
+#include <ModuleManager.h>
+#include <ModuleObject.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using vexa::m;
+using vexa::ModuleObject;
+
+// Records every signal of a node as one text line, in emission order.
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    explicit Recorder(ModuleObject* node) {
+        connect(node, &ModuleObject::changed, this, [this](const QVariant& v, const QVariant& p, QObject* s) {
+            lines << QStringLiteral("changed %1<-%2 by %3").arg(v.toString(), p.toString(), who(s));
+        });
+        connect(node, &ModuleObject::added, this, [this](const QString& n, QObject* s) {
+            lines << QStringLiteral("added %1 by %2").arg(n, who(s));
+        });
+        connect(node, &ModuleObject::removed, this, [this](const QString& n, QObject* s) {
+            lines << QStringLiteral("removed %1 by %2").arg(n, who(s));
+        });
+        connect(node, &ModuleObject::reordered, this,
+                [this](QObject* s) { lines << QStringLiteral("reordered by %1").arg(who(s)); });
+        connect(node, &ModuleObject::activated, this, [this](ModuleObject* n, int kind, QObject* s) {
+            lines << QStringLiteral("activated %1 %2 by %3").arg(n->name()).arg(kind).arg(who(s));
+        });
+    }
+    static QString who(QObject* s) { return s ? s->objectName() : QStringLiteral("-"); }
+    QStringList lines;
+};
+
+class TestModuleObject : public QObject {
+    Q_OBJECT
+    QObject sender;
+    ModuleObject* base = nullptr;
+
+private slots:
+    void initTestCase() { sender.setObjectName(QStringLiteral("me")); }
+    void init() { base = m().regist(&sender, QStringLiteral("test.base")); }
+    void cleanup() { m().cancel(&sender, QStringLiteral("test")); }
+
+    void paths_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected"); // the full name found, or "" for the empty node
+        QTest::newRow("plain") << "a.b"
+                               << "test.base.a.b";
+        QTest::newRow("dotted child wins") << "sys.posture"
+                                           << "test.base.sys.posture";
+        QTest::newRow("dotted then nested") << "data.var.speed"
+                                            << "test.base.data.var.speed";
+        QTest::newRow("nested when no dotted child") << "sys.state"
+                                                     << "test.base.sys.state";
+        QTest::newRow("position") << "list.#1"
+                                  << "test.base.list.#1";
+        QTest::newRow("position of named node") << "a.#0"
+                                                << "test.base.a.b";
+        QTest::newRow("position out of range") << "list.#3"
+                                               << "";
+        QTest::newRow("missing") << "a.x"
+                                 << "";
+        QTest::newRow("trailing dot") << "a."
+                                      << "";
+        QTest::newRow("double dot") << "a..b"
+                                    << "";
+        QTest::newRow("empty is self") << ""
+                                       << "test.base";
+    }
+    void paths() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        base->set(&sender, QStringLiteral("a.b"), 1, true);
+        base->append(&sender, QStringLiteral("sys.posture"))->set(&sender, 2);
+        base->set(&sender, QStringLiteral("sys.state"), 3, true);
+        base->append(&sender, QStringLiteral("data.var"))->set(&sender, QStringLiteral("speed"), 4, true);
+        base->insert(&sender, QStringLiteral("list"), true);
+        for (int i = 0; i < 3; ++i)
+            base->c(QStringLiteral("list"))->append(&sender, QString());
+        ModuleObject* found = base->r(path);
+        QCOMPARE(found->isEmptyMobj(), expected.isEmpty());
+        if (!expected.isEmpty()) {
+            QCOMPARE(found->fullName(), expected);
+            QCOMPARE(m(expected), found);
+        }
+        QCOMPARE(base->hasRmobj(path), !expected.isEmpty());
+    }
+
+    void lookupsNeverNull() {
+        ModuleObject* e = m().emptyMobj();
+        QCOMPARE(base->c(QStringLiteral("nope")), e);
+        QCOMPARE(base->c(7), e);
+        QCOMPARE(base->first(), e);
+        QCOMPARE(base->nextBmobj(), e);
+        QCOMPARE(m().rootMobj()->p(), e);
+        QCOMPARE(e->r(QStringLiteral("x.y")), e);
+        QCOMPARE(e->getInt(42), 42);
+        QVERIFY(!e->insert(&sender, QStringLiteral("x")));
+        QCOMPARE(e->set(&sender, QStringLiteral("x"), 1, true), e);
+        QVERIFY(!e->hasValue());
+        QCOMPARE(e->cmobjCount(), 0);
+    }
+
+    void navigation() {
+        base->set(&sender, QStringLiteral("a.b.c"), 1, true);
+        base->set(&sender, QStringLiteral("a.d"), 2, true);
+        ModuleObject* c = base->r(QStringLiteral("a.b.c"));
+        QCOMPARE(c->p(0), base->r(QStringLiteral("a.b")));
+        QCOMPARE(c->p(1), base->r(QStringLiteral("a.b")));
+        QCOMPARE(c->p(2), base->c(QStringLiteral("a")));
+        QCOMPARE(c->p(99), m().emptyMobj());
+        ModuleObject* b = base->r(QStringLiteral("a.b"));
+        QCOMPARE(b->b(QStringLiteral("d")), base->r(QStringLiteral("a.d")));
+        QCOMPARE(b->nextBmobj(), base->r(QStringLiteral("a.d")));
+        QCOMPARE(base->r(QStringLiteral("a.d"))->prevBmobj(), b);
+        QCOMPARE(base->c(QStringLiteral("c"), true), c);
+        QCOMPARE(c->fullName(base), QStringLiteral("a.b.c"));
+        QCOMPARE(base->cmobjNames(true), (QStringList{"a", "a.b", "a.b.c", "a.d"}));
+        QCOMPARE(base->size(), 5);
+        QVERIFY(base->hasCmobj(QString()));
+        QVERIFY(!c->hasCmobj(QString()));
+        QCOMPARE(base->c(QStringLiteral("a"))->generateId(QStringLiteral("b")), QStringLiteral("b0"));
+    }
+
+    void typedGetters() {
+        ModuleObject* n = base->append(&sender, QStringLiteral("v"));
+        QCOMPARE(n->getInt(5), 5);
+        QCOMPARE(n->getString(QStringLiteral("d")), QStringLiteral("d"));
+        n->set(&sender, QStringLiteral("12.0"));
+        QCOMPARE(n->getInt(5), 12);
+        QCOMPARE(n->getDouble(0), 12.0);
+        n->set(&sender, QStringLiteral("true"));
+        QVERIFY(n->getBool(false));
+        n->set(&sender, QStringLiteral("abc"));
+        QCOMPARE(n->getInt(5), 5);
+    }
+
+    // Every edit names its sender, and the parent reports structure before the child reports its value.
+    void signalOrder() {
+        base->watch(true);
+        Recorder onBase(base);
+        base->set(&sender, QStringLiteral("a.b"), 1, true);
+        ModuleObject* b = base->r(QStringLiteral("a.b"));
+        Recorder onB(b);
+        b->set(&sender, 1); // an equal value is still reported
+        b->set(&sender, 2);
+        b->trigger(&sender);
+        base->c(QStringLiteral("a"))->append(&sender, QStringLiteral("c"));
+        base->c(QStringLiteral("a"))->reorder(&sender, 1, 0);
+        base->c(QStringLiteral("a"))->remove(&sender, QStringLiteral("c"));
+        base->watch(false);
+        QCOMPARE(onBase.lines, (QStringList{
+                                   "added a by me",
+                                   "activated a 0 by me",
+                                   "activated b 0 by me",
+                                   "activated b 2 by me",
+                                   "activated b 2 by me",
+                                   "activated b 2 by me",
+                                   "activated b 2 by me",
+                                   "activated c 0 by me",
+                                   "activated a 3 by me",
+                                   "activated c 1 by me",
+                               }));
+        QCOMPARE(onB.lines, (QStringList{"changed 1<-1 by me", "changed 2<-1 by me", "changed 2<-2 by me"}));
+    }
+
+    void quietMutesUntilReleased() {
+        ModuleObject* n = base->append(&sender, QStringLiteral("q"));
+        QSignalSpy spy(n, &ModuleObject::changed);
+        n->quiet(true);
+        n->set(&sender, 1);
+        n->trigger(&sender);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(n->getInt(), 1);
+        n->quiet(false);
+        n->set(&sender, 2);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void listNamesFollowPositions() {
+        base->importFromJson(&sender, QJsonArray{"x", "y", "z"});
+        QVERIFY(base->isList());
+        ModuleObject* z = base->c(2);
+        QCOMPARE(z->name(), QStringLiteral("#2"));
+        QCOMPARE(ModuleObject::indexOfRname(z->rname()), 2);
+        base->remove(&sender, QStringLiteral("#0"));
+        QCOMPARE(z->name(), QStringLiteral("#1"));
+        QVERIFY(base->reorder(&sender, 1, 0));
+        QCOMPARE(z->name(), QStringLiteral("#0"));
+        QCOMPARE(base->c(QStringLiteral("#0"))->getString(), QStringLiteral("z"));
+        ModuleObject* added = base->append(&sender, QStringLiteral("ignored"));
+        QCOMPARE(added->name(), QStringLiteral("#2"));
+        QCOMPARE(ModuleObject::indexOfRname(QStringLiteral("#x")), -1);
+        QCOMPARE(ModuleObject::mIndex(4), QStringLiteral("#4"));
+        QCOMPARE(ModuleObject::mName(QStringLiteral("a"), QStringLiteral("b")), QStringLiteral("a.b"));
+    }
+
+    void editsFailCleanly() {
+        QVERIFY(base->insert(&sender, QStringLiteral("x.y")));
+        QVERIFY(!base->insert(&sender, QStringLiteral("x.y"))); // exists
+        QVERIFY(!base->insert(&sender, QStringLiteral("#3")));  // positions are not names
+        QVERIFY(!base->remove(&sender, QStringLiteral("nope")));
+        QVERIFY(!base->reorder(&sender, 0, 5));
+        QVERIFY(!base->reorder(&sender, QStringList{"x", "x"}));
+        ModuleObject* x = base->c(QStringLiteral("x"));
+        QVERIFY(!x->insert(&sender, base)); // own ancestor: a cycle
+        auto* dup = new ModuleObject(QStringLiteral("y"));
+        QVERIFY(!x->insert(&sender, dup, false));
+        QVERIFY(x->insert(&sender, dup, true, 0)); // replaces the old "y"
+        QCOMPARE(x->cmobjCount(), 1);
+        QCOMPARE(x->c(QStringLiteral("y")), dup);
+    }
+
+    void reorderByNames() {
+        for (const char* n : {"a", "b", "c", "d"})
+            base->append(&sender, QString::fromLatin1(n));
+        QVERIFY(base->reorder(&sender, QStringList{"c", "a"}));
+        QCOMPARE(base->cmobjNames(), (QStringList{"c", "a", "b", "d"}));
+        QVERIFY(!base->reorder(&sender, QStringList{"c", "zz"}));
+        QCOMPARE(base->cmobjNames(), (QStringList{"c", "a", "b", "d"}));
+    }
+
+    void copyFromFlags_data() {
+        QTest::addColumn<bool>("autoInsert");
+        QTest::addColumn<bool>("autoRemove");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("overlay") << true << false << R"({"a":1,"b":20,"c":30})";
+        QTest::newRow("exact") << true << true << R"({"b":20,"c":30})";
+        QTest::newRow("update only") << false << false << R"({"a":1,"b":20})";
+        QTest::newRow("update and prune") << false << true << R"({"b":20})";
+    }
+    void copyFromFlags() {
+        QFETCH(bool, autoInsert);
+        QFETCH(bool, autoRemove);
+        QFETCH(QString, expected);
+        ModuleObject* target = base->append(&sender, QStringLiteral("t"));
+        ModuleObject* source = base->append(&sender, QStringLiteral("s"));
+        target->importFromJson(&sender, QJsonObject{{"a", 1}, {"b", 2}});
+        source->importFromJson(&sender, QJsonObject{{"b", 20}, {"c", 30}});
+        QVERIFY(target->copyFrom(&sender, source, autoInsert, autoRemove));
+        QCOMPARE(QJsonDocument(target->exportToJson().toObject()).toJson(QJsonDocument::Compact),
+                 expected.toUtf8());
+    }
+
+    void exactCopyTakesOrderAndListness() {
+        ModuleObject* target = base->append(&sender, QStringLiteral("t"));
+        ModuleObject* source = base->append(&sender, QStringLiteral("s"));
+        for (const char* n : {"a", "b", "c"})
+            target->append(&sender, QString::fromLatin1(n));
+        for (const char* n : {"c", "a"})
+            source->append(&sender, QString::fromLatin1(n));
+        QVERIFY(target->copyFrom(&sender, source, true, true));
+        QCOMPARE(target->cmobjNames(), (QStringList{"c", "a"}));
+        source->importFromJson(&sender, QJsonArray{1, 2});
+        QVERIFY(target->copyFrom(&sender, source, true, true));
+        QVERIFY(target->isList());
+        QCOMPARE(target->c(1)->getInt(), 2);
+    }
+
+    // Copying a node into its own child (or the reverse) must not read what it writes.
+    void copyFromOverlap() {
+        base->set(&sender, QStringLiteral("a.b"), 1, true);
+        ModuleObject* a = base->c(QStringLiteral("a"));
+        QVERIFY(a->c(QStringLiteral("b"))->copyFrom(&sender, a, true, false));
+        QCOMPARE(a->r(QStringLiteral("b.b"))->getInt(), 1);
+        QCOMPARE(a->size(), 3);
+        QVERIFY(a->copyFrom(&sender, a->c(QStringLiteral("b")), true, true));
+        QCOMPARE(a->cmobjNames(true), (QStringList{"b"}));
+    }
+
+    void clearFlags() {
+        ModuleObject* n = base->append(&sender, QStringLiteral("n"));
+        n->set(&sender, 5);
+        n->append(&sender, QStringLiteral("k"));
+        QVERIFY(n->clear(&sender, false, true));
+        QVERIFY(!n->hasValue());
+        QCOMPARE(n->cmobjCount(), 1);
+        n->set(&sender, 5);
+        QVERIFY(n->clear(&sender));
+        QCOMPARE(n->cmobjCount(), 0);
+        QCOMPARE(n->getInt(), 5);
+    }
+
+    void registAndCancel() {
+        ModuleObject* n = m().regist(&sender, QStringLiteral("test.reg.node"));
+        QCOMPARE(m().regist(&sender, QStringLiteral("test.reg.node")), n);
+        QCOMPARE(m(QStringLiteral("test.reg.node")), n);
+        QPointer<ModuleObject> guard(n);
+        QVERIFY(m().cancel(&sender, QStringLiteral("test.reg.node")));
+        QVERIFY(guard.isNull());
+        QVERIFY(!m().cancel(&sender, QStringLiteral("test.reg.node")));
+        QVERIFY(m(QStringLiteral("test.reg"))->hasRmobj(QString()));
+    }
+
+    void removeLaterFromOwnSignal() {
+        ModuleObject* n = base->append(&sender, QStringLiteral("self"));
+        QPointer<ModuleObject> guard(n);
+        connect(n, &ModuleObject::changed, n, [this, n] { base->remove(&sender, n, false); });
+        n->set(&sender, 1);
+        QVERIFY(!base->hasCmobj(QStringLiteral("self")));
+        QVERIFY(!guard.isNull());
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void wideNodesStayConsistent() {
+        for (int i = 0; i < 100; ++i)
+            base->append(&sender, QStringLiteral("k%1").arg(i));
+        base->append(&sender, QStringLiteral("dot.ted"))->set(&sender, 1);
+        QVERIFY(base->remove(&sender, QStringLiteral("k50")));
+        QVERIFY(base->c(QStringLiteral("k50"))->isEmptyMobj());
+        QCOMPARE(base->c(QStringLiteral("k51"))->indexInPmobj(), 50);
+        QCOMPARE(base->r(QStringLiteral("dot.ted"))->getInt(), 1);
+        QVERIFY(base->reorder(&sender, 99, 0));
+        QCOMPARE(base->c(0)->name(), QStringLiteral("dot.ted"));
+        QCOMPARE(base->c(QStringLiteral("k99"))->indexInPmobj(), 99);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModuleObject)
+#include "tst_moduleobject.moc"

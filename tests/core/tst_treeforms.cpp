@@ -1,0 +1,345 @@
+#include <ModuleManager.h>
+#include <ModuleObject.h>
+
+#include <QCborStreamWriter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using vexa::m;
+using vexa::ModuleManager;
+using vexa::ModuleObject;
+
+namespace {
+
+using Builder = std::function<void(ModuleObject*)>;
+
+void add(ModuleObject* parent, const QString& name, const QVariant& value) {
+    parent->append(nullptr, name)->set(nullptr, value);
+}
+
+// Trees that together hold every shape the forms must keep.
+QMap<QString, Builder> fixtures() {
+    QMap<QString, Builder> f;
+    f.insert(QStringLiteral("empty node"), [](ModuleObject*) {});
+    f.insert(QStringLiteral("every value type"), [](ModuleObject* n) {
+        add(n, QStringLiteral("t"), true);
+        add(n, QStringLiteral("f"), false);
+        add(n, QStringLiteral("i"), 42);
+        add(n, QStringLiteral("neg"), -7);
+        add(n, QStringLiteral("big"), qlonglong(1) << 40);
+        add(n, QStringLiteral("d"), 1.25);
+        add(n, QStringLiteral("tiny"), 1e-13);
+        add(n, QStringLiteral("third"), 1.0 / 3.0);
+        add(n, QStringLiteral("inf"), std::numeric_limits<double>::infinity());
+        add(n, QStringLiteral("s"), QStringLiteral("text"));
+        add(n, QStringLiteral("empty string"), QString(""));
+        add(n, QStringLiteral("null"), QVariant());
+        add(n, QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3));
+    });
+    f.insert(QStringLiteral("lists"), [](ModuleObject* n) {
+        n->insert(nullptr, QStringLiteral("scalars"), true);
+        for (int i = 0; i < 3; ++i)
+            n->c(QStringLiteral("scalars"))->append(nullptr, QString())->set(nullptr, i);
+        n->insert(nullptr, QStringLiteral("empty"), true);
+        n->insert(nullptr, QStringLiteral("objects"), true);
+        ModuleObject* o = n->c(QStringLiteral("objects"))->append(nullptr, QString());
+        add(o, QStringLiteral("x"), 1.5);
+        ModuleObject* inner = n->c(QStringLiteral("objects"))->append(nullptr, QString());
+        inner->setList(true);
+        inner->append(nullptr, QString())->set(nullptr, QStringLiteral("deep"));
+    });
+    f.insert(QStringLiteral("dotted names"), [](ModuleObject* n) {
+        add(n, QStringLiteral("sys.posture"), 1);
+        n->append(nullptr, QStringLiteral("data.var"))->set(nullptr, QStringLiteral("speed"), 100, true);
+    });
+    f.insert(QStringLiteral("unicode"), [](ModuleObject* n) {
+        add(n, QStringLiteral("点位"), QStringLiteral("中文 ✓"));
+        add(n, QStringLiteral("Größe"), QStringLiteral("🤖 robot"));
+    });
+    f.insert(QStringLiteral("awkward text"), [](ModuleObject* n) {
+        add(n, QStringLiteral("spaces"), QStringLiteral("  padded  "));
+        add(n, QStringLiteral("markup"), QStringLiteral("<a href=\"x\">&amp;'</a>"));
+        add(n, QStringLiteral("lines"), QStringLiteral("one\ntwo\tthree"));
+        add(n, QStringLiteral("crlf"), QStringLiteral("a\r\nb"));
+        add(n, QStringLiteral("control"), QStringLiteral("bell\x07"));
+        add(n, QStringLiteral("only space"), QStringLiteral(" "));
+    });
+    f.insert(QStringLiteral("value and children"), [](ModuleObject* n) {
+        n->set(nullptr, QStringLiteral("own"));
+        add(n, QStringLiteral("child"), 2);
+    });
+    f.insert(QStringLiteral("odd names"), [](ModuleObject* n) {
+        for (const char* name : {"1abc", "has space", "xmlfoo", "_", "item", "#x", "a:b", "ctl\x01"})
+            add(n, QString::fromUtf8(name), QString::fromUtf8(name));
+    });
+    return f;
+}
+
+// Names, order, list-ness, value types and values.
+bool sameTree(const ModuleObject* a, const ModuleObject* b, QString* why, const QString& at = QString()) {
+    auto differ = [&](const QString& what) {
+        *why = QStringLiteral("%1 differs at \"%2\"").arg(what, at);
+        return false;
+    };
+    if (a->isList() != b->isList())
+        return differ(QStringLiteral("list-ness"));
+    if (a->get().userType() != b->get().userType())
+        return differ(QStringLiteral("value type"));
+    if (a->get() != b->get() && !(a->get().userType() == QMetaType::Double && std::isnan(a->getDouble())))
+        return differ(QStringLiteral("value"));
+    if (a->cmobjCount() != b->cmobjCount())
+        return differ(QStringLiteral("child count"));
+    for (int i = 0; i < a->cmobjCount(); ++i) {
+        if (a->c(i)->name() != b->c(i)->name())
+            return differ(QStringLiteral("child name"));
+        if (!sameTree(a->c(i), b->c(i), why, at + QLatin1Char('/') + a->c(i)->name()))
+            return false;
+    }
+    return true;
+}
+
+QByteArray nestedXml(int depth) {
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+QByteArray nestedBin(int depth) {
+    QByteArray cbor;
+    QCborStreamWriter w(&cbor);
+    for (int i = 0; i < depth; ++i) {
+        w.startArray(4);
+        w.append(QStringLiteral("a"));
+        w.append(quint64(0));
+        w.append(QCborSimpleType::Undefined);
+        w.startArray(i + 1 < depth ? 1 : 0);
+    }
+    for (int i = 0; i < depth; ++i) {
+        w.endArray();
+        w.endArray();
+    }
+    return QByteArray("VXTB\x01\x00", 6) + cbor;
+}
+
+} // namespace
+
+class TestTreeForms : public QObject {
+    Q_OBJECT
+    QObject sender;
+
+private slots:
+    void roundTrip_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("form");
+        for (const QString& name : fixtures().keys()) {
+            for (const char* form : {"xml", "xml compact", "bin", "bin compressed", "xml file", "bin file"})
+                QTest::newRow(qPrintable(name + QStringLiteral(" / ") + QLatin1String(form))) << name << form;
+        }
+    }
+    void roundTrip() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, form);
+        ModuleObject original(QStringLiteral("xc_file_node"));
+        fixtures().value(fixture)(&original);
+        ModuleObject back(QStringLiteral("target"));
+        back.set(nullptr, QStringLiteral("stale.value"), 1, true); // replaced by an exact import
+        QTemporaryDir dir;
+        bool ok = false;
+        if (form == QLatin1String("xml"))
+            ok = back.importFromXmlStr(&sender, original.exportToXmlStr(4, true));
+        else if (form == QLatin1String("xml compact"))
+            ok = back.importFromXmlStr(&sender, original.exportToXmlStr(-1, false));
+        else if (form == QLatin1String("bin"))
+            ok = back.importFromBin(&sender, original.exportToBin(false));
+        else if (form == QLatin1String("bin compressed"))
+            ok = back.importFromBin(&sender, original.exportToBin(true));
+        else if (form == QLatin1String("xml file")) {
+            const QString path = dir.filePath(QStringLiteral("sub/doc.xml"));
+            QVERIFY(ModuleManager::writeToXmlFile(path, &original, true, true));
+            ok = ModuleManager::readFromXmlFile(&sender, &back, path);
+        } else {
+            const QString path = dir.filePath(QStringLiteral("tree.bin"));
+            QVERIFY(ModuleManager::writeToBin(path, original.exportToBin(), -1, true));
+            ok = back.importFromBin(&sender, ModuleManager::readFromBin(path));
+        }
+        QVERIFY(ok);
+        QString why;
+        QVERIFY2(sameTree(&original, &back, &why),
+                 qPrintable(why + QStringLiteral("\n") + original.exportToXmlStr(2, false)));
+    }
+
+    void xmlRootNamesTheDocument() {
+        ModuleObject doc(QStringLiteral("xc_file_node"));
+        doc.set(nullptr, QStringLiteral("version"), 1, true);
+        const QString xml = doc.exportToXmlStr(4, false);
+        QVERIFY2(xml.startsWith(QStringLiteral("<xc_file_node>")), qPrintable(xml));
+        QVERIFY2(xml.contains(QStringLiteral("<version t=\"i\">1</version>")), qPrintable(xml));
+    }
+
+    void jsonImport() {
+        ModuleObject n;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(
+            R"({"module":[{"path":"vexax"},{"path":"xcustom","ui":[1,2]}],"server":{"port":5059,"enable":true},
+               "ratio":0.5,"title":"Vexa","none":null,"sys.posture":{"near":[0,1.5]}})",
+            &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QVERIFY(n.importFromJson(&sender, doc.object()));
+        QVERIFY(n.c(QStringLiteral("module"))->isList());
+        QCOMPARE(n.r(QStringLiteral("module.#1.path"))->getString(), QStringLiteral("xcustom"));
+        QVERIFY(n.r(QStringLiteral("module.#1.ui"))->isList());
+        QCOMPARE(n.r(QStringLiteral("server.port"))->get().userType(), int(QMetaType::Int));
+        QCOMPARE(n.r(QStringLiteral("server.port"))->getInt(), 5059);
+        QCOMPARE(n.r(QStringLiteral("ratio"))->get().userType(), int(QMetaType::Double));
+        QVERIFY(n.r(QStringLiteral("server.enable"))->getBool());
+        QVERIFY(!n.r(QStringLiteral("none"))->hasValue());
+        QCOMPARE(n.r(QStringLiteral("sys.posture.near.#1"))->getDouble(), 1.5);
+        // And back: the same document.
+        QCOMPARE(QJsonDocument(n.exportToJson().toObject()), QJsonDocument(doc.object()));
+
+        ModuleObject list;
+        QVERIFY(list.importFromJson(&sender, QJsonArray{1, QJsonObject{{"a", true}}}));
+        QVERIFY(list.isList());
+        QVERIFY(list.r(QStringLiteral("#1.a"))->getBool());
+    }
+
+    void jsonExportRules() {
+        ModuleObject n;
+        n.set(nullptr, QStringLiteral("leaf"), 3, true);
+        n.set(nullptr, QStringLiteral("both"), QStringLiteral("dropped"), true);
+        n.set(nullptr, QStringLiteral("both.kid"), 1, true);
+        n.set(nullptr, QStringLiteral("empty"), QVariant(), true);
+        n.set(nullptr, QStringLiteral("ptr"), QVariant::fromValue<QObject*>(&sender), true);
+        n.set(nullptr, QStringLiteral("bytes"), QByteArray("hi"), true);
+        const QJsonObject plain = n.exportToJson(false).toObject();
+        QCOMPARE(plain.value(QStringLiteral("leaf")).toInt(), 3);
+        QCOMPARE(plain.value(QStringLiteral("both")).toObject().value(QStringLiteral("kid")).toInt(), 1);
+        QVERIFY(plain.value(QStringLiteral("empty")).isNull());
+        QVERIFY(plain.value(QStringLiteral("ptr")).isNull());
+        QVERIFY(plain.value(QStringLiteral("bytes")).isNull());
+        QCOMPARE(n.exportToJson(true).toObject().value(QStringLiteral("bytes")).toString(),
+                 QStringLiteral("aGk="));
+        QVERIFY(n.exportToJson(true).toObject().value(QStringLiteral("ptr")).isNull());
+        QVERIFY(!n.exportToBin().contains("QObject"));
+    }
+
+    void badInput_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QByteArray>("input");
+        ModuleObject sample(QStringLiteral("s"));
+        fixtures().value(QStringLiteral("every value type"))(&sample);
+        const QByteArray bin = sample.exportToBin();
+        const QByteArray xml = sample.exportToXmlStr(-1, false).toUtf8();
+
+        QTest::newRow("xml empty") << "xml" << QByteArray();
+        QTest::newRow("xml garbage") << "xml" << QByteArray("\x01\x02 not xml at all");
+        QTest::newRow("xml truncated") << "xml" << xml.left(xml.size() / 2);
+        QTest::newRow("xml two roots") << "xml" << QByteArray("<a/><b/>");
+        QTest::newRow("xml bad int") << "xml" << QByteArray("<a><b t=\"i\">x</b></a>");
+        QTest::newRow("xml bad bool") << "xml" << QByteArray("<a t=\"b\">yes</a>");
+        QTest::newRow("xml unknown type") << "xml" << QByteArray("<a t=\"q\">1</a>");
+        QTest::newRow("xml duplicate child") << "xml" << QByteArray("<a><b/><b/></a>");
+        QTest::newRow("xml deep 100000") << "xml" << nestedXml(100000);
+        QTest::newRow("xml entity bomb")
+            << "xml"
+            << QByteArray("<!DOCTYPE a [<!ENTITY x \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">"
+                          "<!ENTITY y \"&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;\">"
+                          "<!ENTITY z \"&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;&y;\">]>"
+                          "<a t=\"s\">&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;&z;</a>");
+
+        QTest::newRow("bin empty") << "bin" << QByteArray();
+        QTest::newRow("bin header only") << "bin" << bin.left(6);
+        QTest::newRow("bin wrong magic") << "bin" << QByteArray("XXXX\x01\x00", 6) + bin.mid(6);
+        QTest::newRow("bin wrong version") << "bin" << QByteArray("VXTB\x09\x00", 6) + bin.mid(6);
+        for (int cut : {7, 10, 20, bin.size() / 2, bin.size() - 1})
+            QTest::newRow(qPrintable(QStringLiteral("bin truncated at %1").arg(cut)))
+                << "bin" << bin.left(cut);
+        QTest::newRow("bin trailing data") << "bin" << bin + QByteArray("\x01", 1);
+        QTest::newRow("bin garbage") << "bin" << QByteArray("VXTB\x01\x00", 6) + QByteArray(64, '\xff');
+        QTest::newRow("bin map instead of node") << "bin" << QByteArray("VXTB\x01\x00\xa1\x61\x61\x01", 10);
+        QTest::newRow("bin deep 100000") << "bin" << nestedBin(100000);
+        QTest::newRow("bin compressed lies about size")
+            << "bin" << QByteArray("VXTB\x01\x01\x7f\xff\xff\xff\x78\x9c\x03\x00", 14);
+        QTest::newRow("bin compressed garbage")
+            << "bin" << QByteArray("VXTB\x01\x01\x00\x00\x00\x10garbage!", 18);
+
+        QTest::newRow("json garbage") << "json" << QByteArray("{\"a\": [1, 2");
+        QTest::newRow("json deep 100000")
+            << "json" << QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
+        QTest::newRow("json scalar document") << "json" << QByteArray("42");
+    }
+
+    // A reader given bad input fails, says so, and leaves the target exactly as it was.
+    void badInput() {
+        QFETCH(QString, form);
+        QFETCH(QByteArray, input);
+        ModuleObject target(QStringLiteral("target"));
+        fixtures().value(QStringLiteral("lists"))(&target);
+        const QByteArray before = target.exportToBin();
+        QSignalSpy changed(&target, &ModuleObject::changed);
+        QSignalSpy added(&target, &ModuleObject::added);
+        QSignalSpy removed(&target, &ModuleObject::removed);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("input"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(input);
+        file.close();
+
+        if (form == QLatin1String("xml")) {
+            QVERIFY(!target.importFromXmlStr(&sender, QString::fromUtf8(input)));
+            QVERIFY(!ModuleManager::readFromXmlFile(&sender, &target, path));
+        } else if (form == QLatin1String("bin")) {
+            QVERIFY(!target.importFromBin(&sender, input));
+            QVERIFY(!target.importFromBin(&sender, ModuleManager::readFromBin(path)));
+        } else {
+            QVERIFY(!target.importFromJson(&sender, ModuleManager::readFromJson(path)));
+        }
+        QCOMPARE(target.exportToBin(), before);
+        QCOMPARE(changed.count() + added.count() + removed.count(), 0);
+    }
+
+    void oversizedFilesAreRefused() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(300) * 1024 * 1024)); // sparse: nothing is really written
+        file.close();
+        ModuleObject target;
+        QVERIFY(ModuleManager::readFromBin(path).isEmpty());
+        QVERIFY(!ModuleManager::readFromXmlFile(&sender, &target, path));
+        QVERIFY(ModuleManager::readFromJson(path).isUndefined());
+    }
+
+    void quietImportEmitsNothing() {
+        ModuleObject target;
+        target.set(nullptr, QStringLiteral("a"), 1, true);
+        QSignalSpy changed(target.c(QStringLiteral("a")), &ModuleObject::changed);
+        QSignalSpy added(&target, &ModuleObject::added);
+        QVERIFY(target.importFromJson(&sender, QJsonObject{{"a", 2}, {"b", 3}}, true, true, true));
+        QCOMPARE(changed.count() + added.count(), 0);
+        QCOMPARE(target.r(QStringLiteral("a"))->getInt(), 2);
+        QVERIFY(target.importFromJson(&sender, QJsonObject{{"a", 5}}, true, false, false));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void writesAreAtomic() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.xml"));
+        ModuleObject n(QStringLiteral("n"));
+        n.set(nullptr, QStringLiteral("v"), 1, true);
+        QVERIFY(ModuleManager::writeToXmlFile(path, &n));
+        // A folder where the file should be: the write fails and nothing is left half-written.
+        QVERIFY(
+            !ModuleManager::writeToXmlFile(dir.filePath(QStringLiteral("missing/t.xml")), &n, true, false));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.xml"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTreeForms)
+#include "tst_treeforms.moc"
