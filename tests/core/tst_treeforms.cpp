@@ -110,17 +110,13 @@ QByteArray nestedXml(int depth) {
 QByteArray nestedBin(int depth) {
     QByteArray cbor;
     QCborStreamWriter w(&cbor);
+    w.startArray();
     for (int i = 0; i < depth; ++i) {
-        w.startArray(4);
         w.append(QStringLiteral("a"));
-        w.append(quint64(0));
         w.append(QCborSimpleType::Undefined);
-        w.startArray(i + 1 < depth ? 1 : 0);
+        w.append(quint64(i + 1 < depth ? 1 : 0) << 1);
     }
-    for (int i = 0; i < depth; ++i) {
-        w.endArray();
-        w.endArray();
-    }
+    w.endArray();
     return QByteArray("VXTB\x01\x00", 6) + cbor;
 }
 
@@ -260,6 +256,9 @@ private slots:
         QTest::newRow("bin trailing data") << "bin" << bin + QByteArray("\x01", 1);
         QTest::newRow("bin garbage") << "bin" << QByteArray("VXTB\x01\x00", 6) + QByteArray(64, '\xff');
         QTest::newRow("bin map instead of node") << "bin" << QByteArray("VXTB\x01\x00\xa1\x61\x61\x01", 10);
+        QTest::newRow("bin claims more children")
+            << "bin"
+            << QByteArray("VXTB\x01\x00\x9f\x61\x61\xf7\x1b\x7f\xff\xff\xff\xff\xff\xff\xfe\xff", 18);
         QTest::newRow("bin deep 100000") << "bin" << nestedBin(100000);
         QTest::newRow("bin compressed lies about size")
             << "bin" << QByteArray("VXTB\x01\x01\x7f\xff\xff\xff\x78\x9c\x03\x00", 14);

@@ -293,11 +293,11 @@ ModuleObject* TreeReader::fromXml(const QString& text) {
 namespace {
 
 bool readText(QCborStreamReader& r, QString* out) {
-    out->clear();
     auto part = r.readString();
+    *out = std::move(part.data);
     while (part.status == QCborStreamReader::Ok) {
-        *out += part.data;
         part = r.readString();
+        *out += part.data;
     }
     return part.status == QCborStreamReader::EndOfString;
 }
@@ -404,15 +404,16 @@ ModuleObject* TreeReader::fromBin(const QByteArray& bytes) {
     }
 
     QCborStreamReader r(payload);
-    std::unique_ptr<ModuleObject> root;
-    std::vector<ModuleObject*> stack;
     auto bad = [&](const QString& why) {
         fail(form, QStringLiteral("%1 at byte %2").arg(why).arg(r.currentOffset()));
         return nullptr;
     };
-    // Reads "[name, flags, value, [" of one node and leaves the reader inside its children.
-    auto open = [&](bool inList) -> ModuleObject* {
-        if (!r.isArray() || !r.isLengthKnown() || r.length() != 4 || !r.enterContainer())
+    if (!r.isArray() || !r.enterContainer())
+        return bad(QStringLiteral("not a node list"));
+    // Reads one node's three items: name, value and (child count << 1 | list).
+    quint64 childCount = 0;
+    auto read = [&](bool inList) -> ModuleObject* {
+        if (!r.hasNext())
             return nullptr;
         QString name;
         if (r.isString()) {
@@ -423,50 +424,50 @@ ModuleObject* TreeReader::fromBin(const QByteArray& bytes) {
         } else {
             return nullptr;
         }
-        if (!r.isUnsignedInteger())
-            return nullptr;
-        const quint64 flags = r.toUnsignedInteger();
-        r.next();
         QVariant value;
-        if (!readValue(r, &value))
+        if (!readValue(r, &value) || !r.isUnsignedInteger())
             return nullptr;
-        if (!r.isArray() || !r.enterContainer())
-            return nullptr;
-        auto* node = new ModuleObject(inList ? QString() : name, (flags & 1) != 0);
+        const quint64 header = r.toUnsignedInteger();
+        r.next();
+        childCount = header >> 1;
+        auto* node = new ModuleObject(inList ? QString() : name, (header & 1) != 0);
         node->m_value = value;
         return node;
     };
 
-    ModuleObject* top = open(false);
-    if (!top)
+    struct Frame {
+        ModuleObject* node;
+        quint64 remaining;
+    };
+    std::unique_ptr<ModuleObject> root(read(false));
+    if (!root)
         return bad(QStringLiteral("malformed node"));
-    root.reset(top);
-    stack.push_back(top);
+    std::vector<Frame> stack;
+    if (childCount > 0)
+        stack.push_back({root.get(), childCount});
     while (!stack.empty()) {
         if (r.lastError() != QCborError::NoError)
             return bad(r.lastError().toString());
-        ModuleObject* parent = stack.back();
-        if (r.hasNext()) {
+        Frame& f = stack.back();
+        ModuleObject* child = read(f.node->isList());
+        if (!child)
+            return bad(QStringLiteral("malformed node"));
+        if (!f.node->isList() && f.node->childByName(child->m_name)) {
+            delete child;
+            return bad(QStringLiteral("duplicate child name"));
+        }
+        attach(f.node, child);
+        --f.remaining;
+        if (childCount > 0) {
             if (int(stack.size()) >= maxDepth())
                 return bad(QStringLiteral("nested deeper than %1 levels").arg(maxDepth()));
-            ModuleObject* child = open(parent->isList());
-            if (!child)
-                return bad(QStringLiteral("malformed node"));
-            if (!parent->isList() && parent->childByName(child->m_name)) {
-                delete child;
-                return bad(QStringLiteral("duplicate child name"));
-            }
-            attach(parent, child);
-            stack.push_back(child);
-        } else {
-            // Leave the children, then the node's own array (which has nothing after its children).
-            if (!r.leaveContainer() || r.hasNext() || !r.leaveContainer())
-                return bad(QStringLiteral("malformed node end"));
-            stack.pop_back();
+            stack.push_back({child, childCount});
         }
+        while (!stack.empty() && stack.back().remaining == 0)
+            stack.pop_back();
     }
-    if (r.lastError() != QCborError::NoError)
-        return bad(r.lastError().toString());
+    if (r.lastError() != QCborError::NoError || r.hasNext() || !r.leaveContainer())
+        return bad(QStringLiteral("trailing data"));
     if (r.type() != QCborStreamReader::Invalid || r.currentOffset() != payload.size())
         return bad(QStringLiteral("trailing data"));
     return root.release();

@@ -263,37 +263,36 @@ QJsonValue TreeWriter::toJson(const ModuleObject* node, bool typedText) {
 QByteArray TreeWriter::toBin(const ModuleObject* root, bool compress) {
     QByteArray cbor;
     {
+        // One array of the nodes in pre-order, three items each: name (null in a list), value and
+        // (child count << 1 | list). Flat, so a reader needs no nesting of its own.
         QCborStreamWriter w(&cbor);
-        // Iterative walk: each node is [name, flags, value, [children...]].
+        w.startArray();
         struct Frame {
             const ModuleObject* node;
             size_t next;
         };
         std::vector<Frame> stack;
-        auto open = [&w](const ModuleObject* n, bool inList) {
-            w.startArray(4);
+        auto put = [&w](const ModuleObject* n, bool inList) {
             if (inList)
                 w.append(nullptr);
             else
                 w.append(n->m_name);
-            w.append(quint64(n->m_list ? 1 : 0));
             cborValue(w, n->m_value);
-            w.startArray(quint64(n->m_children.size()));
+            w.append(quint64(n->m_children.size()) << 1 | (n->m_list ? 1 : 0));
         };
-        open(root, false);
+        put(root, false);
         stack.push_back({root, 0});
         while (!stack.empty()) {
             Frame& f = stack.back();
             if (f.next < f.node->m_children.size()) {
                 const ModuleObject* child = f.node->m_children[f.next++];
-                open(child, f.node->m_list);
+                put(child, f.node->m_list);
                 stack.push_back({child, 0});
             } else {
-                w.endArray();
-                w.endArray();
                 stack.pop_back();
             }
         }
+        w.endArray();
     }
     QByteArray out = binMagic();
     out.append(binVersion());

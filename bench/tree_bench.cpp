@@ -1,0 +1,165 @@
+// The module object tree against the raw Qt baselines, measured side by side in one run.
+#include <ModuleManager.h>
+#include <ModuleObject.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using vexa::ModuleObject;
+
+namespace {
+
+// Median wall time of a few runs, in milliseconds; \a after runs untimed after each run.
+double timeIt(const std::function<void()>& work, int runs = 5, const std::function<void()>& after = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (after)
+            after();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+long residentKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
+}
+
+// About 100 000 nodes: points of a cell, each an object of scalars, a pose and a few flags.
+QByteArray makeDocument(int* nodes) {
+    QJsonArray points;
+    const int count = 7143;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject pose{{"x", i * 0.5}, {"y", -i * 0.25}, {"z", 100.0 + i}};
+        points.append(QJsonObject{{"name", QStringLiteral("p%1").arg(i)},
+                                  {"speed", 100 + i % 7},
+                                  {"enabled", i % 2 == 0},
+                                  {"trans", pose},
+                                  {"conf", QJsonArray{0, 0, i % 4, 1}},
+                                  {"comment", QStringLiteral("taught by operator %1").arg(i % 13)}});
+    }
+    *nodes = 1 + 1 + count * 14;
+    return QJsonDocument(QJsonObject{{"points", points}}).toJson(QJsonDocument::Compact);
+}
+
+void row(const char* what, double ours, double base) {
+    std::printf("%-44s %9.2f ms %9.2f ms %7.2fx\n", what, ours, base, base > 0 ? ours / base : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // As in the program: freed tree memory stays with the process instead of going back to the OS and being
+    // faulted in again on the next import (which costs more than the import itself here). "--trim" keeps
+    // the C library's default to show that cost.
+    const bool trim = app.arguments().contains(QStringLiteral("--trim"));
+    if (!trim)
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    std::printf("memory returned to the OS after frees: %s\n", trim ? "yes (C library default)" : "no");
+    int nodes = 0;
+    const QByteArray text = makeDocument(&nodes);
+    std::printf("document: %d nodes, %d bytes of JSON\n\n", nodes, int(text.size()));
+    std::printf("%-44s %12s %12s %8s\n", "operation", "tree", "baseline", "ratio");
+
+    // The first import takes its memory fresh from the OS; it also tells what a node costs.
+    ModuleObject tree;
+    const long before = residentKb();
+    QElapsedTimer cold;
+    cold.start();
+    tree.importFromJson(nullptr, QJsonDocument::fromJson(text).object());
+    const double coldImport = double(cold.nsecsElapsed()) / 1e6;
+    const long after = residentKb();
+
+    // JSON import: parse and build the tree, against parsing alone. Trees are dropped outside the timed
+    // part: an import is measured, not a destruction.
+    const double parse = timeIt([&] { QJsonDocument::fromJson(text); });
+    std::vector<std::unique_ptr<ModuleObject>> keep;
+    auto drop = [&keep] { keep.clear(); };
+    const double import = timeIt(
+        [&] {
+            keep.emplace_back(new ModuleObject);
+            keep.back()->importFromJson(nullptr, QJsonDocument::fromJson(text).object());
+        },
+        5, drop);
+    row("JSON import vs QJsonDocument::fromJson", import, parse);
+    row("first JSON import (fresh memory) vs fromJson", coldImport, parse);
+
+    const QJsonDocument parsed = QJsonDocument::fromJson(text);
+    const double toJsonBase = timeIt([&] { parsed.toJson(QJsonDocument::Compact); });
+    const double exportJson =
+        timeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
+    row("JSON export vs QJsonDocument::toJson", exportJson, toJsonBase);
+
+    const QByteArray bin = tree.exportToBin();
+    const QString xml = tree.exportToXmlStr(-1, false);
+    const double binOut = timeIt([&] { tree.exportToBin(); });
+    const double binIn = timeIt(
+        [&] {
+            keep.emplace_back(new ModuleObject);
+            keep.back()->importFromBin(nullptr, bin);
+        },
+        5, drop);
+    const double xmlOut = timeIt([&] { tree.exportToXmlStr(-1, false); });
+    const double xmlIn = timeIt(
+        [&] {
+            keep.emplace_back(new ModuleObject);
+            keep.back()->importFromXmlStr(nullptr, xml);
+        },
+        5, drop);
+    row("binary load vs JSON import", binIn, import);
+    row("binary round trip vs JSON parse+toJson", binOut + binIn, parse + toJsonBase);
+    row("XML round trip vs JSON parse+toJson", xmlOut + xmlIn, parse + toJsonBase);
+
+    // Resolving dotted paths against a flat hash of the same full paths.
+    QStringList paths;
+    QHash<QString, int> flat;
+    for (int i = 0; i < 1000; ++i) {
+        const QString p = QStringLiteral("points.#%1.trans.%2").arg(i * 7).arg(QLatin1Char("xyz"[i % 3]));
+        paths << p;
+        flat.insert(p, i);
+    }
+    long sink = 0;
+    const double resolve = timeIt(
+        [&] {
+            for (int r = 0; r < 1000; ++r) {
+                for (const QString& p : qAsConst(paths))
+                    sink += tree.r(p)->isEmptyMobj() ? 0 : 1;
+            }
+        },
+        3);
+    const double hashed = timeIt(
+        [&] {
+            for (int r = 0; r < 1000; ++r) {
+                for (const QString& p : qAsConst(paths))
+                    sink += flat.value(p);
+            }
+        },
+        3);
+    row("1 000 000 dotted paths vs flat QHash", resolve, hashed);
+
+    std::printf("\nbinary %d bytes, XML %d characters\n", int(bin.size()), int(xml.size()));
+    std::printf("memory: %.1f MB for %d nodes, %.0f bytes a node\n", double(after - before) / 1024.0, nodes,
+                double(after - before) * 1024.0 / nodes);
+    return sink == 42 ? 1 : 0;
+}
