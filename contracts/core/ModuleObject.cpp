@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace vexa {
 
@@ -642,12 +643,20 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
         for (; i < sourceCount && i < int(m_children.size()); ++i)
             m_children[size_t(i)]->adoptFrom(sender, source->m_children[size_t(i)], autoInsert, autoRemove,
                                              steal);
-        if (autoInsert) {
-            std::vector<ModuleObject*> rest(source->m_children.begin() + i, source->m_children.end());
-            for (ModuleObject* child : rest) {
-                ModuleObject* node = steal ? source->detach(child->m_index) : cloneTree(child);
-                insert(sender, node, false, -1);
+        if (autoInsert && i < sourceCount) {
+            std::vector<ModuleObject*> rest;
+            if (steal) {
+                // A scratch tree gives its tail away in one move.
+                rest.assign(source->m_children.begin() + i, source->m_children.end());
+                source->m_children.resize(size_t(i));
+                for (ModuleObject* child : rest)
+                    child->m_parent = nullptr;
+            } else {
+                for (auto it = source->m_children.begin() + i; it != source->m_children.end(); ++it)
+                    rest.push_back(cloneTree(*it));
             }
+            for (ModuleObject* node : rest)
+                insert(sender, node, false, -1);
         }
         if (autoRemove) {
             while (int(m_children.size()) > sourceCount)
@@ -659,15 +668,31 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
     sourceNames.reserve(sourceCount);
     for (const ModuleObject* child : source->m_children)
         sourceNames.append(child->m_name);
-    const std::vector<ModuleObject*> sourceChildren = source->m_children;
-    for (ModuleObject* child : sourceChildren) {
+    bool stole = false;
+    for (size_t i = 0; i < source->m_children.size(); ++i) {
+        ModuleObject* child = source->m_children[i];
         if (ModuleObject* mine = childByName(child->m_name)) {
             mine->adoptFrom(sender, child, autoInsert, autoRemove, steal);
         } else if (autoInsert) {
-            ModuleObject* node = steal ? source->detach(child->m_index) : cloneTree(child);
+            ModuleObject* node = child;
+            if (steal) {
+                // Taken out of the scratch tree; its list is compacted once afterwards.
+                source->m_children[i] = nullptr;
+                child->m_parent = nullptr;
+                stole = true;
+            } else {
+                node = cloneTree(child);
+            }
             if (!insert(sender, node, false, -1))
                 delete node;
         }
+    }
+    if (stole) {
+        source->m_children.erase(std::remove(source->m_children.begin(), source->m_children.end(), nullptr),
+                                 source->m_children.end());
+        delete source->m_index_by_name;
+        source->m_index_by_name = nullptr;
+        source->reindexFrom(0);
     }
     if (!autoRemove)
         return true;
@@ -729,9 +754,12 @@ QString ModuleObject::exportToXmlStr(int indent, bool declaration) const {
     return TreeWriter::toXml(this, indent, declaration);
 }
 
+// Moves a reader's scratch tree in; a null scratch is a failed read, which changes nothing.
 bool ModuleObject::adoptScratch(QObject* sender, ModuleObject* scratch, bool autoInsert, bool autoRemove,
                                 bool quiet) {
-    QScopedPointer<ModuleObject> owner(scratch);
+    std::unique_ptr<ModuleObject> owner(scratch);
+    if (m_empty || !scratch)
+        return false;
     if (quiet) {
         Silence silence;
         return adoptFrom(sender, scratch, autoInsert, autoRemove, true);
@@ -741,42 +769,25 @@ bool ModuleObject::adoptScratch(QObject* sender, ModuleObject* scratch, bool aut
 
 bool ModuleObject::importFromJson(QObject* sender, const QJsonValue& value, bool autoInsert, bool autoRemove,
                                   bool quiet) {
-    if (m_empty)
-        return false;
-    ModuleObject* scratch = TreeReader::fromJson(value);
-    if (!scratch)
-        return false;
-    return adoptScratch(sender, scratch, autoInsert, autoRemove, quiet);
+    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromJson(value), autoInsert, autoRemove,
+                        quiet);
 }
 
 bool ModuleObject::importFromBin(QObject* sender, const QByteArray& bytes, bool autoInsert, bool autoRemove,
                                  bool quiet) {
-    if (m_empty)
-        return false;
-    ModuleObject* scratch = TreeReader::fromBin(bytes);
-    if (!scratch)
-        return false;
-    return adoptScratch(sender, scratch, autoInsert, autoRemove, quiet);
+    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromBin(bytes), autoInsert, autoRemove,
+                        quiet);
 }
 
 bool ModuleObject::importFromXmlStr(QObject* sender, const QString& text, bool autoInsert, bool autoRemove,
                                     bool quiet) {
-    if (m_empty)
-        return false;
-    ModuleObject* scratch = TreeReader::fromXml(text);
-    if (!scratch)
-        return false;
-    return adoptScratch(sender, scratch, autoInsert, autoRemove, quiet);
+    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromXml(text), autoInsert, autoRemove, quiet);
 }
 
 bool ModuleObject::importFromVariant(QObject* sender, const QVariant& value, bool autoInsert, bool autoRemove,
                                      bool quiet) {
-    if (m_empty)
-        return false;
-    ModuleObject* scratch = TreeReader::fromVariant(value);
-    if (!scratch)
-        return false;
-    return adoptScratch(sender, scratch, autoInsert, autoRemove, quiet);
+    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromVariant(value), autoInsert, autoRemove,
+                        quiet);
 }
 
 // ---- signal control -----------------------------------------------------------------------------

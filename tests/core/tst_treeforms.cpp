@@ -327,6 +327,30 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    // Wide lists and objects move in without per-child shuffling (a quadratic import would time out here).
+    void wideImports() {
+        QJsonArray array;
+        QJsonObject object;
+        for (int i = 0; i < 100000; ++i)
+            array.append(i);
+        for (int i = 0; i < 50000; ++i)
+            object.insert(QStringLiteral("k%1").arg(i), i);
+        ModuleObject list;
+        QVERIFY(list.importFromJson(&sender, array));
+        QCOMPARE(list.cmobjCount(), 100000);
+        QCOMPARE(list.c(99999)->getInt(), 99999);
+        ModuleObject named;
+        QVERIFY(named.importFromJson(&sender, object));
+        QCOMPARE(named.cmobjCount(), 50000);
+        QCOMPARE(named.c(QStringLiteral("k49999"))->getInt(), 49999);
+        QVERIFY(named.copyFrom(&sender, &named, true, true));
+        ModuleObject copy;
+        QVERIFY(copy.copyFrom(&sender, &named, true, true));
+        QCOMPARE(copy.cmobjCount(), 50000);
+        QVERIFY(copy.importFromBin(&sender, list.exportToBin()));
+        QCOMPARE(copy.cmobjCount(), 100000);
+    }
+
     void writesAreAtomic() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.xml"));
