@@ -392,7 +392,8 @@ ModuleObject* TreeReader::fromBin(const QByteArray& bytes) {
         }
         const quint32 claimed = (quint32(uchar(payload[0])) << 24) | (quint32(uchar(payload[1])) << 16) |
                                 (quint32(uchar(payload[2])) << 8) | quint32(uchar(payload[3]));
-        if (claimed > maxInput()) {
+        // zlib cannot expand more than about 1032 times: a larger claim is a lie, not a tree.
+        if (claimed > maxInput() || claimed > quint64(payload.size()) * 1100) {
             fail(form, QStringLiteral("compressed data claims %1 bytes").arg(claimed));
             return nullptr;
         }
