@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
           libeigen3-dev libdw-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev fonts-noto-cjk
-          fonts-roboto fonts-droid-fallback xvfb x11-apps)
+          fonts-roboto fonts-roboto-unhinted fonts-droid-fallback xvfb x11-apps)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,35 @@
+#include "Profile.h"
+
+#include <ModuleManager.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+const QString kNode = QStringLiteral("vexa.profile");
+}
+
+Profile::Profile(QObject* parent)
+    : QObject(parent) {
+    vexa::m().regist(this, kNode);
+}
+
+Profile::~Profile() {
+    vexa::m().cancel(this, kNode);
+}
+
+QString Profile::defaultPath() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QLatin1String(".profile");
+}
+
+bool Profile::load(const QString& path) {
+    const QByteArray bytes = vexa::ModuleManager::readFromBin(path);
+    if (bytes.isEmpty())
+        return false;
+    return mobj()->importFromBin(this, bytes, true, true, true);
+}
+
+vexa::ModuleObject* Profile::mobj() const {
+    return vexa::m().regist(nullptr, kNode);
+}

@@ -1,0 +1,68 @@
+#include "Program.h"
+
+#include "Config.h"
+#include "CrashReporter.h"
+#include "Profile.h"
+#include "Startup.h"
+#include "Vexa.h"
+
+#include <ModuleObject.h>
+#include <QLog.h>
+#include <Server.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QSplashScreen>
+#include <QTimer>
+
+int Program::run(int argc, char** argv, const Options& options) {
+    Startup::logStart(argc, argv);
+    if (!CrashReporter::install())
+        vexa::logW() << "<vexa> crash handling is incomplete on this system";
+
+    Config config;
+    config.read();
+    const vexa::ModuleObject* scaleNode = config.mobj()->r(QStringLiteral("env.qt_scale_factor"));
+    const double scale = scaleNode->getDouble(0.0);
+    Startup::setScaleFactor(scale, scaleNode->getString(QString()));
+    Startup::updateQtConf(scale);
+    Startup::setAttributes(config.mobj());
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vexa"));
+    Startup::registerFonts();
+    Startup::substituteFonts();
+    Startup::installTranslation(
+        config.mobj()->r(QStringLiteral("common.language"))->getString(QStringLiteral("cn")));
+
+    Profile profile;
+    const QString profilePath = options.profilePath.isEmpty() ? Profile::defaultPath() : options.profilePath;
+    if (!profile.load(profilePath)) {
+        vexa::logE() << "<vexa> cannot load the product profile \"" << profilePath
+                     << "\": the file is missing or is not a profile; nothing to start";
+        return 0;
+    }
+    Startup::applyEnvPath(profile.mobj());
+
+    std::unique_ptr<QSplashScreen> splash = Startup::createSplash(profile.mobj(), scale);
+    Server server;
+    Startup::startServer(server, profile.mobj());
+    QCoreApplication::processEvents();
+
+    Vexa vexa(splash.get(), nullptr);
+    // The window is shown before the splash finishes on it: finishing on a window that is not shown yet
+    // waits a whole second for it to appear.
+    const bool show = profile.mobj()->c(QStringLiteral("show"), false)->getBool(true);
+    if (show)
+        vexa.mainWindow()->show();
+    if (splash) {
+        if (show)
+            splash->finish(vexa.mainWindow());
+        else
+            splash->close();
+        splash.release()->deleteLater();
+    }
+    if (options.quitWhenIdle)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return QApplication::exec();
+}

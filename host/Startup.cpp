@@ -1,0 +1,155 @@
+#include "Startup.h"
+
+#include <ModuleObject.h>
+#include <QLog.h>
+#include <Server.h>
+#include <Translator.h>
+#include <VersionManager.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFontDatabase>
+#include <QSplashScreen>
+
+void Startup::logStart(int argc, char** argv) {
+    vexa::logS() << "[vexa version: " << vexa::versionText() << "]";
+    const QString rule(24, QLatin1Char('-'));
+    vexa::logI() << rule;
+    vexa::logI() << "start with parameters:";
+    for (int i = 0; i < argc; ++i)
+        vexa::logI() << QString::fromLocal8Bit(argv[i]);
+    vexa::logI() << rule;
+}
+
+void Startup::setScaleFactor(double scale, const QString& text) {
+    if (scale > 0.999)
+        qputenv("QT_SCALE_FACTOR", text.toLocal8Bit());
+}
+
+bool Startup::updateQtConf(double scale, const QString& path) {
+    QFile file(path);
+    if (scale > 1.001) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        return file.write("[Platforms]\nWindowsArguments=fontengine=freetype") > 0;
+    }
+    if (!file.exists())
+        return true;
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    return file.remove();
+}
+
+void Startup::setAttributes(const vexa::ModuleObject* config) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts,
+                                   config->r(QStringLiteral("attr.share_opengl_contexts"))->getBool(true));
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling,
+                                   config->r(QStringLiteral("attr.enable_high_dpi_scaling"))->getBool(false));
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps,
+                                   config->r(QStringLiteral("attr.use_high_dpi_pixmaps"))->getBool(false));
+}
+
+int Startup::registerFonts(const QString& directory) {
+    int registered = 0;
+    QDirIterator files(directory, {QStringLiteral("*.ttf")},
+                       QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    while (files.hasNext()) {
+        if (QFontDatabase::addApplicationFont(files.next()) >= 0)
+            ++registered;
+    }
+    return registered;
+}
+
+void Startup::substituteFonts() {
+    // "Microsoft YaHei UI" is the family the profiles and style sheets name; render it with Noto CJK.
+    const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK"),
+                             QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")};
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei UI"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
+}
+
+bool Startup::installTranslation(const QString& language) {
+    return vexa::translator().installQMTranslator(QStringLiteral(":/vexa/language/vexa_%1.qm").arg(language));
+}
+
+QString Startup::extendedPath(const vexa::ModuleObject* env, const QString& path,
+                              const QString& applicationDir) {
+    QString result = path;
+    for (const vexa::ModuleObject* entry : env->cmobjs()) {
+        QString directory = entry->getString();
+        if (directory.startsWith(QLatin1Char('.')))
+            directory = QDir::cleanPath(applicationDir + QLatin1Char('/') + directory);
+        directory = QDir::toNativeSeparators(directory);
+        if (!result.isEmpty())
+            result += QDir::listSeparator();
+        result += directory;
+    }
+    return result;
+}
+
+void Startup::applyEnvPath(const vexa::ModuleObject* profile) {
+    if (!profile->hasCmobj(QStringLiteral("env"), false))
+        return;
+    const QString path =
+        extendedPath(profile->c(QStringLiteral("env")), QString::fromLocal8Bit(qgetenv("PATH")),
+                     QCoreApplication::applicationDirPath());
+    qputenv("PATH", path.toLocal8Bit());
+}
+
+QIcon Startup::splashIcon(const vexa::ModuleObject* profile, double scale, QSize* size) {
+    QIcon icon;
+    QSize pixmapSize;
+    const QString custom = profile->r(QStringLiteral("splash.pixmap"))->getString();
+    if (!custom.isEmpty()) {
+        const QPixmap pixmap(custom);
+        icon.addPixmap(pixmap);
+        pixmapSize = pixmap.size();
+    } else {
+        const QPixmap pixmap(QStringLiteral(":/vexa/splash.png"));
+        icon.addPixmap(pixmap);
+        pixmapSize = pixmap.size();
+        if (scale > 1.01)
+            icon.addFile(QStringLiteral(":/vexa/splash@2x.png"));
+    }
+    if (profile->hasRmobj(QStringLiteral("splash.size"))) {
+        pixmapSize = QSize(profile->r(QStringLiteral("splash.size.w"))->getInt(0),
+                           profile->r(QStringLiteral("splash.size.h"))->getInt(0));
+    }
+    if (size)
+        *size = pixmapSize;
+    return icon;
+}
+
+std::unique_ptr<QSplashScreen> Startup::createSplash(const vexa::ModuleObject* profile, double scale) {
+    if (!profile->r(QStringLiteral("splash.enable"))->getBool(true))
+        return nullptr;
+    QSize size;
+    const QIcon icon = splashIcon(profile, scale, &size);
+    auto splash = std::make_unique<QSplashScreen>(icon.pixmap(size, QIcon::Normal, QIcon::Off));
+    splash->setFont(QFont(
+        profile->r(QStringLiteral("splash.font_family"))->getString(QStringLiteral("Microsoft YaHei UI")),
+        profile->r(QStringLiteral("splash.font_size"))->getInt(-1),
+        profile->r(QStringLiteral("splash.font_weight"))->getInt(-1),
+        profile->r(QStringLiteral("splash.font_italic"))->getBool(false)));
+    if (!splash->pixmap().isNull())
+        splash->show();
+    return splash;
+}
+
+bool Startup::startServer(Server& server, const vexa::ModuleObject* profile) {
+    if (!profile->r(QStringLiteral("server.enable"))->getBool(true))
+        return true;
+    const quint16 port = quint16(profile->r(QStringLiteral("server.port"))->getInt(5059));
+    const QString hostText = profile->r(QStringLiteral("server.host"))->getString();
+    const QHostAddress host =
+        hostText.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(hostText);
+    if (host.isNull()) {
+        vexa::logE() << "<vexa> remote terminal server: bad host address \"" << hostText << "\"";
+        return false;
+    }
+    if (server.start(port, host))
+        return true;
+    vexa::logE() << "<vexa> remote terminal server cannot listen on " << host.toString() << ":" << port;
+    return false;
+}

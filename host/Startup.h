@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+
+class QSplashScreen;
+class Server;
+
+namespace vexa {
+class ModuleObject;
+}
+
+/*!
+ * The steps of the program's start-up, each on its own so that it can be checked alone. Program::run()
+ * calls them in order.
+ */
+class Startup {
+public:
+    /// The version line (console and global log) and the arguments (console).
+    static void logStart(int argc, char** argv);
+
+    /// From a scale of 1 (more than 0.999) on, QT_SCALE_FACTOR becomes \a text; otherwise it is left alone.
+    static void setScaleFactor(double scale, const QString& text);
+    /*!
+     * Above a scale of 1.001 writes \a path ("qt.conf") so that Qt renders fonts with FreeType at that
+     * scale; otherwise removes an existing one, read-only or not. False when the file could not be
+     * written or removed (start-up goes on).
+     */
+    static bool updateQtConf(double scale, const QString& path = QStringLiteral("qt.conf"));
+    /// Sets the application attributes of the configuration; before the application object exists.
+    static void setAttributes(const vexa::ModuleObject* config);
+
+    /// Registers every "*.ttf" file of \a directory; returns how many registered.
+    static int registerFonts(const QString& directory = QStringLiteral(":/vexa/asset/font/"));
+    /// Lets the Windows CJK family names render with a CJK family of this system.
+    static void substituteFonts();
+    /// Installs ":/vexa/language/vexa_<language>.qm"; false when there is none.
+    static bool installTranslation(const QString& language);
+
+    /*!
+     * \a path with every entry of the profile's \a env list appended, each after the platform's list
+     * separator (none before the first when \a path is empty: an empty entry would mean the working
+     * directory). An entry beginning with "." is taken relative to \a applicationDir.
+     */
+    static QString extendedPath(const vexa::ModuleObject* env, const QString& path,
+                                const QString& applicationDir);
+    /// Sets PATH from the profile's "env" list, when the profile has one.
+    static void applyEnvPath(const vexa::ModuleObject* profile);
+
+    /// The splash image: the profile's "splash.pixmap", else the built-in one plus its 2x form above 1.01.
+    static QIcon splashIcon(const vexa::ModuleObject* profile, double scale, QSize* size = nullptr);
+    /// The splash screen of the profile, shown when its image loaded; null when "splash.enable" is false.
+    static std::unique_ptr<QSplashScreen> createSplash(const vexa::ModuleObject* profile, double scale);
+
+    /// Starts \a server on the profile's "server.host" (loopback by default) and "server.port" (5059)
+    /// unless "server.enable" is false. False when it should listen and cannot.
+    static bool startServer(Server& server, const vexa::ModuleObject* profile);
+};

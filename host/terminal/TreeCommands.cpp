@@ -1,0 +1,343 @@
+#include "TreeCommands.h"
+
+#include "Terminal.h"
+
+#include <ModuleManager.h>
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace Internal {
+
+namespace {
+
+const QString s_succeed = QStringLiteral("succeed");
+const QString s_failed = QStringLiteral("failed");
+
+/// Whether \a text is hexadecimal byte pairs, nothing else.
+bool isHexBytes(const QString& text) {
+    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
+    return hex.match(text).hasMatch();
+}
+
+} // namespace
+
+TreeCommands::TreeCommands(Terminal* terminal)
+    : m_terminal(terminal) {}
+
+QList<QPair<QString, QString>> TreeCommands::helpTexts() {
+    return {
+        {QStringLiteral("m [<full_name>]"), QStringLiteral("Enter module manager")},
+        {QStringLiteral("c <name> | -i=<index>"),
+         QStringLiteral("Visit cmobj of current mobj with given name or index")},
+        {QStringLiteral("r | cd <relative_name>"),
+         QStringLiteral("Visit rmobj of current mobj with relativ path")},
+        {QStringLiteral("p [<level>]"), QStringLiteral("Visit pmobj of current mobj with level")},
+        {QStringLiteral("names | ls"), QStringLiteral("Display cmobj names of current mobj")},
+        {QStringLiteral("g | get"), QStringLiteral("Get value of current mobj")},
+        {QStringLiteral("s | set [-null | -bool= | -int= | -double=]<value>"),
+         QStringLiteral("Set value of current mobj or its rmobj")},
+        {QStringLiteral("cp <full_name> [-nai] [-ar]"), QStringLiteral("Copy from given full name")},
+        {QStringLiteral("clear [-nad] [-ov]"), QStringLiteral("Clear current item")},
+        {QStringLiteral("insert <name>"), QStringLiteral("Insert a mobj with given name")},
+        {QStringLiteral("remove <name>"), QStringLiteral("Remove the mobj with given name")},
+        {QStringLiteral("reorder -from=<index> -to=<index> | -names=<name1,name2,...>"),
+         QStringLiteral("Reorder item from index to another index, or with given names")},
+        {QStringLiteral("import <JSON | XML | BIN> <-d=<text> | -p=<path>>"),
+         QStringLiteral("Import data string with specific type")},
+        {QStringLiteral("export <JSON | XML | BIN> [-c] [-p=<path>]"),
+         QStringLiteral("Export current mobj with specific type, option -c is compact")},
+    };
+}
+
+vexa::ModuleObject* TreeCommands::current() const {
+    return m_terminal->currentMobj();
+}
+
+void TreeCommands::prompt() {
+    m_terminal->out(QStringLiteral("\n%1>").arg(m_terminal->m_path));
+}
+
+QString TreeCommands::valueText(const QVariant& value) {
+    if (value.canConvert<QStringList>() &&
+        (value.type() == QVariant::List || value.type() == QVariant::StringList))
+        return value.toStringList().join(QStringLiteral(", "));
+    return value.toString();
+}
+
+QString TreeCommands::typeAndValue(const QString& format, const QVariant& value) {
+    const QString type = value.isValid() ? QString::fromLatin1(value.typeName()) : QString();
+    return format.arg(type, valueText(value));
+}
+
+void TreeCommands::m(const QString& param) {
+    if (param.isEmpty()) {
+        m_terminal->m_path.clear();
+    } else {
+        const vexa::ModuleObject* node = vexa::m(param);
+        if (node->isEmptyMobj()) {
+            m_terminal->out(Terminal::tr("module not exists"));
+            return;
+        }
+        m_terminal->m_path = node->fullName();
+    }
+    prompt();
+}
+
+void TreeCommands::c(const QString& param) {
+    const vexa::ModuleObject* node = current();
+    const vexa::ModuleObject* child = nullptr;
+    if (param.startsWith(QLatin1String("-i=")))
+        child = node->cmobj(param.mid(3).toInt());
+    else if (node->hasCmobj(param, false))
+        child = node->cmobj(param, false);
+    if (!child || child->isEmptyMobj())
+        m_terminal->out(Terminal::tr("cmobj not exists"));
+    else
+        m_terminal->m_path = child->fullName();
+    prompt();
+}
+
+void TreeCommands::r(const QString& param) {
+    if (param == QLatin1String("..")) {
+        p(QString());
+        return;
+    }
+    const vexa::ModuleObject* node = current();
+    if (node->hasRmobj(param))
+        m_terminal->m_path = node->rmobj(param)->fullName();
+    else
+        m_terminal->out(Terminal::tr("rmobj not exists"));
+    prompt();
+}
+
+void TreeCommands::p(const QString& param) {
+    const int level = param.toInt();
+    if (!param.isEmpty() && level <= 0) {
+        m_terminal->unknownOption(param);
+        return;
+    }
+    const vexa::ModuleObject* node = current()->pmobj(level);
+    if (node->isEmptyMobj())
+        m_terminal->out(Terminal::tr("pmobj not exists"));
+    else
+        m_terminal->m_path = node == vexa::m().rootMobj() ? QString() : node->fullName();
+    prompt();
+}
+
+void TreeCommands::names(const QString& param) {
+    if (!param.isEmpty()) {
+        m_terminal->unknownOption(param);
+        return;
+    }
+    const QStringList children = current()->cmobjNames(false);
+    if (!children.isEmpty())
+        m_terminal->out(children.join(QStringLiteral("\t ")));
+}
+
+void TreeCommands::get(const QString& param) {
+    if (!param.isEmpty()) {
+        m_terminal->unknownOption(param);
+        return;
+    }
+    m_terminal->out(typeAndValue(Terminal::tr("type: [%1], value: [%2]"), current()->get(QVariant())));
+}
+
+void TreeCommands::set(const QString& param) {
+    QVariant value = param;
+    const int equals = param.indexOf(QLatin1Char('='));
+    if (param == QLatin1String("-null")) {
+        value = QVariant();
+    } else if (equals >= 0) {
+        const QString key = param.left(equals);
+        const QString text = param.mid(equals + 1);
+        if (key == QLatin1String("-int"))
+            value = text.toInt();
+        else if (key == QLatin1String("-double"))
+            value = text.toDouble();
+        else if (key == QLatin1String("-bool"))
+            value = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    vexa::ModuleObject* node = current();
+    m_terminal->out(typeAndValue(Terminal::tr("ori\ttype: [%1], value: [%2]"), node->get(QVariant())));
+    m_terminal->out(typeAndValue(Terminal::tr("new\ttype: [%1], value: [%2]"), value));
+    node->set(m_terminal, value);
+}
+
+void TreeCommands::cp(const QString& param) {
+    const QString trimmed = param.trimmed();
+    const vexa::ModuleObject* source = vexa::m(trimmed.section(QLatin1Char(' '), 0, 0));
+    current()->copyFrom(m_terminal, source, !param.contains(QLatin1String(" -nai")),
+                        param.contains(QLatin1String(" -ar")));
+}
+
+void TreeCommands::clear(const QString& param) {
+    current()->clear(m_terminal, !param.contains(QLatin1String("-nad")),
+                     param.contains(QLatin1String("-ov")));
+}
+
+void TreeCommands::insert(const QString& param) {
+    if (current()->insert(m_terminal, param, false))
+        m_terminal->out(Terminal::tr("%1 inserted").arg(param));
+    else
+        m_terminal->out(Terminal::tr("insert falied"));
+}
+
+void TreeCommands::remove(const QString& param) {
+    if (current()->remove(m_terminal, param, true))
+        m_terminal->out(Terminal::tr("%1 removed").arg(param));
+    else
+        m_terminal->out(Terminal::tr("remove falied"));
+}
+
+void TreeCommands::reorder(const QString& param) {
+    vexa::ModuleObject* node = current();
+    if (param.contains(QLatin1String("-from"), Qt::CaseInsensitive)) {
+        const int fromAt = param.indexOf(QLatin1String("-from="), 0, Qt::CaseInsensitive);
+        const int toAt =
+            fromAt < 0 ? -1 : param.indexOf(QLatin1String("-to="), fromAt + 6, Qt::CaseInsensitive);
+        bool fromOk = false;
+        bool toOk = false;
+        int from = -1;
+        int to = -1;
+        if (fromAt >= 0 && toAt >= 0) {
+            from = param.mid(fromAt + 6, toAt - fromAt - 6).trimmed().toInt(&fromOk);
+            to = param.mid(toAt + 4).trimmed().toInt(&toOk);
+        }
+        if (!fromOk || !toOk || from < 0 || to < 0) {
+            m_terminal->out(Terminal::tr("invalid from index or to index"));
+            return;
+        }
+        if (!node->reorder(m_terminal, from, to))
+            m_terminal->out(Terminal::tr("reorder failed"));
+    } else if (param.contains(QLatin1String("-names"), Qt::CaseInsensitive)) {
+        const int at = param.lastIndexOf(QLatin1String("-names="), -1, Qt::CaseInsensitive);
+        const QString list = at < 0 ? QString() : param.mid(at + 7);
+        if (at < 0 || !node->reorder(m_terminal, list.split(QLatin1Char(','))))
+            m_terminal->out(Terminal::tr("reorder failed"));
+    } else {
+        m_terminal->out(Terminal::tr("unknown option: %1").arg(param));
+    }
+}
+
+void TreeCommands::import(const QString& param) {
+    auto startsWith = [&param](const char* form) {
+        return param.startsWith(QLatin1String(form), Qt::CaseInsensitive);
+    };
+    auto argument = [&param](const char* option) {
+        const int at = param.indexOf(QLatin1String(option), 0, Qt::CaseInsensitive);
+        return at < 0 ? QString() : param.mid(at + 3);
+    };
+    // A text or file that does not parse leaves the node as it was and says why.
+    auto failed = [this](const QString& reason) {
+        m_terminal->out(Terminal::tr("import failed: %1").arg(reason));
+    };
+    vexa::ModuleObject* node = current();
+    if (startsWith("JSON -d=")) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(argument("-d=").toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            failed(Terminal::tr("invalid JSON: %1").arg(error.errorString()));
+            return;
+        }
+        const QJsonValue value =
+            document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+        if (!node->importFromJson(m_terminal, value, true, true, false))
+            failed(Terminal::tr("invalid JSON"));
+    } else if (startsWith("JSON -p=")) {
+        const QString path = argument("-p=");
+        const QJsonValue value = vexa::ModuleManager::readFromJson(path);
+        if (value.isUndefined())
+            failed(Terminal::tr("cannot read JSON file: %1").arg(path));
+        else if (!node->importFromJson(m_terminal, value, true, true, false))
+            failed(Terminal::tr("invalid JSON file: %1").arg(path));
+    } else if (startsWith("XML -d=")) {
+        if (!node->importFromXmlStr(m_terminal, argument("-d="), true, true, false))
+            failed(Terminal::tr("invalid XML"));
+    } else if (startsWith("XML -p=")) {
+        const QString path = argument("-p=");
+        if (!vexa::ModuleManager::readFromXmlFile(m_terminal, node, path))
+            failed(Terminal::tr("cannot read XML file: %1").arg(path));
+    } else if (startsWith("BIN -d=")) {
+        QString hex = argument("-d=");
+        hex.remove(QLatin1Char(' '));
+        if (!isHexBytes(hex))
+            failed(Terminal::tr("invalid hexadecimal data"));
+        else if (!node->importFromBin(m_terminal, QByteArray::fromHex(hex.toLatin1()), true, true, false))
+            failed(Terminal::tr("invalid binary data"));
+    } else if (startsWith("BIN -p=")) {
+        const QString path = argument("-p=");
+        if (!QFileInfo(path).isFile())
+            failed(Terminal::tr("cannot read binary file: %1").arg(path));
+        else if (!node->importFromBin(m_terminal, vexa::ModuleManager::readFromBin(path), true, true, false))
+            failed(Terminal::tr("invalid binary file: %1").arg(path));
+    } else {
+        m_terminal->out(Terminal::tr("unknown option: %1").arg(param));
+    }
+}
+
+void TreeCommands::exportTo(const QString& param) {
+    const bool compact = param.contains(QLatin1String("-c"));
+    const int pathAt = param.indexOf(QLatin1String("-p="));
+    const QString path = pathAt < 0 ? QString() : param.mid(pathAt + 3);
+    enum Form { None, Json, Xml, Bin } form = None;
+    if (param.startsWith(QLatin1String("JSON"), Qt::CaseInsensitive))
+        form = Json;
+    else if (param.startsWith(QLatin1String("XML"), Qt::CaseInsensitive))
+        form = Xml;
+    else if (param.startsWith(QLatin1String("BIN"), Qt::CaseInsensitive))
+        form = Bin;
+    if (form == None) {
+        m_terminal->out(Terminal::tr("unknown option: %1").arg(param));
+        return;
+    }
+    const vexa::ModuleObject* node = current();
+    if (pathAt >= 0) {
+        bool done = false;
+        if (form == Json)
+            done = vexa::ModuleManager::writeToJson(path, node->exportToJson(false), true);
+        else if (form == Xml)
+            done = vexa::ModuleManager::writeToXmlFile(path, node, true, false);
+        else
+            done = vexa::ModuleManager::writeToBin(path, node->exportToBin(false), -1, true);
+        m_terminal->out(Terminal::tr("export to %1 %2").arg(path, done ? s_succeed : s_failed));
+        return;
+    }
+    if (form == Json) {
+        const QJsonValue value = node->exportToJson(false);
+        const QJsonDocument::JsonFormat format = compact ? QJsonDocument::Compact : QJsonDocument::Indented;
+        if (value.isArray()) {
+            m_terminal->out(QString::fromUtf8(QJsonDocument(value.toArray()).toJson(format)));
+        } else if (value.isObject()) {
+            m_terminal->out(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(format)));
+        } else {
+            QString type = QStringLiteral("undefined");
+            switch (value.type()) {
+            case QJsonValue::Null:
+                type = QStringLiteral("null");
+                break;
+            case QJsonValue::Bool:
+                type = QStringLiteral("bool");
+                break;
+            case QJsonValue::Double:
+                type = QStringLiteral("double");
+                break;
+            case QJsonValue::String:
+                type = QStringLiteral("string");
+                break;
+            default:
+                break;
+            }
+            m_terminal->out(Terminal::tr("type: [%1], value: [%2]").arg(type, value.toVariant().toString()));
+        }
+    } else if (form == Xml) {
+        m_terminal->out(node->exportToXmlStr(compact ? -1 : 4, false));
+    } else {
+        m_terminal->out(QString::fromLatin1(node->exportToBin(false).toHex(' ')));
+    }
+}
+
+} // namespace Internal

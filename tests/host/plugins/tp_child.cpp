@@ -1,0 +1,3 @@
+#include "TestModule.h"
+
+TEST_PLUGIN("tp_child", 11);

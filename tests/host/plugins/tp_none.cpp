@@ -1,0 +1,4 @@
+// A library that registers no plug-in at all.
+int tpNoneAnswer() {
+    return 42;
+}
