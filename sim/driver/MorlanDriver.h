@@ -1,0 +1,74 @@
+#pragma once
+
+#include <BModule.h>
+#include <ModuleObject.h>
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QPointer>
+
+#include <memory>
+
+namespace vsim {
+class RobotModel;
+}
+
+/*!
+ * The virtual controller reached in-process: module "vexa-morlan-driver". It answers the request nodes
+ * below "xsupport.morlan" synchronously, while they are triggered, from its own robot model.
+ *
+ * Command requests ("hmicmd.request": "cmd", "ext", "data") fill "hmicmd.response" with "cmd", "ext",
+ * "data" and the value true:
+ *   - 9 posture: the 208-byte posture record (near, external, trans in mm, rot as quaternion, conf);
+ *   - 25 reload: "ext" the task id, "data" the project folder (UTF-8); empty data reloads the own project;
+ *   - 145 program pointer: "data" the 168-byte routine record (task id, path, routine name);
+ *   - 262: three angles in degrees (24 bytes) to a quaternion w, x, y, z (32 bytes);
+ *   - 263: a quaternion (32 bytes) to three angles in degrees (24 bytes).
+ * Anything else, a record of the wrong size or a failing model answers the error command 30 with "ext" the
+ * positive error number: 1 unknown command, 2 not found, 3 invalid parameter, 4 busy, 5 unreachable,
+ * 6 no program, 7 power off.
+ *
+ * Manager requests ("manager.request.<group>.<method>") write their result to "manager.response":
+ *   - coder.GetVar, io.GetSignalValue: one child per name the request names (all without names), each the
+ *     variable's data node or the signal's value, -2 for an unknown name;
+ *   - coder.SetVar, io.SetSignalValue, toolset.SetToolset: the request's children (name to value or node)
+ *     are written; one result code per name and the first failure (or 0) as the value;
+ *   - toolset.GetCurrent / SetCurrent (a name as value or in "key"), toolset.GetToolset (every tool),
+ *     io.GetIoModelName, io.GetSignalContent (signal name to "DI" or "DO"), task.GetCurrentProject,
+ *     task.GetCurrentTaskID (1).
+ * Panel keys ("event.request.thinfilm": "key", "pressed"): forward, back, start and stop act when pressed;
+ * "event.response" holds the result code.
+ */
+class MorlanDriver : public zuno::BModule {
+    Q_OBJECT
+public:
+    static constexpr int TaskId = 1;
+
+    explicit MorlanDriver(QObject* parent = nullptr);
+    ~MorlanDriver() override;
+
+    vsim::RobotModel* model() const { return m_model; }
+
+public slots:
+    QString name() const override;
+    void setup() override;
+    void detach() override;
+
+private:
+    void hook();
+    void onCommand();
+    void onManager(vexa::ModuleObject* request, const QString& method);
+    void onPanelKey();
+
+    void answerCommand(int cmd, int ext, const QByteArray& data);
+    QByteArray postureRecord() const;
+    QJsonValue manage(const QString& method, vexa::ModuleObject* request, vexa::ModuleObject* response);
+
+    vsim::RobotModel* m_model = nullptr;
+    QPointer<vexa::ModuleObject> m_commandRequest;
+    QPointer<vexa::ModuleObject> m_commandResponse;
+    QPointer<vexa::ModuleObject> m_eventRequest;
+    QPointer<vexa::ModuleObject> m_eventResponse;
+    QPointer<vexa::ModuleObject> m_managerResponse;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace vsim {
+
+/// One routine of a module: its name, module and the instruction lines between PROC and ENDPROC.
+struct Routine {
+    QString name;
+    QString module;
+    QString file;
+    QStringList lines;
+};
+
+/*!
+ * The program the virtual controller holds: the modules of one folder with their data declarations
+ * (name to data node in JSON form, see readDeclaration()) and their routines.
+ */
+class Project {
+public:
+    /// Loads every module file (".mod", ".modx", ".sys") of \a folder, replacing what was held. False with
+    /// \a error filled when the folder cannot be read.
+    bool loadFolder(const QString& folder, QString* error = nullptr);
+    /// Adds (or replaces) the module file \a path.
+    bool loadFile(const QString& path, QString* error = nullptr);
+    void clear();
+
+    QString folder() const { return m_folder; }
+    const QMap<QString, QJsonObject>& variables() const { return m_variables; }
+    QMap<QString, QJsonObject>& variables() { return m_variables; }
+    /// The routine \a name, preferring one from the module file \a file when it is given; null when absent.
+    const Routine* routine(const QString& name, const QString& file = QString()) const;
+    QStringList routineNames() const;
+
+private:
+    void parse(const QString& file, const QString& text);
+
+    QString m_folder;
+    QMap<QString, QJsonObject> m_variables;
+    QList<Routine> m_routines;
+};
+
+} // namespace vsim

@@ -1,0 +1,585 @@
+#include "RobotModel.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cmath>
+
+namespace vsim {
+
+namespace {
+
+constexpr double DegToRad = M_PI / 180.0;
+constexpr int DefaultStepMs = 20;
+constexpr int SignalCount = 8;
+/// A speed the program does not name ("vmax", a variable) moves at this many millimetres per second.
+constexpr double DefaultSpeed = 100.0;
+
+const QString Posture = QStringLiteral("sys.posture");
+const QString Toolset = QStringLiteral("sys.toolset");
+const QString State = QStringLiteral("sys.state");
+const QString Mode = QStringLiteral("sys.mode");
+const QString Power = QStringLiteral("sys.power");
+const QString Vars = QStringLiteral("data.var");
+const QString Io = QStringLiteral("device.io");
+const QString Pointer = QStringLiteral("project.pp");
+
+QJsonArray array(const Eigen::Vector3d& v) {
+    return QJsonArray{v.x(), v.y(), v.z()};
+}
+
+Eigen::Vector3d vector3(const QJsonValue& value) {
+    const QJsonArray a = value.toArray();
+    return {a.at(0).toDouble(), a.at(1).toDouble(), a.at(2).toDouble()};
+}
+
+/// "rot" as three angles or a quaternion (w, x, y, z).
+Eigen::Quaterniond rotationOf(const QJsonValue& value) {
+    const QJsonArray a = value.toArray();
+    if (a.size() == 4) {
+        const Eigen::Quaterniond q(a.at(0).toDouble(), a.at(1).toDouble(), a.at(2).toDouble(),
+                                   a.at(3).toDouble());
+        return q.norm() > 0 ? q.normalized() : Eigen::Quaterniond::Identity();
+    }
+    return eulerToQuaternion(vector3(value));
+}
+
+QList<double> numbersIn(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("[-+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+    QList<double> result;
+    for (auto it = number.globalMatch(text); it.hasNext();)
+        result.append(it.next().captured(0).toDouble());
+    return result;
+}
+
+/// Splits "a, Offs(p,1,2,3), v100" at the commas outside parentheses.
+QStringList topLevelArguments(const QString& text) {
+    QStringList parts;
+    int depth = 0;
+    QString current;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+            --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            parts.append(current.trimmed());
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        parts.append(current.trimmed());
+    return parts;
+}
+
+const QRegularExpression& motionPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(MoveAbsJ|MoveJ|MoveL|MoveAbsL)\\s+(.*?)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+bool isMotionLine(const QString& line) {
+    return motionPattern().match(line).hasMatch();
+}
+
+QString valueText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return QString();
+}
+
+} // namespace
+
+RobotModel::RobotModel(QObject* parent)
+    : QObject(parent)
+    , m_timer(new QTimer(this)) {
+    m_joints = {0.0, 0.3, 0.5, 0.0, 0.6, 0.0};
+    for (int i = 1; i <= SignalCount; ++i) {
+        m_io.insert(QStringLiteral("di%1").arg(i), 0);
+        m_io.insert(QStringLiteral("do%1").arg(i), 0);
+    }
+    m_tools.insert(m_tool, Pose());
+    m_timer->setInterval(DefaultStepMs);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &RobotModel::step);
+}
+
+RobotModel::~RobotModel() = default;
+
+QString RobotModel::version() {
+    return QStringLiteral("vexa-vcontroller 1.0");
+}
+
+QStringList RobotModel::dataKeys() const {
+    return {Posture, Toolset, State, Mode, Power, Vars, Io, Pointer};
+}
+
+QStringList RobotModel::commandKeys() const {
+    return {QStringLiteral("project.reload"),
+            QStringLiteral("project.pp.main"),
+            QStringLiteral("project.pp.routine"),
+            QStringLiteral("project.pp.refresh"),
+            QStringLiteral("project.start"),
+            QStringLiteral("project.stop"),
+            QStringLiteral("project.next"),
+            QStringLiteral("project.prev"),
+            QStringLiteral("sys.calc.rot2quaternion"),
+            QStringLiteral("sys.calc.quaternion2rot")};
+}
+
+void RobotModel::setOwnProject(const QString& folder) {
+    m_ownProject = folder;
+}
+
+void RobotModel::setJoints(const Joints& joints) {
+    m_joints = joints;
+    emit dataChanged(Posture);
+}
+
+void RobotModel::setStepInterval(int ms) {
+    m_timer->setInterval(qMax(1, ms));
+}
+
+// ---- data -----------------------------------------------------------------------------------------
+
+QJsonValue RobotModel::posture() const {
+    const Pose tcp = Pose::fromIsometry(Kinematics::forward(m_joints).toIsometry() * toolFrame());
+    QJsonArray near;
+    for (double q : m_joints)
+        near.append(q);
+    QJsonArray conf;
+    for (int c : Kinematics::configuration(m_joints))
+        conf.append(c);
+    return QJsonObject{{QStringLiteral("near"), near},
+                       {QStringLiteral("trans"), array(tcp.trans)},
+                       {QStringLiteral("rot"), array(quaternionToEuler(tcp.rot))},
+                       {QStringLiteral("conf"), conf}};
+}
+
+QJsonValue RobotModel::toolset() const {
+    const Pose tool = m_tools.value(m_tool);
+    return QJsonObject{{QStringLiteral("key"), m_tool},
+                       {QStringLiteral("trans"), array(tool.trans)},
+                       {QStringLiteral("rot"), array(quaternionToEuler(tool.rot))}};
+}
+
+QJsonValue RobotModel::data(const QString& key) const {
+    if (key == Posture)
+        return posture();
+    if (key == Toolset)
+        return toolset();
+    if (key == State)
+        return m_state;
+    if (key == Mode)
+        return m_mode;
+    if (key == Power)
+        return m_power;
+    if (key == Vars) {
+        QJsonObject vars;
+        for (auto it = m_project.variables().cbegin(); it != m_project.variables().cend(); ++it)
+            vars.insert(it.key(), it.value());
+        return vars;
+    }
+    if (key == Io) {
+        QJsonObject io;
+        for (auto it = m_io.cbegin(); it != m_io.cend(); ++it)
+            io.insert(it.key(), it.value());
+        return io;
+    }
+    if (key == Pointer) {
+        if (!m_routine)
+            return NoProgram;
+        return QJsonObject{{QStringLiteral("module"), m_routine->module},
+                           {QStringLiteral("routine"), m_routine->name},
+                           {QStringLiteral("line"), m_pointer},
+                           {QStringLiteral("text"), m_routine->lines.value(m_pointer)}};
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+int RobotModel::setData(const QString& key, const QJsonValue& value) {
+    if (key == Toolset) {
+        const QString name =
+            value.isObject() ? value.toObject().value(QStringLiteral("key")).toString() : value.toString();
+        if (name.isEmpty())
+            return InvalidParameter;
+        if (!m_tools.contains(name))
+            return NotFound;
+        m_tool = name;
+        emit dataChanged(Toolset);
+        emit dataChanged(Posture);
+        return Ok;
+    }
+    if (key == Vars) {
+        if (!value.isObject())
+            return InvalidParameter;
+        const QJsonObject changes = value.toObject();
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (!m_project.variables().contains(it.key()))
+                return NotFound;
+        }
+        static const QStringList fields{QStringLiteral("value"), QStringLiteral("tag"),
+                                        QStringLiteral("trans"), QStringLiteral("rot"),
+                                        QStringLiteral("conf"),  QStringLiteral("external"),
+                                        QStringLiteral("near")};
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            QJsonObject& variable = m_project.variables()[it.key()];
+            if (it.value().isObject()) {
+                const QJsonObject given = it.value().toObject();
+                for (const QString& field : fields) {
+                    if (!given.contains(field))
+                        continue;
+                    const QJsonValue v = given.value(field);
+                    variable.insert(field, field == QLatin1String("value") ? QJsonValue(valueText(v)) : v);
+                }
+            } else if (!it.value().isNull() && !it.value().isUndefined()) {
+                variable.insert(QStringLiteral("value"), valueText(it.value()));
+            }
+        }
+        emit dataChanged(Vars);
+        return Ok;
+    }
+    if (key == Io) {
+        if (!value.isObject())
+            return InvalidParameter;
+        const QJsonObject changes = value.toObject();
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (!m_io.contains(it.key()))
+                return NotFound;
+        }
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            const QJsonValue v = it.value();
+            const bool on = v.isBool()     ? v.toBool()
+                            : v.isString() ? v.toString().toDouble() != 0
+                                           : v.toDouble() != 0;
+            m_io[it.key()] = on ? 1 : 0;
+        }
+        emit dataChanged(Io);
+        return Ok;
+    }
+    if (key == Mode || key == Power) {
+        const QString text = value.toString();
+        const QStringList allowed = key == Mode
+                                        ? QStringList{QStringLiteral("manual"), QStringLiteral("auto")}
+                                        : QStringList{QStringLiteral("on"), QStringLiteral("off")};
+        if (!allowed.contains(text))
+            return InvalidParameter;
+        if (key == Power && text == QLatin1String("off"))
+            stop();
+        (key == Mode ? m_mode : m_power) = text;
+        emit dataChanged(key);
+        return Ok;
+    }
+    return dataKeys().contains(key) ? InvalidParameter : UnknownKey;
+}
+
+// ---- commands -------------------------------------------------------------------------------------
+
+QJsonValue RobotModel::command(const QString& key, const QJsonValue& param) {
+    if (key == QLatin1String("project.reload"))
+        return reload(param);
+    if (key == QLatin1String("project.pp.main")) {
+        if (isMoving())
+            return Busy;
+        return setPointer(m_project.routine(QStringLiteral("main")));
+    }
+    if (key == QLatin1String("project.pp.routine")) {
+        if (isMoving())
+            return Busy;
+        const QJsonObject p = param.toObject();
+        const QString path = p.value(QStringLiteral("path")).toString();
+        const QString func = p.value(QStringLiteral("func")).toString();
+        if (func.isEmpty())
+            return InvalidParameter;
+        if (!path.isEmpty() && QFileInfo(path).isFile() && !m_project.routine(func, path))
+            m_project.loadFile(path);
+        return setPointer(m_project.routine(func, QFileInfo(path).isFile() ? path : QString()));
+    }
+    if (key == QLatin1String("project.pp.refresh"))
+        return data(Pointer);
+    if (key == QLatin1String("project.start"))
+        return run(true);
+    if (key == QLatin1String("project.next"))
+        return run(false);
+    if (key == QLatin1String("project.prev"))
+        return stepBack();
+    if (key == QLatin1String("project.stop")) {
+        stop();
+        return Ok;
+    }
+    if (key == QLatin1String("sys.calc.rot2quaternion")) {
+        const QJsonArray a = param.toArray();
+        if (a.size() < 3)
+            return InvalidParameter;
+        const Eigen::Quaterniond q = eulerToQuaternion(vector3(a));
+        return QJsonArray{q.w(), q.x(), q.y(), q.z()};
+    }
+    if (key == QLatin1String("sys.calc.quaternion2rot")) {
+        const QJsonArray a = param.toArray();
+        if (a.size() < 4)
+            return InvalidParameter;
+        return array(quaternionToEuler(rotationOf(a)));
+    }
+    return UnknownKey;
+}
+
+int RobotModel::reload(const QJsonValue& param) {
+    if (isMoving())
+        return Busy;
+    const QString path = param.toObject().value(QStringLiteral("path")).toString();
+    const QString folder = path.isEmpty() ? m_ownProject : path;
+    if (folder.isEmpty()) {
+        m_project.clear();
+    } else if (!m_project.loadFolder(folder)) {
+        return NotFound;
+    }
+    m_routine.reset();
+    m_pointer = 0;
+    loadTools();
+    emit dataChanged(Vars);
+    emit dataChanged(Pointer);
+    return Ok;
+}
+
+int RobotModel::setPointer(const Routine* routine) {
+    if (!routine)
+        return NotFound;
+    m_routine = *routine;
+    m_pointer = 0;
+    emit dataChanged(Pointer);
+    return Ok;
+}
+
+void RobotModel::loadTools() {
+    m_tools.clear();
+    m_tools.insert(QStringLiteral("tool0"), Pose());
+    for (auto it = m_project.variables().cbegin(); it != m_project.variables().cend(); ++it) {
+        if (it.value()
+                .value(QStringLiteral("type"))
+                .toString()
+                .compare(QLatin1String("tool"), Qt::CaseInsensitive))
+            continue;
+        const QList<double> n = numbersIn(it.value().value(QStringLiteral("value")).toString());
+        Pose tool;
+        tool.trans = Eigen::Vector3d(n.value(0), n.value(1), n.value(2)) * 0.001;
+        const Eigen::Quaterniond q(n.value(3, 1.0), n.value(4), n.value(5), n.value(6));
+        tool.rot = q.norm() > 0 ? q.normalized() : Eigen::Quaterniond::Identity();
+        m_tools.insert(it.key(), tool);
+    }
+    if (!m_tools.contains(m_tool)) {
+        m_tool = QStringLiteral("tool0");
+        emit dataChanged(Toolset);
+        emit dataChanged(Posture);
+    }
+}
+
+Eigen::Isometry3d RobotModel::toolFrame() const {
+    return m_tools.value(m_tool).toIsometry();
+}
+
+// ---- program execution ----------------------------------------------------------------------------
+
+int RobotModel::run(bool continuous) {
+    if (!m_routine)
+        return NoProgram;
+    if (m_power != QLatin1String("on"))
+        return PowerOff;
+    if (isMoving()) {
+        m_continuous = m_continuous || continuous;
+        return Ok;
+    }
+    if (m_pointer >= m_routine->lines.size())
+        m_pointer = 0; // past the end: the routine starts over
+    m_continuous = continuous;
+    int error = Ok;
+    if (!startLine(&error))
+        finishProgram();
+    return error;
+}
+
+int RobotModel::stepBack() {
+    if (!m_routine)
+        return NoProgram;
+    if (isMoving())
+        return Busy;
+    if (m_power != QLatin1String("on"))
+        return PowerOff;
+    int last = -1;
+    for (int i = qMin(m_pointer, m_routine->lines.size()) - 1; i >= 0 && last < 0; --i) {
+        if (isMotionLine(m_routine->lines.at(i)))
+            last = i;
+    }
+    for (int i = last - 1; i >= 0; --i) {
+        if (isMotionLine(m_routine->lines.at(i))) {
+            m_pointer = i;
+            emit dataChanged(Pointer);
+            return run(false);
+        }
+    }
+    return Ok;
+}
+
+void RobotModel::stop() {
+    m_timer->stop();
+    m_segment.reset();
+    m_continuous = false;
+    setState(QStringLiteral("idle"));
+}
+
+bool RobotModel::startLine(int* error) {
+    *error = Ok;
+    while (m_routine && m_pointer < m_routine->lines.size()) {
+        std::optional<MotionSegment> segment;
+        const int result = planLine(m_routine->lines.at(m_pointer), &segment);
+        if (result < 0) {
+            *error = result;
+            return false;
+        }
+        if (segment) {
+            m_segment = segment;
+            m_segmentClock.start();
+            m_timer->start();
+            setState(QStringLiteral("busy"));
+            return true;
+        }
+        ++m_pointer;
+        emit dataChanged(Pointer);
+    }
+    return false;
+}
+
+int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segment) {
+    const QRegularExpressionMatch match = motionPattern().match(text);
+    if (!match.hasMatch())
+        return Ok;
+    const QString instruction = match.captured(1).toLower();
+    const QStringList args = topLevelArguments(match.captured(2));
+    if (args.isEmpty())
+        return Unreachable;
+    double speed = DefaultSpeed;
+    static const QRegularExpression speedPattern(QStringLiteral("^v(\\d+(?:\\.\\d+)?)$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch speedMatch = speedPattern.match(args.value(1));
+    if (speedMatch.hasMatch())
+        speed = qMax(1.0, speedMatch.captured(1).toDouble());
+
+    // The target: a name, or Offs(name, x, y, z) / Reltool(name, x, y, z[, rx, ry, rz]) in mm and degrees.
+    static const QRegularExpression offsetPattern(QStringLiteral("^(Offs|Reltool)\\s*\\((.*)\\)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    QString name = args.first();
+    QString offsetKind;
+    QList<double> offset;
+    const QRegularExpressionMatch offsetMatch = offsetPattern.match(name);
+    if (offsetMatch.hasMatch()) {
+        offsetKind = offsetMatch.captured(1).toLower();
+        const QStringList inner = topLevelArguments(offsetMatch.captured(2));
+        name = inner.value(0);
+        for (int i = 1; i < inner.size(); ++i) {
+            bool ok = false;
+            offset.append(inner.at(i).toDouble(&ok));
+            if (!ok)
+                return Unreachable;
+        }
+    }
+    if (!m_project.variables().contains(name))
+        return NotFound;
+    const QJsonObject variable = m_project.variables().value(name);
+    const Eigen::Isometry3d tool = toolFrame();
+
+    const bool jointVariable = variable.contains(QStringLiteral("near"));
+    Joints targetJoints = m_joints;
+    Pose tcp;
+    if (jointVariable) {
+        const QJsonArray near = variable.value(QStringLiteral("near")).toArray();
+        for (int i = 0; i < 6; ++i)
+            targetJoints[size_t(i)] = near.at(i).toDouble();
+        tcp = Pose::fromIsometry(Kinematics::forward(targetJoints).toIsometry() * tool);
+    } else if (variable.contains(QStringLiteral("trans"))) {
+        tcp.trans = vector3(variable.value(QStringLiteral("trans")));
+        tcp.rot = rotationOf(variable.value(QStringLiteral("rot")));
+    } else {
+        return Unreachable;
+    }
+    if (!offsetKind.isEmpty()) {
+        const Eigen::Vector3d shift(offset.value(0) * 0.001, offset.value(1) * 0.001,
+                                    offset.value(2) * 0.001);
+        if (offsetKind == QLatin1String("offs")) {
+            tcp.trans += shift;
+        } else {
+            const Eigen::Quaterniond turn = eulerToQuaternion(
+                Eigen::Vector3d(offset.value(3), offset.value(4), offset.value(5)) * DegToRad);
+            Eigen::Isometry3d relative = Eigen::Isometry3d::Identity();
+            relative.linear() = turn.toRotationMatrix();
+            relative.translation() = shift;
+            tcp = Pose::fromIsometry(tcp.toIsometry() * relative);
+        }
+    }
+    const bool moved = !offsetKind.isEmpty();
+    const Pose flange = Pose::fromIsometry(tcp.toIsometry() * tool.inverse());
+    if (instruction == QLatin1String("movel") || instruction == QLatin1String("moveabsl")) {
+        Joints end;
+        if (!Kinematics::inverse(flange, m_joints, &end))
+            return Unreachable;
+        segment->emplace(MotionSegment::linear(m_joints, tcp, speed, tool));
+        return Ok;
+    }
+    if (!jointVariable || moved) {
+        if (!Kinematics::inverse(flange, m_joints, &targetJoints))
+            return Unreachable;
+    }
+    segment->emplace(MotionSegment::joint(m_joints, targetJoints, speed, tool));
+    return Ok;
+}
+
+void RobotModel::step() {
+    if (!m_segment) {
+        m_timer->stop();
+        return;
+    }
+    const double elapsed = m_segmentClock.elapsed() / 1000.0;
+    Joints next = m_joints;
+    if (!m_segment->at(elapsed, m_joints, &next)) {
+        // The straight path left the reach: the robot stops where it is.
+        m_segment.reset();
+        finishProgram();
+        return;
+    }
+    const bool done = elapsed >= m_segment->duration();
+    m_joints = next;
+    emit dataChanged(Posture);
+    if (!done)
+        return;
+    m_segment.reset();
+    ++m_pointer;
+    emit dataChanged(Pointer);
+    int error = Ok;
+    if (!m_continuous || !startLine(&error))
+        finishProgram();
+}
+
+void RobotModel::finishProgram() {
+    m_timer->stop();
+    m_segment.reset();
+    m_continuous = false;
+    setState(QStringLiteral("idle"));
+}
+
+void RobotModel::setState(const QString& state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit dataChanged(State);
+}
+
+} // namespace vsim

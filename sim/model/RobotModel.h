@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Kinematics.h"
+#include "MotionSegment.h"
+#include "Project.h"
+
+#include <QElapsedTimer>
+#include <QJsonValue>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+class QTimer;
+
+namespace vsim {
+
+/*!
+ * The virtual robot: six joints, tool sets, digital signals, state, mode and power, a loaded project with its
+ * data and routines, a program pointer, and motion that moves the joints over time on the owner's event loop.
+ *
+ * Data keys (read with data(), some written with setData()):
+ *   "sys.posture"  {"near": 6 joints (rad), "trans": x, y, z (m), "rot": 3 angles (rad, R = Rz*Ry*Rx),
+ *                   "conf": 4 integers}, the tool centre point of the current tool
+ *   "sys.toolset"  {"key": name, "trans", "rot"}; written with a name or {"key": name}
+ *   "sys.state"    "idle" or "busy";  "sys.mode" "manual" or "auto";  "sys.power" "on" or "off"
+ *   "data.var"     name to data node of every declaration of the project; written with name to node (or
+ * value) "device.io"    signal name to 0 or 1; written with name to value Commands: see commandKeys(); each
+ * answers 0 or a result, or an error code.
+ *
+ * Errors are negative: see Error. Nothing here knows how requests arrive.
+ */
+class RobotModel : public QObject {
+    Q_OBJECT
+public:
+    enum Error {
+        Ok = 0,
+        UnknownKey = -1,       ///< no such data or command key
+        NotFound = -2,         ///< no such variable, signal, tool, routine or folder
+        InvalidParameter = -3, ///< the parameter has the wrong shape
+        Busy = -4,             ///< the robot is moving
+        Unreachable = -5,      ///< a target outside the arm's reach, or a motion line that cannot be read
+        NoProgram = -6,        ///< no program pointer set
+        PowerOff = -7,         ///< motion asked while the power is off
+    };
+    Q_ENUM(Error)
+
+    explicit RobotModel(QObject* parent = nullptr);
+    ~RobotModel() override;
+
+    static QString version();
+    QStringList dataKeys() const;
+    QStringList commandKeys() const;
+
+    /// The value of \a key; undefined for an unknown key.
+    QJsonValue data(const QString& key) const;
+    /// Writes \a value into \a key; Ok or an error.
+    int setData(const QString& key, const QJsonValue& value);
+    /// Runs the command \a key; its result (a number for most commands), or an error code.
+    QJsonValue command(const QString& key, const QJsonValue& param);
+
+    /// The project folder that "project.reload" without a path reloads.
+    void setOwnProject(const QString& folder);
+    QString ownProject() const { return m_ownProject; }
+    const Project& project() const { return m_project; }
+
+    Joints joints() const { return m_joints; }
+    void setJoints(const Joints& joints);
+    bool isMoving() const { return m_segment.has_value(); }
+    /// Milliseconds between two motion steps (20 by default).
+    void setStepInterval(int ms);
+
+signals:
+    /// \a key ("sys.posture", "data.var", ...) holds a new value.
+    void dataChanged(const QString& key);
+
+private:
+    int reload(const QJsonValue& param);
+    int setPointer(const Routine* routine);
+    int run(bool continuous);
+    int stepBack();
+    void stop();
+    /// Starts the motion of the line at the program pointer, skipping lines without motion; false at the end.
+    bool startLine(int* error);
+    int planLine(const QString& text, std::optional<MotionSegment>* segment);
+    void step();
+    void finishProgram();
+    void setState(const QString& state);
+    void loadTools();
+    Eigen::Isometry3d toolFrame() const;
+    QJsonValue posture() const;
+    QJsonValue toolset() const;
+
+    Joints m_joints{};
+    QString m_state = QStringLiteral("idle");
+    QString m_mode = QStringLiteral("auto");
+    QString m_power = QStringLiteral("on");
+    QMap<QString, int> m_io;
+    QMap<QString, Pose> m_tools;
+    QString m_tool = QStringLiteral("tool0");
+
+    QString m_ownProject;
+    Project m_project;
+    std::optional<Routine> m_routine;
+    int m_pointer = 0;
+    bool m_continuous = false;
+
+    std::optional<MotionSegment> m_segment;
+    QElapsedTimer m_segmentClock;
+    QTimer* m_timer = nullptr;
+};
+
+} // namespace vsim

@@ -1,0 +1,75 @@
+#include "ControllerSession.h"
+
+#include "RobotModel.h"
+
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTextStream>
+
+namespace vsim {
+
+ControllerSession::ControllerSession(QTcpSocket* socket, RobotModel* model, QObject* parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_protocol(model) {
+    socket->setParent(this);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(socket, &QTcpSocket::readyRead, this, &ControllerSession::onReadyRead);
+    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(model, &RobotModel::dataChanged, this, &ControllerSession::onDataChanged);
+    if (socket->bytesAvailable() > 0)
+        onReadyRead();
+}
+
+void ControllerSession::onReadyRead() {
+    const QByteArray chunk = m_socket->readAll();
+    int from = 0;
+    while (from < chunk.size()) {
+        const int end = chunk.indexOf('\r', from);
+        if (end < 0) {
+            if (!m_discarding)
+                m_buffer.append(chunk.constData() + from, chunk.size() - from);
+            if (m_buffer.size() > MaxMessageBytes) {
+                QTextStream(stderr) << "vexa-vcontroller: message longer than " << MaxMessageBytes
+                                    << " bytes dropped\n";
+                m_buffer.clear();
+                m_discarding = true;
+            }
+            break;
+        }
+        if (!m_discarding) {
+            m_buffer.append(chunk.constData() + from, end - from);
+            if (!m_buffer.isEmpty())
+                handle(m_buffer);
+        }
+        m_buffer.clear();
+        m_discarding = false;
+        from = end + 1;
+    }
+}
+
+void ControllerSession::handle(const QByteArray& message) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(message, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        QTextStream(stderr) << "vexa-vcontroller: not a JSON object: "
+                            << (error.error != QJsonParseError::NoError ? error.errorString()
+                                                                        : QStringLiteral("array"))
+                            << '\n';
+        return;
+    }
+    write(m_protocol.answer(document.object(), &m_watches));
+}
+
+void ControllerSession::onDataChanged(const QString& key) {
+    if (m_watches.contains(key))
+        write(m_protocol.push(key));
+}
+
+void ControllerSession::write(const QJsonObject& message) {
+    QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    bytes.append('\r');
+    m_socket->write(bytes);
+}
+
+} // namespace vsim

@@ -1,0 +1,147 @@
+#include "ServiceProtocol.h"
+
+#include "RobotModel.h"
+
+#include <QJsonArray>
+
+namespace vsim {
+
+namespace {
+
+/// The value at the dotted \a path below \a value ("#N" for array elements); undefined when missing.
+QJsonValue lookup(const QJsonValue& value, const QString& path) {
+    QJsonValue current = value;
+    for (const QString& part : path.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        if (current.isObject()) {
+            const QJsonObject object = current.toObject();
+            if (!object.contains(part))
+                return QJsonValue(QJsonValue::Undefined);
+            current = object.value(part);
+        } else if (current.isArray() && part.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const int index = part.mid(1).toInt(&ok);
+            const QJsonArray array = current.toArray();
+            if (!ok || index < 0 || index >= array.size())
+                return QJsonValue(QJsonValue::Undefined);
+            current = array.at(index);
+        } else {
+            return QJsonValue(QJsonValue::Undefined);
+        }
+    }
+    return current;
+}
+
+/// \a value cut to the children \a shape names (all of it when \a shape names none).
+QJsonValue prune(const QJsonValue& value, const QJsonValue& shape) {
+    if (!shape.isObject() || shape.toObject().isEmpty())
+        return value;
+    QJsonObject result;
+    const QJsonObject wanted = shape.toObject();
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+        const QJsonValue found = lookup(value, it.key());
+        result.insert(it.key(),
+                      found.isUndefined() ? QJsonValue(RobotModel::NotFound) : prune(found, it.value()));
+    }
+    return result;
+}
+
+} // namespace
+
+ServiceProtocol::ServiceProtocol(RobotModel* model)
+    : m_model(model) {}
+
+bool ServiceProtocol::splitKey(const QString& name, QString* key, QString* rest) const {
+    QString best;
+    for (const QString& candidate : m_model->dataKeys()) {
+        if ((name == candidate || name.startsWith(candidate + QLatin1Char('.'))) &&
+            candidate.size() > best.size())
+            best = candidate;
+    }
+    if (best.isEmpty())
+        return false;
+    *key = best;
+    *rest = name.mid(best.size() + 1);
+    return true;
+}
+
+QJsonValue ServiceProtocol::get(const QString& name, const QJsonValue& request) const {
+    QString key;
+    QString rest;
+    if (!splitKey(name, &key, &rest))
+        return RobotModel::UnknownKey;
+    QJsonValue value = m_model->data(key);
+    if (!rest.isEmpty())
+        value = lookup(value, rest);
+    if (value.isUndefined())
+        return RobotModel::NotFound;
+    return prune(value, request);
+}
+
+QJsonValue ServiceProtocol::set(const QString& name, const QJsonValue& value) const {
+    QString key;
+    QString rest;
+    if (!splitKey(name, &key, &rest))
+        return RobotModel::UnknownKey;
+    // "data.var.speed" = v is "data.var" = {speed: v}.
+    QJsonValue wrapped = value;
+    const QStringList parts = rest.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+        wrapped = QJsonObject{{*it, wrapped}};
+    const int result = m_model->setData(key, wrapped);
+    if (result < 0)
+        return result;
+    return get(name, value.isObject() && !(key == QLatin1String("sys.toolset")) ? value : QJsonValue());
+}
+
+QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* watches) const {
+    QJsonObject answer;
+    answer.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+    for (auto section = request.begin(); section != request.end(); ++section) {
+        const QString kind = section.key();
+        if (kind == QLatin1String("id"))
+            continue;
+        if (kind == QLatin1String("vexa")) {
+            answer.insert(
+                kind,
+                QJsonObject{{QStringLiteral("version"), RobotModel::version()},
+                            {QStringLiteral("data"), QJsonArray::fromStringList(m_model->dataKeys())},
+                            {QStringLiteral("command"), QJsonArray::fromStringList(m_model->commandKeys())}});
+            continue;
+        }
+        const QJsonObject members = section.value().toObject();
+        QJsonObject out;
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            const QString name = it.key();
+            if (kind == QLatin1String("g")) {
+                out.insert(name, get(name, it.value()));
+            } else if (kind == QLatin1String("s")) {
+                out.insert(name, set(name, it.value()));
+            } else if (kind == QLatin1String("c")) {
+                out.insert(name, m_model->commandKeys().contains(name) ? m_model->command(name, it.value())
+                                                                       : QJsonValue(RobotModel::UnknownKey));
+            } else if (kind == QLatin1String("w")) {
+                if (!m_model->dataKeys().contains(name)) {
+                    out.insert(name, RobotModel::UnknownKey);
+                    continue;
+                }
+                const bool on = it.value().isBool() ? it.value().toBool() : it.value().toDouble() != 0;
+                if (on)
+                    watches->insert(name);
+                else
+                    watches->remove(name);
+                out.insert(name, on);
+            } else {
+                out.insert(name, RobotModel::UnknownKey);
+            }
+        }
+        answer.insert(kind, out);
+    }
+    return answer;
+}
+
+QJsonObject ServiceProtocol::push(const QString& key) const {
+    return QJsonObject{{QStringLiteral("id"), QStringLiteral("#n")},
+                       {QStringLiteral("n"), QJsonObject{{key, m_model->data(key)}}}};
+}
+
+} // namespace vsim

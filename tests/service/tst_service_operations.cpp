@@ -1,0 +1,236 @@
+// The request each operation sends, the node it answers into, and what it clears.
+
+#include "FakePeer.h"
+#include "ServiceFixture.h"
+
+#include <Factory.h>
+
+#include <QJsonDocument>
+
+using vx::Node;
+
+namespace {
+
+QJsonObject json(const char* text) {
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+} // namespace
+
+class TestServiceOperations : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void registrationAndTemplate();
+    void requests_data();
+    void requests();
+    void commandIdsCount();
+    void answerNodes();
+    void execCommandAtSendsAndReceivesInNode();
+    void getAtDepthNamesSubNodes();
+    void watchKeepsNode();
+    void disconnectedRequestTouchesNoNetwork();
+
+private:
+    std::unique_ptr<FakePeer> m_peer;
+    ServicePtr m_service;
+};
+
+void TestServiceOperations::init() {
+    m_peer = std::make_unique<FakePeer>();
+    m_service = makeService();
+    triggerConnect(m_service.get(), m_peer->port());
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->isConnected(), ConnectTimeoutMs);
+    m_peer->clearReceived();
+}
+
+void TestServiceOperations::cleanup() {
+    m_service.reset();
+    m_peer.reset();
+}
+
+void TestServiceOperations::registrationAndTemplate() {
+    QVERIFY(zuno::bfactory().contains(QStringLiteral("vexax.xservice")));
+    m_service.reset();
+    m_service = makeService();
+    QCOMPARE(xservice(), m_service.get());
+    QCOMPARE(m_service->name(), QStringLiteral("xservice"));
+    Node* root = m_service->mobj();
+    QCOMPARE(root, vexa::m(QStringLiteral("xservice")));
+    QCOMPARE(root->c(QStringLiteral("timeout"))->getInt(), 1600);
+    QCOMPARE(root->r(QStringLiteral("host.port"))->getInt(), 6666);
+    QCOMPARE(root->r(QStringLiteral("host.ip"))->getString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(root->c(QStringLiteral("debug"))->getBool(), false);
+    for (const char* path : {"trigger.connect", "trigger.disconnect", "proto.vexa.version", "proto.vexa.data",
+                             "proto.vexa.command", "proto.data", "proto.command"})
+        QVERIFY2(!root->r(QLatin1String(path))->isEmptyMobj(), path);
+}
+
+void TestServiceOperations::requests_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QJsonObject>("expected");
+
+    QTest::newRow("get") << "get" << json(R"({"id":"sys.posture","g":{"sys.posture":null}})");
+    QTest::newRow("get, empty sub-key")
+        << "get-empty" << json(R"({"id":"sys.posture","g":{"sys.posture":null}})");
+    QTest::newRow("get, sub-key") << "get-sub"
+                                  << json(R"({"id":"data.var.speed","g":{"data.var":{"speed":null}}})");
+    QTest::newRow("set, value") << "set-variant"
+                                << json(R"({"id":"device.io.do1","s":{"device.io":{"do1":1}}})");
+    QTest::newRow("set, node") << "set-node"
+                               << json(R"({"id":"data.var","s":{"data.var":{"speed":{"value":"5"}}}})");
+    QTest::newRow("execCommand") << "exec"
+                                 << json(R"({"id":"project.reload","c":{"project.reload":{"path":"/p"}}})");
+    QTest::newRow("execCommand, no parameter")
+        << "exec-none" << json(R"({"id":"project.stop","c":{"project.stop":null}})");
+    QTest::newRow("command") << "command" << json(R"({"id":"#c0","c":{"project.start":null}})");
+    QTest::newRow("watch off") << "watch" << json(R"({"id":"#w0","w":{"sys.state":false}})");
+    QTest::newRow("execVexa") << "vexa" << json(R"({"id":"internal","vexa":{"ping":{"a":1}}})");
+    QTest::newRow("getAt all") << "getAt-all"
+                               << json(R"({"id":"@all","g":{"sys.state":null,"sys.mode":null}})");
+    QTest::newRow("setAt, sub-key") << "setAt-sub"
+                                    << json(R"({"id":"data.var","s":{"data.var":{"speed":{"value":"9"}}}})");
+}
+
+void TestServiceOperations::requests() {
+    QFETCH(QString, operation);
+    QFETCH(QJsonObject, expected);
+
+    XService* xs = m_service.get();
+    Node param(QStringLiteral("param"));
+    if (operation == QLatin1String("get")) {
+        xs->get(this, QStringLiteral("sys.posture"));
+    } else if (operation == QLatin1String("get-empty")) {
+        xs->get(this, QStringLiteral("sys.posture"), QString());
+    } else if (operation == QLatin1String("get-sub")) {
+        xs->get(this, QStringLiteral("data.var"), QStringLiteral("speed"));
+    } else if (operation == QLatin1String("set-variant")) {
+        xs->set(this, QStringLiteral("device.io"), QStringLiteral("do1"), QVariant(1));
+    } else if (operation == QLatin1String("set-node")) {
+        param.set(nullptr, QStringLiteral("speed.value"), QStringLiteral("5"), true);
+        xs->set(this, QStringLiteral("data.var"), &param);
+    } else if (operation == QLatin1String("exec")) {
+        xs->execCommand(this, QStringLiteral("project.reload"),
+                        QVariantMap{{QStringLiteral("path"), QStringLiteral("/p")}});
+    } else if (operation == QLatin1String("exec-none")) {
+        xs->execCommand(this, QStringLiteral("project.stop"), QVariant());
+    } else if (operation == QLatin1String("command")) {
+        xs->command(this, QStringLiteral("project.start"), QVariant());
+    } else if (operation == QLatin1String("watch")) {
+        xs->watch(this, QStringLiteral("sys.state"), false);
+    } else if (operation == QLatin1String("vexa")) {
+        param.set(nullptr, QStringLiteral("a"), 1, true);
+        xs->execVexa(this, QStringLiteral("ping"), &param);
+    } else if (operation == QLatin1String("getAt-all")) {
+        Node node(QStringLiteral("node"));
+        node.append(nullptr, QStringLiteral("sys.state"))->set(nullptr, QStringLiteral("old"));
+        node.append(nullptr, QStringLiteral("sys.mode"));
+        xs->getAt(this, &node, 1);
+    } else if (operation == QLatin1String("setAt-sub")) {
+        Node node(QStringLiteral("node"));
+        node.set(nullptr, QStringLiteral("value"), QStringLiteral("9"), true);
+        xs->setAt(this, QStringLiteral("data.var"), QStringLiteral("speed"), &node);
+    }
+    QCOMPARE(m_peer->received(), QList<QJsonObject>{expected});
+}
+
+void TestServiceOperations::commandIdsCount() {
+    m_service->command(this, QStringLiteral("project.next"), QVariant());
+    m_service->command(this, QStringLiteral("project.next"), QVariant());
+    m_service->watch(this, QStringLiteral("sys.state"), true);
+    QCOMPARE(m_peer->receivedIds(), (QStringList{"#c0", "#c1", "#w2"}));
+}
+
+void TestServiceOperations::answerNodes() {
+    XService* xs = m_service.get();
+    Node* data = xs->mobj()->r(QStringLiteral("proto.data"));
+    QCOMPARE(xs->dataNode(QString()), data);
+    QCOMPARE(xs->commandNode(QString()), xs->mobj()->r(QStringLiteral("proto.command")));
+
+    Node* posture = xs->get(this, QStringLiteral("sys.posture"));
+    QCOMPARE(posture, data->c(QStringLiteral("sys"))->c(QStringLiteral("posture")));
+    QCOMPARE(xs->get(this, QStringLiteral("sys.posture"), QString()), posture);
+    QCOMPARE(xs->get(this, QStringLiteral("data.var"), QStringLiteral("speed")),
+             xs->dataNode(QStringLiteral("data.var.speed")));
+    QCOMPARE(xs->execCommand(this, QStringLiteral("project.reload"), QVariant()),
+             xs->commandNode(QStringLiteral("project.reload")));
+
+    // dataNode sends nothing.
+    const int sent = m_peer->received().size();
+    xs->dataNode(QStringLiteral("never.asked"));
+    QTest::qWait(100);
+    QCOMPARE(m_peer->received().size(), sent);
+
+    // A get clears the old answer before the new one lands.
+    posture->set(nullptr, QStringLiteral("stale"), 1, true);
+    xs->get(this, QStringLiteral("sys.posture"));
+    QVERIFY(posture->c(QStringLiteral("stale"))->isEmptyMobj());
+}
+
+void TestServiceOperations::execCommandAtSendsAndReceivesInNode() {
+    m_peer->setResponder([](const QJsonObject& request) {
+        PeerReply reply;
+        reply.chunks.append(
+            FakePeer::frame(json(R"({"id":"project.pp.routine","c":{"project.pp.routine":{"ok":1}}})")));
+        Q_UNUSED(request);
+        return reply;
+    });
+    Node node(QStringLiteral("node"));
+    node.set(nullptr, QStringLiteral("path"), QStringLiteral("/tmp/a.mod"), true);
+    node.set(nullptr, QStringLiteral("func"), QStringLiteral("main"), true);
+    Node* answer = m_service->execCommandAt(this, QStringLiteral("project.pp.routine"), &node);
+    QCOMPARE(answer, &node);
+    QCOMPARE(
+        m_peer->received().value(0),
+        json(
+            R"({"id":"project.pp.routine","c":{"project.pp.routine":{"path":"/tmp/a.mod","func":"main"}}})"));
+    QCOMPARE(node.cmobjNames(), QStringList{"ok"});
+    QCOMPARE(node.c(QStringLiteral("ok"))->getInt(), 1);
+}
+
+void TestServiceOperations::getAtDepthNamesSubNodes() {
+    m_peer->setResponder([](const QJsonObject&) {
+        PeerReply reply;
+        reply.chunks.append(FakePeer::frame(
+            json(R"({"id":"sys.posture","g":{"sys.posture":{"trans":[1,2,3],"rot":[0,0,1]}}})")));
+        return reply;
+    });
+    Node node(QStringLiteral("posture"));
+    node.set(nullptr, QStringLiteral("trans.x"), 9, true);
+    node.append(nullptr, QStringLiteral("rot"));
+    Node* answer = m_service->getAt(this, QStringLiteral("sys.posture"), &node, 1);
+    QCOMPARE(m_peer->received().value(0),
+             json(R"({"id":"sys.posture","g":{"sys.posture":{"trans":null,"rot":null}}})"));
+    QCOMPARE(answer, &node);
+    QVERIFY(node.c(QStringLiteral("trans"))->c(QStringLiteral("x"))->isEmptyMobj());
+    QCOMPARE(node.r(QStringLiteral("trans.#2"))->getInt(), 3);
+    QCOMPARE(node.r(QStringLiteral("rot.#2"))->getInt(), 1);
+}
+
+void TestServiceOperations::watchKeepsNode() {
+    Node* state = m_service->dataNode(QStringLiteral("sys.state"));
+    state->set(nullptr, QStringLiteral("idle"));
+    Node* answer = m_service->watch(this, QStringLiteral("sys.state"), false);
+    QCOMPARE(answer, state);
+    QCOMPARE(state->getString(), QStringLiteral("idle"));
+}
+
+void TestServiceOperations::disconnectedRequestTouchesNoNetwork() {
+    m_service.reset();
+    ServicePtr offline = makeService();
+    int calls = 0;
+    connect(offline.get(), &XService::support, this, [&calls](Node*, const Node*) { ++calls; });
+    Node* posture = offline->dataNode(QStringLiteral("sys.posture"));
+    posture->set(nullptr, QStringLiteral("old"), 1, true);
+    Node* answer = offline->get(this, QStringLiteral("sys.posture"));
+    QCOMPARE(calls, 1);
+    QCOMPARE(answer, posture);
+    QCOMPARE(answer->cmobjCount(), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_peer->received().size(), 0);
+}
+
+QTEST_MAIN(TestServiceOperations)
+#include "tst_service_operations.moc"

@@ -1,0 +1,392 @@
+// The service client against a scripted peer: framing, answer matching, time-outs, lost connections and bad
+// input.
+
+#include "FakePeer.h"
+#include "ServiceFixture.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <atomic>
+#include <thread>
+
+using vx::Node;
+
+namespace {
+
+QByteArray push(const QString& key, const QJsonValue& value) {
+    return FakePeer::frame(
+        {{QStringLiteral("id"), QStringLiteral("#n")}, {QStringLiteral("n"), QJsonObject{{key, value}}}});
+}
+
+QString requestId(const QJsonObject& request) {
+    return request.value(QStringLiteral("id")).toString();
+}
+
+/// The default responder, with \a special deciding the reply for the ids it knows.
+FakePeer::Responder withSpecial(const std::function<bool(const QJsonObject&, PeerReply*)>& special) {
+    return [special](const QJsonObject& request) {
+        PeerReply reply;
+        if (special(request, &reply))
+            return reply;
+        if (request.contains(QStringLiteral("vexa")))
+            reply.chunks.append(
+                FakePeer::handshake({QStringLiteral("sys.posture")}, {QStringLiteral("project.reload")}));
+        else
+            reply.chunks.append(FakePeer::echo(request));
+        return reply;
+    };
+}
+
+} // namespace
+
+class TestServiceProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void handshakeAnnouncesKeys();
+    void framing_data();
+    void framing();
+    void idOnlyAnswerIsIgnored();
+    void commandAnswerTakesWholeSection();
+    void timeoutFollowsNode();
+    void duplicateIsRefused();
+    void requestWhileDisconnectedUsesSupport();
+    void lostConnectionEndsWait();
+    void badInput_data();
+    void badInput();
+    void unclaimedMessagesLandAtTheirKeys();
+    void earlierPushDoesNotOverwriteAnswer();
+    void debugLogsMessages();
+};
+
+void TestServiceProtocol::handshakeAnnouncesKeys() {
+    FakePeer peer;
+    ServicePtr service = makeService();
+    QSignalSpy connectedSpy(service->mobj()->c(QStringLiteral("connected")), &Node::changed);
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+
+    const QJsonObject first = peer.received().value(0);
+    QCOMPARE(requestId(first), QStringLiteral("@handshake"));
+    const QJsonObject section = first.value(QStringLiteral("vexa")).toObject();
+    QCOMPARE(section.keys(), (QStringList{"command", "data", "version"}));
+
+    Node* root = service->mobj();
+    QCOMPARE(root->r(QStringLiteral("proto.vexa.version"))->getString(), QStringLiteral("fake 1"));
+    QVERIFY(!root->r(QStringLiteral("proto.data.sys.posture"))->isEmptyMobj());
+    QVERIFY(!root->r(QStringLiteral("proto.data.data.var"))->isEmptyMobj());
+    QVERIFY(!root->r(QStringLiteral("proto.command.project.reload"))->isEmptyMobj());
+    // "connected" turns true once, after the handshake's keys are in place.
+    QCOMPARE(connectedSpy.count(), 1);
+}
+
+void TestServiceProtocol::framing_data() {
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QVariantList>("values");
+
+    const QByteArray one = push(QStringLiteral("a"), 1);
+    const QByteArray two = push(QStringLiteral("a"), 2);
+    QTest::newRow("two messages in one chunk") << QList<QByteArray>{one + two} << QVariantList{1, 2};
+    QTest::newRow("one message split over chunks")
+        << QList<QByteArray>{two.left(9), two.mid(9, 7), two.mid(16)} << QVariantList{2};
+    QTest::newRow("a chunk holding only a carriage return") << QList<QByteArray>{"\r"} << QVariantList{};
+    QTest::newRow("carriage returns between messages")
+        << QList<QByteArray>{"\r\r" + one + "\r", "\r" + two} << QVariantList{1, 2};
+}
+
+void TestServiceProtocol::framing() {
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QVariantList, values);
+
+    FakePeer peer;
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+
+    Node* a = service->dataNode(QStringLiteral("a"));
+    Node* end = service->dataNode(QStringLiteral("end"));
+    QSignalSpy spy(a, &Node::changed);
+    chunks.append(push(QStringLiteral("end"), true));
+    peer.send(chunks, 30);
+    QTRY_VERIFY_WITH_TIMEOUT(end->getBool(), ConnectTimeoutMs);
+
+    QVariantList seen;
+    for (const QList<QVariant>& arguments : qAsConst(spy))
+        seen.append(arguments.at(0));
+    QCOMPARE(seen, values);
+}
+
+void TestServiceProtocol::idOnlyAnswerIsIgnored() {
+    FakePeer peer;
+    peer.setResponder(withSpecial([](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) != QLatin1String("x"))
+            return false;
+        reply->chunks.append(FakePeer::frame({{QStringLiteral("id"), QStringLiteral("x")}}));
+        return true;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 300);
+
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("<xservice> timeout: x")));
+    Node* answer = service->get(this, QStringLiteral("x"));
+    QCOMPARE(answer->getInt(), XService::TimeoutCode);
+}
+
+void TestServiceProtocol::commandAnswerTakesWholeSection() {
+    FakePeer peer;
+    peer.setResponder(withSpecial([](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) != QLatin1String("#c3"))
+            return false;
+        reply->chunks.append(FakePeer::frame(
+            {{QStringLiteral("id"), QStringLiteral("#c3")},
+             {QStringLiteral("c"),
+              QJsonObject{{QStringLiteral("run"), 5},
+                          {QStringLiteral("extra"), QJsonObject{{QStringLiteral("z"), 1}}}}}}));
+        return true;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    peer.clearReceived();
+
+    for (int i = 0; i < 3; ++i)
+        service->command(this, QStringLiteral("run"), QVariant());
+    Node* answer = service->command(this, QStringLiteral("run"), QVariant());
+    QCOMPARE(peer.receivedIds(), (QStringList{"#c0", "#c1", "#c2", "#c3"}));
+    QCOMPARE(answer, service->commandNode(QStringLiteral("run")));
+    QCOMPARE(answer->c(QStringLiteral("run"))->getInt(), 5);
+    QCOMPARE(answer->r(QStringLiteral("extra.z"))->getInt(), 1);
+}
+
+void TestServiceProtocol::timeoutFollowsNode() {
+    FakePeer peer;
+    peer.setResponder(withSpecial([](const QJsonObject& request, PeerReply*) {
+        return requestId(request) == QLatin1String("slow"); // never answered
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 200);
+
+    QElapsedTimer clock;
+    clock.start();
+    Node* answer = service->get(this, QStringLiteral("slow"));
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(answer->getInt(), XService::TimeoutCode);
+    QVERIFY2(elapsed >= 190 && elapsed < 1200, qPrintable(QString::number(elapsed)));
+
+    // The next request is answered as usual again: the echoed null leaves no value, no failure code.
+    QVERIFY(!service->get(this, QStringLiteral("fast"))->hasValue());
+}
+
+void TestServiceProtocol::duplicateIsRefused() {
+    FakePeer peer;
+    peer.setResponder(withSpecial([](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) != QLatin1String("run"))
+            return false;
+        QThread::msleep(600);
+        reply->chunks.append(
+            FakePeer::frame({{QStringLiteral("id"), QStringLiteral("run")},
+                             {QStringLiteral("c"), QJsonObject{{QStringLiteral("run"), 1}}}}));
+        return true;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 5000);
+    peer.clearReceived();
+
+    // A second caller on another thread asks with the same id while the first waits; its node is a free one,
+    // so it touches nothing of the tree.
+    std::atomic<int> second{0};
+    XService* xs = service.get();
+    std::thread other([xs, &second] {
+        QThread::msleep(150);
+        Node free(QStringLiteral("free"));
+        second = xs->execCommandAt(nullptr, QStringLiteral("run"), &free)->getInt();
+    });
+    Node* first = service->execCommand(this, QStringLiteral("run"), QVariant());
+    other.join();
+
+    QCOMPARE(first->getInt(), 1);
+    QCOMPARE(second.load(), XService::DuplicateCode);
+    QCOMPARE(peer.receivedIds(), QStringList{"run"});
+}
+
+void TestServiceProtocol::requestWhileDisconnectedUsesSupport() {
+    FakePeer peer;
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    peer.closeClient();
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+    peer.clearReceived();
+
+    int calls = 0;
+    Node* target = nullptr;
+    QString id;
+    connect(service.get(), &XService::support, this, [&](Node* t, const Node* package) {
+        ++calls;
+        target = t;
+        id = package->c(QStringLiteral("id"))->getString();
+        t->set(nullptr, 7); // what a supporter does: answer into the target
+    });
+    Node* answer = service->get(this, QStringLiteral("data.var"), QStringLiteral("speed"));
+    QCOMPARE(calls, 1);
+    QCOMPARE(target, answer);
+    QCOMPARE(id, QStringLiteral("data.var.speed"));
+    QCOMPARE(answer->getInt(), 7);
+    QTest::qWait(200);
+    QCOMPARE(peer.received().size(), 0);
+    QCOMPARE(answer, service->dataNode(QStringLiteral("data.var.speed")));
+}
+
+void TestServiceProtocol::lostConnectionEndsWait() {
+    FakePeer peer;
+    peer.setResponder(withSpecial([](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) != QLatin1String("x"))
+            return false;
+        reply->closeAfter = true;
+        return true;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 1600);
+
+    QElapsedTimer clock;
+    clock.start();
+    Node* answer = service->get(this, QStringLiteral("x"));
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(answer->getInt(), XService::TimeoutCode);
+    QVERIFY2(elapsed < 800, qPrintable(QString::number(elapsed)));
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+}
+
+void TestServiceProtocol::badInput_data() {
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("invalid json") << QList<QByteArray>{"{\"id\":\"x\",\"g\":{\"x\":1}\r"} << false
+                                  << "deserialize invalid json with error: .*, raw: \\{\"id\":\"x\"";
+    QTest::newRow("json array") << QList<QByteArray>{"[{\"id\":\"x\"}]\r"} << false
+                                << "deserialize invalid json with error: not an object, raw: \\[";
+    QByteArray huge = "{\"id\":\"x\",\"g\":{\"x\":\"";
+    huge.append(QByteArray(50 * 1024 * 1024, 'a'));
+    huge.append("\"}}\r");
+    QTest::newRow("50 MB message") << QList<QByteArray>{huge} << false
+                                   << "message longer than \\d+ bytes dropped";
+    QTest::newRow("no carriage return") << QList<QByteArray>{QByteArray(20 * 1024 * 1024, 'b')} << false
+                                        << "message longer than \\d+ bytes dropped";
+    QTest::newRow("closed mid-message")
+        << QList<QByteArray>{"{\"id\":\"x\",\"g\":{\"x\":"} << true << "<xservice> timeout: x";
+}
+
+void TestServiceProtocol::badInput() {
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(bool, close);
+    QFETCH(QString, logged);
+
+    FakePeer peer;
+    peer.setResponder(withSpecial([chunks, close](const QJsonObject& request, PeerReply* reply) {
+        const QString id = requestId(request);
+        if (id == QLatin1String("x")) {
+            reply->chunks = chunks;
+            reply->closeAfter = close;
+            return true;
+        }
+        if (id == QLatin1String("y")) {
+            // A carriage return ends whatever came before; then the proper answer.
+            reply->chunks.append(
+                "\r" + FakePeer::frame({{QStringLiteral("id"), QStringLiteral("y")},
+                                        {QStringLiteral("g"), QJsonObject{{QStringLiteral("y"), 42}}}}));
+            return true;
+        }
+        return false;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 1000);
+
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(logged));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(service->get(this, QStringLiteral("x"))->getInt(), XService::TimeoutCode);
+    QVERIFY2(clock.elapsed() < 1000 + 1000, qPrintable(QString::number(clock.elapsed())));
+
+    if (close) {
+        QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+        triggerConnect(service.get(), peer.port());
+        QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    }
+    // The client is still in order: the next answer arrives and lands.
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 10000);
+    QCOMPARE(service->get(this, QStringLiteral("y"))->getInt(), 42);
+}
+
+void TestServiceProtocol::unclaimedMessagesLandAtTheirKeys() {
+    FakePeer peer;
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+
+    Node* state = service->watch(this, QStringLiteral("sys.state"), true);
+    QCOMPARE(state, service->dataNode(QStringLiteral("sys.state")));
+    peer.send(
+        {FakePeer::frame(
+             {{QStringLiteral("id"), QStringLiteral("#n")},
+              {QStringLiteral("n"), QJsonObject{{QStringLiteral("sys.state"), QStringLiteral("busy")}}},
+              {QStringLiteral("c"), QJsonObject{{QStringLiteral("project.reload"), 3}}}}),
+         // A late answer to a key: it lands at the key, not spread over the root.
+         FakePeer::frame({{QStringLiteral("id"), QStringLiteral("late.key")},
+                          {QStringLiteral("g"), QJsonObject{{QStringLiteral("late.key"),
+                                                             QJsonObject{{QStringLiteral("v"), 1}}}}}})});
+    QTRY_COMPARE_WITH_TIMEOUT(state->getString(), QStringLiteral("busy"), ConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service->commandNode(QStringLiteral("project.reload"))->getInt(), 3,
+                              ConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service->dataNode(QStringLiteral("late.key"))->c(QStringLiteral("v"))->getInt(),
+                              1, ConnectTimeoutMs);
+    QVERIFY(service->dataNode(QString())->c(QStringLiteral("v"))->isEmptyMobj());
+}
+
+void TestServiceProtocol::earlierPushDoesNotOverwriteAnswer() {
+    FakePeer peer;
+    peer.setResponder(withSpecial([](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) != QLatin1String("k"))
+            return false;
+        reply->chunks.append(push(QStringLiteral("k"), 1) +
+                             FakePeer::frame({{QStringLiteral("id"), QStringLiteral("k")},
+                                              {QStringLiteral("g"), QJsonObject{{QStringLiteral("k"), 2}}}}));
+        return true;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+
+    Node* answer = service->get(this, QStringLiteral("k"));
+    QCOMPARE(answer->getInt(), 2);
+    QTest::qWait(100);
+    QCOMPARE(answer->getInt(), 2);
+}
+
+void TestServiceProtocol::debugLogsMessages() {
+    FakePeer peer;
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("debug"), true);
+
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                        "send\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}")));
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                        "recv\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}")));
+    service->get(this, QStringLiteral("q"));
+}
+
+QTEST_MAIN(TestServiceProtocol)
+#include "tst_service_protocol.moc"

@@ -1,0 +1,145 @@
+// The controller protocol over the robot model, and the TCP service's framing.
+
+#include "ControllerServer.h"
+#include "RobotModel.h"
+#include "ServiceProtocol.h"
+#include "SimProject.h"
+
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace vsim;
+
+namespace {
+
+QJsonObject json(const char* text) {
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+} // namespace
+
+class TestSimProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void answers_data();
+    void answers();
+    void handshake();
+    void watchAndPush();
+    void overTcp();
+};
+
+void TestSimProtocol::answers_data() {
+    QTest::addColumn<QJsonObject>("request");
+    QTest::addColumn<QJsonObject>("expected");
+
+    QTest::newRow("get state") << json(R"({"id":"sys.state","g":{"sys.state":null}})")
+                               << json(R"({"id":"sys.state","g":{"sys.state":"idle"}})");
+    QTest::newRow("get with sub-key")
+        << json(R"({"id":"data.var.count","g":{"data.var":{"count":null}}})")
+        << json(
+               R"({"id":"data.var.count","g":{"data.var":{"count":{"tag":"loop count","type":"int","value":"5"}}}})");
+    QTest::newRow("get a path inside a key")
+        << json(R"({"id":"data.var.count.value","g":{"data.var.count.value":null}})")
+        << json(R"({"id":"data.var.count.value","g":{"data.var.count.value":"5"}})");
+    QTest::newRow("get layout")
+        << json(R"({"id":"@all","g":{"sys.mode":null,"device.io":{"do1":null,"di2":null}}})")
+        << json(R"({"id":"@all","g":{"sys.mode":"auto","device.io":{"do1":0,"di2":0}}})");
+    QTest::newRow("unknown key") << json(R"({"id":"x","g":{"x":null}})")
+                                 << json(R"({"id":"x","g":{"x":-1}})");
+    QTest::newRow("missing sub-key") << json(R"({"id":"data.var.zz","g":{"data.var":{"zz":null}}})")
+                                     << json(R"({"id":"data.var.zz","g":{"data.var":{"zz":-2}}})");
+    QTest::newRow("set signal") << json(R"({"id":"device.io.do1","s":{"device.io":{"do1":1}}})")
+                                << json(R"({"id":"device.io.do1","s":{"device.io":{"do1":1}}})");
+    QTest::newRow("set unknown signal") << json(R"({"id":"device.io.zz","s":{"device.io":{"zz":1}}})")
+                                        << json(R"({"id":"device.io.zz","s":{"device.io":-2}})");
+    QTest::newRow("set variable")
+        << json(R"({"id":"data.var.count","s":{"data.var":{"count":{"value":"7"}}}})")
+        << json(R"({"id":"data.var.count","s":{"data.var":{"count":{"value":"7"}}}})");
+    QTest::newRow("set tool")
+        << json(R"({"id":"sys.toolset","s":{"sys.toolset":"gripper"}})")
+        << json(
+               R"({"id":"sys.toolset","s":{"sys.toolset":{"key":"gripper","rot":[0,0,0],"trans":[0,0,0.1]}}})");
+    QTest::newRow("command") << json(R"({"id":"#c4","c":{"project.pp.main":null}})")
+                             << json(R"({"id":"#c4","c":{"project.pp.main":0}})");
+    QTest::newRow("unknown command") << json(R"({"id":"#c5","c":{"project.fly":null}})")
+                                     << json(R"({"id":"#c5","c":{"project.fly":-1}})");
+    QTest::newRow("watch unknown key")
+        << json(R"({"id":"#w1","w":{"nothing":true}})") << json(R"({"id":"#w1","w":{"nothing":-1}})");
+}
+
+void TestSimProtocol::answers() {
+    QFETCH(QJsonObject, request);
+    QFETCH(QJsonObject, expected);
+    QTemporaryDir dir;
+    QVERIFY(writeModule(dir, QStringLiteral("cell.mod"), sampleModule()));
+    RobotModel model;
+    model.setOwnProject(dir.path());
+    model.command(QStringLiteral("project.reload"), QJsonValue());
+    ServiceProtocol protocol(&model);
+    QSet<QString> watches;
+    QCOMPARE(protocol.answer(request, &watches), expected);
+}
+
+void TestSimProtocol::handshake() {
+    RobotModel model;
+    ServiceProtocol protocol(&model);
+    QSet<QString> watches;
+    const QJsonObject answer = protocol.answer(
+        json(R"({"id":"@handshake","vexa":{"command":null,"data":null,"version":null}})"), &watches);
+    const QJsonObject vexa = answer.value("vexa").toObject();
+    QCOMPARE(answer.value("id").toString(), QStringLiteral("@handshake"));
+    QCOMPARE(vexa.value("version").toString(), RobotModel::version());
+    for (const char* key :
+         {"sys.posture", "sys.toolset", "sys.state", "sys.mode", "sys.power", "data.var", "device.io"})
+        QVERIFY2(vexa.value("data").toArray().contains(QLatin1String(key)), key);
+    for (const char* key : {"project.reload", "project.pp.main", "project.pp.routine", "project.pp.refresh",
+                            "project.start", "project.stop", "project.next", "project.prev",
+                            "sys.calc.rot2quaternion", "sys.calc.quaternion2rot"})
+        QVERIFY2(vexa.value("command").toArray().contains(QLatin1String(key)), key);
+}
+
+void TestSimProtocol::watchAndPush() {
+    RobotModel model;
+    ServiceProtocol protocol(&model);
+    QSet<QString> watches;
+    QCOMPARE(protocol.answer(json(R"({"id":"#w0","w":{"device.io":true}})"), &watches),
+             json(R"({"id":"#w0","w":{"device.io":true}})"));
+    QCOMPARE(watches, QSet<QString>{"device.io"});
+    model.setData(QStringLiteral("device.io"), QJsonObject{{"do2", 1}});
+    const QJsonObject pushed = protocol.push(QStringLiteral("device.io"));
+    QCOMPARE(pushed.value("id").toString(), QStringLiteral("#n"));
+    QCOMPARE(pushed.value("n").toObject().value("device.io").toObject().value("do2").toInt(), 1);
+    protocol.answer(json(R"({"id":"#w1","w":{"device.io":false}})"), &watches);
+    QVERIFY(watches.isEmpty());
+}
+
+void TestSimProtocol::overTcp() {
+    RobotModel model;
+    ControllerServer server(&model);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(10000));
+
+    // Bad input first: not JSON, an array, an empty line; then a request split over two writes, and a watch.
+    socket.write("{oops\r[1,2]\r\r{\"id\":\"sys.power\",\"g\":{\"sys.");
+    socket.flush();
+    QTest::qWait(50);
+    socket.write("power\":null}}\r{\"id\":\"#w0\",\"w\":{\"device.io\":true}}\r");
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).count('\r') >= 2, 10000);
+    const QList<QByteArray> answers = received.split('\r');
+    QCOMPARE(QJsonDocument::fromJson(answers.at(0)).object(),
+             json(R"({"id":"sys.power","g":{"sys.power":"on"}})"));
+    QCOMPARE(QJsonDocument::fromJson(answers.at(1)).object(), json(R"({"id":"#w0","w":{"device.io":true}})"));
+
+    received.clear();
+    model.setData(QStringLiteral("device.io"), QJsonObject{{"do1", 1}});
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains('\r'), 10000);
+    const QJsonObject push = QJsonDocument::fromJson(received.left(received.indexOf('\r'))).object();
+    QCOMPARE(push.value("n").toObject().value("device.io").toObject().value("do1").toInt(), 1);
+}
+
+QTEST_MAIN(TestSimProtocol)
+#include "tst_sim_protocol.moc"

@@ -1,0 +1,529 @@
+#include "XService.h"
+
+#include "MobjHandler.h"
+#include "Paths.h"
+#include "XNode.h"
+#include "internal/MessageFramer.h"
+#include "internal/PendingTable.h"
+#include "internal/ServicePackage.h"
+#include "internal/XServiceCommand.h"
+#include "internal/XServiceConnectCommand.h"
+#include "internal/XServiceDisconnectCommand.h"
+
+#include <CommandManager.h>
+#include <ModuleManager.h>
+#include <NetManager.h>
+#include <NetObject.h>
+#include <QLog.h>
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QThread>
+
+#include <atomic>
+
+using vx::Node;
+using vx::Internal::PendingTable;
+using vx::Internal::ServicePackage;
+
+namespace {
+
+const QString LogFile = QStringLiteral("./log/vexax");
+const QString ServiceName = QStringLiteral("xservice");
+constexpr int DefaultTimeoutMs = 1600;
+/// How much of a bad message a log line shows: enough to recognise it, never megabytes.
+constexpr int LoggedRawBytes = 4096;
+
+QString threadText() {
+    return QString::number(quintptr(QThread::currentThreadId()));
+}
+
+QString loggedRaw(const QByteArray& raw) {
+    if (raw.size() <= LoggedRawBytes)
+        return QString::fromUtf8(raw);
+    return QString::fromUtf8(raw.left(LoggedRawBytes)) + QStringLiteral("... (%1 bytes)").arg(raw.size());
+}
+
+/// The id a message answers; "@e" when it has none.
+QString messageId(const QJsonObject& message) {
+    const auto it = message.constFind(QLatin1String("id"));
+    if (it == message.constEnd())
+        return QStringLiteral("@e");
+    return it->isString() ? it->toString() : it->toVariant().toString();
+}
+
+/// Whether the id takes the whole section (commands, watches and "@all") rather than the node at the id.
+bool takesWholeSection(const QString& id) {
+    return id.startsWith(QLatin1Char('#')) || id == QLatin1String("@all");
+}
+
+} // namespace
+
+struct XService::Private {
+    QPointer<vexa::NetObject> net;
+    bool ownsNet = false;
+    MobjHandler* handler = nullptr;
+    vx::Internal::MessageFramer framer; // network thread
+    PendingTable pending;
+    int timeoutMs = DefaultTimeoutMs;
+    unsigned int counter = 0;
+    std::atomic<bool> debug{false}; // mirrors the node for the network thread
+
+    QPointer<Node> root;
+    QPointer<Node> connected;
+    QPointer<Node> proto;
+    QPointer<Node> data;
+    QPointer<Node> command;
+    QPointer<Node> vexa;
+    QPointer<Node> debugNode;
+
+    Node* node(const QPointer<Node>& p) const { return p ? p.data() : vexa::m().emptyMobj(); }
+};
+
+XService::XService(QObject* parent)
+    : zuno::BModule(parent)
+    , d(std::make_unique<Private>()) {
+    bindMobjJson(ServiceName, vx::templatePath(ServiceName, QStringLiteral("vexax")), true);
+    d->handler = new MobjHandler(this);
+    Node* root = mobj();
+    d->root = root;
+    d->connected = root->c(QStringLiteral("connected"));
+    d->proto = root->c(QStringLiteral("proto"));
+    d->data = d->proto->c(QStringLiteral("data"));
+    d->command = d->proto->c(QStringLiteral("command"));
+    d->vexa = d->proto->c(QStringLiteral("vexa"));
+    d->debugNode = root->c(QStringLiteral("debug"));
+    d->debugNode->set(this, vexa::m(QStringLiteral("vexa.profile.debug"))->getBool());
+    d->debug = d->debugNode->getBool();
+}
+
+XService::~XService() {
+    // The watcher's functions use the private state: they go first.
+    delete d->handler;
+    d->handler = nullptr;
+    if (d->ownsNet) {
+        d->ownsNet = false;
+        d->net = nullptr;
+        vexa::net().cancel(ServiceName);
+    }
+}
+
+QString XService::name() const {
+    return ServiceName;
+}
+
+void XService::init() {
+    vexa::command()->regist(new vx::Internal::XServiceCommand(this));
+    vexa::command()->regist(new vx::Internal::XServiceConnectCommand(this));
+    vexa::command()->regist(new vx::Internal::XServiceDisconnectCommand(this));
+
+    vexa::NetChannel channel;
+    channel.bindAddress = QHostAddress::Any;
+    channel.host = QHostAddress::LocalHost;
+    channel.port = 0;
+    vexa::NetObject* net = vexa::net().regist(ServiceName, vexa::NetManager::Tcp, channel);
+    if (!net) {
+        vexa::logE(LogFile) << "<xservice> network object not available";
+    } else {
+        d->net = net;
+        d->ownsNet = true;
+        net->handle()->setPackageType(vexa::NetManager::Raw);
+        connect(net->handle(), &vexa::NetObject::connected, this, &XService::onConnected);
+        connect(net->handle(), &vexa::NetObject::disconnected, this, &XService::onDisconnected);
+        connect(net->handle(), &vexa::NetObject::rawObtained, this, &XService::onReceived,
+                Qt::DirectConnection);
+        // On the network thread: a new connection starts with an empty buffer, and a lost one wakes the
+        // waiting caller at once instead of at its next look.
+        connect(
+            net->handle(), &vexa::NetObject::connected, this, [this] { d->framer.reset(); },
+            Qt::DirectConnection);
+        connect(
+            net->handle(), &vexa::NetObject::disconnected, this,
+            [this] {
+                d->framer.reset();
+                d->pending.wakeAll();
+            },
+            Qt::DirectConnection);
+    }
+
+    Node* root = d->node(d->root);
+    d->handler->watchChanged(root->c(QStringLiteral("timeout")),
+                             [this](Node* node) { d->timeoutMs = node->getInt(DefaultTimeoutMs); });
+    d->handler->watchChanged(root->r(QStringLiteral("trigger.connect")), [this](Node*) {
+        if (d->node(d->connected)->getBool() || !d->net)
+            return;
+        Node* root = d->node(d->root);
+        d->net->tryConnectToHost(root->r(QStringLiteral("host.ip"))->getString(),
+                                 quint16(root->r(QStringLiteral("host.port"))->getInt()));
+    });
+    d->handler->watchChanged(root->r(QStringLiteral("trigger.disconnect")), [this](Node*) {
+        if (!d->node(d->connected)->getBool() || !d->net)
+            return;
+        d->net->tryDisconnectFromHost();
+    });
+    d->handler->watchChanged(d->node(d->debugNode), [this](Node* node) { d->debug = node->getBool(); });
+}
+
+void XService::idle() {}
+
+void XService::detach() {
+    d->net = nullptr;
+    if (d->ownsNet) {
+        d->ownsNet = false;
+        vexa::net().cancel(ServiceName);
+    }
+}
+
+bool XService::isConnected() const {
+    return d->node(d->connected)->getBool();
+}
+
+// ---- connection -----------------------------------------------------------------------------------
+
+void XService::onConnected() {
+    Node* vexaNode = d->node(d->vexa);
+    for (Node* child : vexaNode->cmobjs())
+        clearQuietly(this, child);
+
+    ServicePackage package(QStringLiteral("@handshake"), vexaNode, this);
+    Node* section = package.section(QStringLiteral("vexa"));
+    for (Node* child : vexaNode->cmobjs())
+        section->append(nullptr, child->name())->copyFrom(nullptr, child, true, false);
+    send(package, true);
+
+    Node* proto = d->node(d->proto);
+    for (Node* announced : d->node(d->vexa)->cmobjs()) {
+        Node* keys = proto->c(announced->name());
+        if (keys->isEmptyMobj() || keys == d->vexa)
+            continue;
+        for (Node* key : announced->cmobjs()) {
+            const QString text = key->getString();
+            if (!text.isEmpty())
+                keys->insert(this, text);
+        }
+    }
+    vexa::logI() << "<xservice> connected";
+    d->node(d->connected)->set(sender(), true);
+}
+
+void XService::onDisconnected() {
+    if (!d->node(d->connected)->getBool())
+        return;
+    vexa::logI() << "<xservice> disconnected";
+    d->node(d->connected)->set(sender(), false);
+}
+
+// ---- send and receive ---------------------------------------------------------------------------
+
+Node* XService::send(ServicePackage& package, bool force) {
+    if (!force && !d->node(d->connected)->getBool()) {
+        emit support(package.target(), package.node());
+        return package.target();
+    }
+    const QString id = package.id();
+    Node* target = package.target();
+    QPointer<Node> alive(target);
+    if (!d->pending.add(id)) {
+        vexa::logW(LogFile) << "<xservice> duplicated: " << id;
+        target->set(package.changer(), DuplicateCode);
+        return target;
+    }
+    const QByteArray bytes = package.wire();
+    if (d->debug)
+        vexa::logD() << "send(" << threadText() << "): " << bytes.left(bytes.size() - 1);
+    QPointer<vexa::NetObject> net = d->net;
+    if (net)
+        net->sendRaw(bytes, false);
+
+    PendingTable::Message answer;
+    const bool answered = d->pending.wait(
+        id, d->timeoutMs, [net] { return net && net->isConnected(); }, &answer);
+    if (!answered) {
+        vexa::logW(LogFile) << "<xservice> timeout: " << id;
+        if (alive)
+            target->set(package.changer(), TimeoutCode);
+        return alive ? target : vexa::m().emptyMobj();
+    }
+    // What the peer sent before this answer lands first, so a push never overwrites a newer answer.
+    for (const PendingTable::Message& earlier : d->pending.takeQueued(answer.seq))
+        applyMessage(earlier.body, nullptr);
+    applyMessage(answer.body, alive ? target : vexa::m().emptyMobj());
+    return alive ? target : vexa::m().emptyMobj();
+}
+
+void XService::onReceived(const QByteArray& raw) {
+    int overlong = 0;
+    const QList<QByteArray> pieces = d->framer.feed(raw, &overlong);
+    for (int i = 0; i < overlong; ++i)
+        vexa::logE(LogFile) << "<xservice> message longer than " << d->framer.maxMessageBytes()
+                            << " bytes dropped";
+    for (const QByteArray& piece : pieces) {
+        if (d->debug)
+            vexa::logD() << "recv(" << threadText() << "): " << loggedRaw(piece);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(piece, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
+                                                                           : QStringLiteral("not an object");
+            vexa::logE(LogFile) << "<xservice> deserialize invalid json with error: " << reason
+                                << ", raw: " << loggedRaw(piece);
+            continue;
+        }
+        const QJsonObject message = document.object();
+        const QString id = messageId(message);
+        const bool hash = id.startsWith(QLatin1Char('#'));
+        // A bare id releases nobody: the request it names runs into its time-out.
+        if (!hash && (message.isEmpty() || (message.size() == 1 && message.contains(QLatin1String("id")))))
+            continue;
+        if (d->pending.offer(id, message) == PendingTable::Offer::QueuedFirst)
+            QMetaObject::invokeMethod(this, &XService::drainQueued, Qt::QueuedConnection);
+    }
+}
+
+void XService::drainQueued() {
+    for (const PendingTable::Message& message : d->pending.takeAllQueued())
+        applyMessage(message.body, nullptr);
+}
+
+void XService::applyMessage(const QJsonObject& message, Node* target) {
+    const QString id = messageId(message);
+    const bool whole = takesWholeSection(id);
+    Node package(QStringLiteral("pkg"));
+    package.importFromJson(nullptr, message, true, true, true);
+
+    // Into the waiting request's node, or, when nobody waits, into the roots at the node of each key.
+    auto deliver = [&](Node* section, Node* root) {
+        if (target) {
+            target->copyFrom(target, whole ? section : section->r(id), true, false);
+            return;
+        }
+        if (whole) {
+            for (Node* key : section->cmobjs())
+                vx::createNodeAt(root, key->name())->copyFrom(nullptr, key, true, false);
+            return;
+        }
+        Node* source = section->r(id);
+        if (!source->isEmptyMobj())
+            vx::createNodeAt(root, id)->copyFrom(nullptr, source, true, false);
+    };
+    for (const char* name : {"g", "s", "n"}) {
+        Node* section = package.c(QLatin1String(name));
+        if (!section->isEmptyMobj())
+            deliver(section, d->node(d->data));
+    }
+    Node* commands = package.c(QStringLiteral("c"));
+    if (!commands->isEmptyMobj())
+        deliver(commands, d->node(d->command));
+    Node* internal = package.c(QStringLiteral("vexa"));
+    if (!internal->isEmptyMobj())
+        d->node(d->vexa)->copyFrom(d->proto, internal, true, true);
+}
+
+// ---- request building ---------------------------------------------------------------------------
+
+QString XService::nextId(const char* prefix) {
+    return QLatin1String(prefix) + QString::number(d->counter++);
+}
+
+void XService::clearQuietly(QObject* changer, Node* node) {
+    if (!node)
+        return;
+    const bool wasQuiet = node->isQuiet();
+    node->quiet(true);
+    node->clear(changer, true, true);
+    node->quiet(wasQuiet);
+}
+
+void XService::clearToDepth(QObject* changer, Node* node, int depth) {
+    if (!node)
+        return;
+    if (depth <= 0) {
+        clearQuietly(changer, node);
+        return;
+    }
+    for (Node* child : node->cmobjs())
+        clearToDepth(changer, child, depth - 1);
+}
+
+void XService::putLayout(Node* into, Node* node, int depth) {
+    if (depth <= 0) {
+        into->copyFrom(nullptr, node, true, false);
+        return;
+    }
+    QList<Node*> level{node};
+    for (int i = 0; i < depth; ++i) {
+        QList<Node*> next;
+        for (Node* n : qAsConst(level))
+            next.append(n->cmobjs());
+        level.swap(next);
+    }
+    for (Node* descendant : qAsConst(level))
+        into->append(nullptr, descendant->fullName(node))->copyFrom(nullptr, descendant, true, false);
+}
+
+namespace {
+
+Node* orEmpty(Node* node) {
+    return node ? node : vexa::m().emptyMobj();
+}
+
+void copyParam(Node* into, const Node* param) {
+    if (param && !param->isEmptyMobj())
+        into->copyFrom(nullptr, param, true, false);
+}
+
+/// A free "param" node made from \a value; null for an invalid value (no parameter).
+std::unique_ptr<Node> paramNode(QObject* changer, const QVariant& value) {
+    if (!value.isValid())
+        return nullptr;
+    auto node = std::make_unique<Node>(QStringLiteral("param"));
+    node->importFromVariant(changer, value, true, true, false);
+    return node;
+}
+
+} // namespace
+
+Node* XService::get(QObject* changer, const QString& key) {
+    Node* target = vx::createNodeAt(d->node(d->data), key);
+    clearQuietly(changer, target);
+    ServicePackage package(key, target, changer);
+    package.keyChild(QStringLiteral("g"), key);
+    return send(package);
+}
+
+Node* XService::get(QObject* changer, const QString& key, const QString& subKey) {
+    if (subKey.isEmpty())
+        return get(changer, key);
+    const QString id = Node::mName(key, subKey);
+    Node* target = vx::createNodeAt(d->node(d->data), id);
+    clearQuietly(changer, target);
+    ServicePackage package(id, target, changer);
+    package.keyChild(QStringLiteral("g"), key, subKey);
+    return send(package);
+}
+
+Node* XService::getAt(QObject* changer, const QString& key, const QString& subKey, Node* node) {
+    if (subKey.isEmpty())
+        return getAt(changer, key, node, 0);
+    node = orEmpty(node);
+    clearQuietly(changer, node);
+    ServicePackage package(Node::mName(key, subKey), node, changer);
+    package.keyChild(QStringLiteral("g"), key, subKey);
+    return send(package);
+}
+
+Node* XService::getAt(QObject* changer, const QString& key, Node* node, int depth) {
+    node = orEmpty(node);
+    clearToDepth(changer, node, depth);
+    ServicePackage package(key, node, changer);
+    putLayout(package.keyChild(QStringLiteral("g"), key), node, depth);
+    return send(package);
+}
+
+Node* XService::getAt(QObject* changer, Node* node, int depth) {
+    node = orEmpty(node);
+    clearToDepth(changer, node, depth);
+    ServicePackage package(QStringLiteral("@all"), node, changer);
+    putLayout(package.section(QStringLiteral("g")), node, depth);
+    return send(package);
+}
+
+Node* XService::set(QObject* changer, const QString& key, Node* value) {
+    Node* target = vx::createNodeAt(d->node(d->data), key);
+    clearQuietly(changer, target);
+    ServicePackage package(key, target, changer);
+    copyParam(package.keyChild(QStringLiteral("s"), key), value);
+    return send(package);
+}
+
+Node* XService::set(QObject* changer, const QString& key, const QString& subKey, Node* value) {
+    if (subKey.isEmpty())
+        return set(changer, key, value);
+    const QString id = Node::mName(key, subKey);
+    Node* target = vx::createNodeAt(d->node(d->data), id);
+    clearQuietly(changer, target);
+    ServicePackage package(id, target, changer);
+    copyParam(package.keyChild(QStringLiteral("s"), key, subKey), value);
+    return send(package);
+}
+
+Node* XService::set(QObject* changer, const QString& key, const QString& subKey, const QVariant& value) {
+    const std::unique_ptr<Node> param = paramNode(changer, value);
+    return set(changer, key, subKey, param.get());
+}
+
+Node* XService::setAt(QObject* changer, const QString& key, const QString& subKey, Node* node) {
+    node = orEmpty(node);
+    ServicePackage package(key, node, changer);
+    copyParam(package.keyChild(QStringLiteral("s"), key, subKey), node);
+    clearQuietly(changer, node);
+    return send(package);
+}
+
+Node* XService::setAt(QObject* changer, const QString& key, Node* node, int depth) {
+    node = orEmpty(node);
+    ServicePackage package(key, node, changer);
+    putLayout(package.keyChild(QStringLiteral("s"), key), node, depth);
+    clearToDepth(changer, node, depth);
+    return send(package);
+}
+
+Node* XService::command(QObject* changer, const QString& key, Node* param) {
+    Node* target = vx::createNodeAt(d->node(d->command), key);
+    clearQuietly(changer, target);
+    ServicePackage package(nextId("#c"), target, changer);
+    copyParam(package.keyChild(QStringLiteral("c"), key), param);
+    return send(package);
+}
+
+Node* XService::command(QObject* changer, const QString& key, const QVariant& param) {
+    const std::unique_ptr<Node> node = paramNode(changer, param);
+    return command(changer, key, node.get());
+}
+
+Node* XService::execCommand(QObject* changer, const QString& key, Node* param) {
+    Node* target = vx::createNodeAt(d->node(d->command), key);
+    clearQuietly(changer, target);
+    ServicePackage package(key, target, changer);
+    copyParam(package.keyChild(QStringLiteral("c"), key), param);
+    return send(package);
+}
+
+Node* XService::execCommand(QObject* changer, const QString& key, const QVariant& param) {
+    const std::unique_ptr<Node> node = paramNode(changer, param);
+    return execCommand(changer, key, node.get());
+}
+
+Node* XService::execCommandAt(QObject* changer, const QString& key, Node* node) {
+    node = orEmpty(node);
+    ServicePackage package(key, node, changer);
+    copyParam(package.keyChild(QStringLiteral("c"), key), node);
+    clearQuietly(changer, node);
+    return send(package);
+}
+
+Node* XService::execVexa(QObject* changer, const QString& key, Node* param) {
+    Node* target = vx::createNodeAt(d->node(d->vexa), key);
+    ServicePackage package(QStringLiteral("internal"), target, changer);
+    copyParam(package.keyChild(QStringLiteral("vexa"), key), param);
+    return send(package);
+}
+
+Node* XService::watch(QObject* changer, const QString& key, bool on) {
+    Node* target = vx::createNodeAt(d->node(d->data), key);
+    ServicePackage package(nextId("#w"), target, changer);
+    package.keyChild(QStringLiteral("w"), key)->set(nullptr, on);
+    return send(package);
+}
+
+Node* XService::dataNode(const QString& key) {
+    return key.isEmpty() ? d->node(d->data) : vx::createNodeAt(d->node(d->data), key);
+}
+
+Node* XService::commandNode(const QString& key) {
+    return key.isEmpty() ? d->node(d->command) : vx::createNodeAt(d->node(d->command), key);
+}
+
+XService* xservice() {
+    return qobject_cast<XService*>(zuno::bModule(ServiceName));
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "VexaxGlobal.h"
+
+#include <BModule.h>
+#include <ModuleObject.h>
+
+#include <QVariant>
+
+#include <memory>
+
+namespace vx::Internal {
+class ServicePackage;
+}
+
+/*!
+ * The client of the robot controller's service: module "xservice".
+ *
+ * One TCP connection carries JSON messages, each ended by a carriage return. Every operation builds one
+ * request, sends it and blocks the calling thread until the answer has been copied into the returned node,
+ * or until the time-out ("xservice.timeout", 1600 ms by default). The returned node is never null; its value
+ * tells a failure:
+ *   - DuplicateCode (-65536): a request with the same id is still pending, nothing was sent;
+ *   - TimeoutCode (-65537): no answer in time, or the connection went down while waiting.
+ * While no server is connected nothing is sent: support() is emitted once per request so a supporter can
+ * answer into the target instead.
+ *
+ * Threads: call the operations on the thread of the tree (the GUI thread). The network thread only parses
+ * messages and hands them over; the waiting caller copies its answer into the tree, and messages nobody waits
+ * for (watch pushes, late answers) are copied on the GUI thread, in the order they arrived.
+ *
+ * Answers nobody waits for land below "proto.data" and "proto.command" at the node of their key.
+ */
+class VEXAX_EXPORT XService : public zuno::BModule {
+    Q_OBJECT
+public:
+    static constexpr int DuplicateCode = -65536;
+    static constexpr int TimeoutCode = -65537;
+
+    explicit XService(QObject* parent = nullptr);
+    ~XService() override;
+
+    // ---- reads ----------------------------------------------------------------------------------
+    /// "proto.data" at \a key, cleared, filled with the answer.
+    vx::Node* get(QObject* changer, const QString& key);
+    /// "proto.data" at key.subKey; an empty \a subKey is get(changer, key).
+    vx::Node* get(QObject* changer, const QString& key, const QString& subKey);
+    /// Into \a node (cleared); an empty \a subKey is getAt(changer, key, node, 0).
+    vx::Node* getAt(QObject* changer, const QString& key, const QString& subKey, vx::Node* node);
+    /// Asks for the layout of \a node down to \a depth below \a key; \a node is cleared to that depth first.
+    vx::Node* getAt(QObject* changer, const QString& key, vx::Node* node, int depth);
+    /// Asks for the layout of \a node down to \a depth, its top level naming the keys (id "@all").
+    vx::Node* getAt(QObject* changer, vx::Node* node, int depth);
+
+    // ---- writes ---------------------------------------------------------------------------------
+    vx::Node* set(QObject* changer, const QString& key, vx::Node* value);
+    vx::Node* set(QObject* changer, const QString& key, const QString& subKey, vx::Node* value);
+    vx::Node* set(QObject* changer, const QString& key, const QString& subKey, const QVariant& value);
+    /// Sends a copy of \a node (cleared before sending) and receives the answer into it.
+    vx::Node* setAt(QObject* changer, const QString& key, const QString& subKey, vx::Node* node);
+    /// Sends the layout of \a node down to \a depth (then cleared to that depth) and receives into it.
+    vx::Node* setAt(QObject* changer, const QString& key, vx::Node* node, int depth);
+
+    // ---- commands -------------------------------------------------------------------------------
+    /// A fresh id per call ("#c" and the counter): the whole "c" section of the answer lands in
+    /// "proto.command" at \a key.
+    vx::Node* command(QObject* changer, const QString& key, vx::Node* param);
+    vx::Node* command(QObject* changer, const QString& key, const QVariant& param);
+    /// The key is the id: a second call while the first is pending is refused as duplicate.
+    vx::Node* execCommand(QObject* changer, const QString& key, vx::Node* param);
+    vx::Node* execCommand(QObject* changer, const QString& key, const QVariant& param);
+    /// Sends \a node's content as the parameter (then clears it) and receives the answer into it.
+    vx::Node* execCommandAt(QObject* changer, const QString& key, vx::Node* node);
+    /// An internal request (id "internal"); the answer lands in "proto.vexa" at \a key.
+    vx::Node* execVexa(QObject* changer, const QString& key, vx::Node* param);
+    /// Subscribes to (or ends) pushes of \a key; they land in "proto.data" at \a key, which is returned.
+    vx::Node* watch(QObject* changer, const QString& key, bool on);
+
+    /// "proto.data" at \a key (made when missing; "proto.data" itself for an empty key). Sends nothing.
+    vx::Node* dataNode(const QString& key);
+    /// The same below "proto.command".
+    vx::Node* commandNode(const QString& key);
+
+    /// Whether the handshake has run on an open connection.
+    bool isConnected() const;
+
+public slots:
+    QString name() const override;
+    void init() override;
+    void idle() override;
+    void detach() override;
+
+    void onConnected();
+    void onDisconnected();
+    /// Network thread: frames, parses and hands over the bytes received.
+    void onReceived(const QByteArray& raw);
+
+signals:
+    /// A request made while no server is connected: \a target is to receive the answer of \a package.
+    void support(vx::Node* target, const vx::Node* package);
+
+private:
+    struct Private;
+
+    vx::Node* send(vx::Internal::ServicePackage& package, bool force = false);
+    vx::Node* sendPackage(vx::Internal::ServicePackage& package);
+    void applyMessage(const QJsonObject& message, vx::Node* target);
+    void drainQueued();
+    void clearQuietly(QObject* changer, vx::Node* node);
+    void clearToDepth(QObject* changer, vx::Node* node, int depth);
+    void putLayout(vx::Node* into, vx::Node* node, int depth);
+    QString nextId(const char* prefix);
+
+    std::unique_ptr<Private> d;
+};
+
+/// The module registered as "xservice", or null.
+VEXAX_EXPORT XService* xservice();
