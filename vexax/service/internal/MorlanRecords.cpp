@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -38,11 +39,12 @@ QByteArray routine(int taskId, const QByteArray& path, const QByteArray& func) {
 }
 
 void postureToNode(QObject* changer, const QByteArray& data, vx::Node* out) {
-    QByteArray record(PostureSize, '\0');
+    std::array<char, PostureSize> record{};
     // A short answer keeps the identity rotation.
-    qToLittleEndian<double>(1.0, record.data() + PostureRotOffset);
+    const double one = qToLittleEndian(1.0);
+    std::memcpy(record.data() + PostureRotOffset, &one, sizeof(one));
     std::memcpy(record.data(), data.constData(), size_t(qMin(data.size(), PostureSize)));
-    const char* bytes = record.constData();
+    const char* bytes = record.data();
 
     auto doublesAt = [bytes](int offset, int count, double scale) {
         QVector<QVariant> values;
@@ -73,9 +75,12 @@ void postureToNode(QObject* changer, const QByteArray& data, vx::Node* out) {
 }
 
 QByteArray doubles(const QVector<double>& values) {
-    QByteArray bytes(values.size() * int(sizeof(double)), '\0');
-    for (int i = 0; i < values.size(); ++i)
-        qToLittleEndian<double>(values.at(i), bytes.data() + i * int(sizeof(double)));
+    QByteArray bytes;
+    bytes.reserve(values.size() * int(sizeof(double)));
+    for (double value : values) {
+        const double little = qToLittleEndian(value);
+        bytes.append(reinterpret_cast<const char*>(&little), int(sizeof(little)));
+    }
     return bytes;
 }
 
