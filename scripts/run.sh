@@ -21,11 +21,13 @@ case "$kind" in
 esac
 
 ./scripts/setup.sh
-if [ ! -x build/bin/vexaProgram ]; then
-    echo "Built build/ (libraries and tests). The program vexaProgram is not part of this tree yet."
-    exit 0
-fi
 cd build/bin
+
+# Without a display (a headless cell, a CI box) the program still runs: its developer terminal answers on TCP.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "no display: running headless; the developer terminal answers on 127.0.0.1:5059" >&2
+    export QT_QPA_PLATFORM=offscreen
+fi
 
 if [ "$kind" = morlan ]; then
     # The program reads the profile named after itself: this name selects vexaProgram-morlan.profile.
