@@ -1,5 +1,7 @@
 // The declaration grammar against raw Qt baselines, measured side by side in one run: writing 100 000
 // Cartesian points as declaration lines, and reading the lines back.
+#include "BenchTiming.h"
+
 #include <Grammar.h>
 #include <ModuleObject.h>
 #include <MorlanGrammar.h>
@@ -22,21 +24,6 @@ namespace {
 
 constexpr int PointCount = 100000;
 const QString Pattern = QStringLiteral("((?:[-\\+]?\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][-\\+]?\\d+)?)");
-
-// Median wall time of a few runs, in milliseconds; \a after runs untimed after each run.
-double timeIt(const std::function<void()>& work, int runs = 5, const std::function<void()>& after = {}) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (after)
-            after();
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 /// The numbers of one point as they appear in its literal: millimetres, quaternion, conf, degrees.
 struct PlainPoint {
@@ -135,7 +122,7 @@ int main(int argc, char** argv) {
 
     // ---- compile ------------------------------------------------------------------------------
     QStringList lines;
-    const double compileMs = timeIt([&] {
+    const double compileMs = bench::timeIt([&] {
         lines.clear();
         lines.reserve(PointCount);
         for (const auto& point : points)
@@ -143,7 +130,7 @@ int main(int argc, char** argv) {
     });
     QStringList raw;
     auto rawRun = [&](char format, int precision) {
-        return timeIt([&] {
+        return bench::timeIt([&] {
             raw.clear();
             raw.reserve(PointCount);
             for (const PlainPoint& p : plain)
@@ -162,19 +149,19 @@ int main(int argc, char** argv) {
     const QString text = lines.join(QString());
     const QRegularExpression pattern(Pattern);
     long matched = 0;
-    const double matchMs = timeIt([&] {
+    const double matchMs = bench::timeIt([&] {
         matched = 0;
         auto it = pattern.globalMatch(text);
         while (it.hasNext())
             matched += it.next().capturedLength(1) > 0;
     });
-    const double intoPointsMs = timeIt([&] {
+    const double intoPointsMs = bench::timeIt([&] {
         for (int i = 0; i < PointCount; ++i)
             vx::grammar::decompile(lines.at(i), points[size_t(i)].get());
     });
     std::vector<std::unique_ptr<Node>> fresh;
     fresh.reserve(PointCount);
-    const double intoFreshMs = timeIt(
+    const double intoFreshMs = bench::timeIt(
         [&] {
             for (int i = 0; i < PointCount; ++i) {
                 auto node = std::make_unique<Node>(plain[size_t(i)].name);
@@ -185,7 +172,7 @@ int main(int argc, char** argv) {
         },
         3, [&] { fresh.clear(); });
     // The same nodes made by hand, to tell the tree's share of reading into new nodes.
-    const double buildFreshMs = timeIt(
+    const double buildFreshMs = bench::timeIt(
         [&] {
             for (int i = 0; i < PointCount; ++i) {
                 const PlainPoint& p = plain[size_t(i)];

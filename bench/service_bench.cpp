@@ -3,6 +3,8 @@
 //
 //   service_bench [count]      (vexa-vcontroller is started from the same folder)
 
+#include "BenchTiming.h"
+
 #include <XService.h>
 
 #include <ModuleManager.h>
@@ -22,11 +24,6 @@
 namespace {
 
 constexpr int WaitMs = 15000;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 quint16 freePort() {
     QTcpServer probe;
@@ -137,8 +134,8 @@ int main(int argc, char* argv[]) {
     }
     const double longSeconds = longRun.nsecsElapsed() / 1e9;
 
-    const double rawMedian = median(raw);
-    const double clientMedian = median(client);
+    const double rawMedian = bench::median(raw);
+    const double clientMedian = bench::median(client);
     out << QStringLiteral("raw socket ping-pong   median %1 us\n").arg(rawMedian, 0, 'f', 1);
     out << QStringLiteral("XService::get          median %1 us\n").arg(clientMedian, 0, 'f', 1);
     out << QStringLiteral("ratio client/raw       %1 (limit 2.0)\n").arg(clientMedian / rawMedian, 0, 'f', 2);

@@ -1,5 +1,7 @@
 // Start-up to idle of vexaProgram with the default profile, offscreen, against startup_bare, in one run.
 // Each start is a fresh process; the figure is the ratio of the medians.
+#include "BenchTiming.h"
+
 #include <Program.h>
 
 #include <QCoreApplication>
@@ -30,11 +32,6 @@ double startOnce(const QString& program, const QStringList& arguments, const QSt
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ms : -1.0;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace
@@ -69,8 +66,8 @@ int main(int argc, char** argv) {
         out << "a start failed\n";
         return 1;
     }
-    const double v = median(vexa);
-    const double b = median(bare);
+    const double v = bench::median(vexa);
+    const double b = bench::median(bare);
     out << QStringLiteral("startup to idle, offscreen, median of %1 runs\n").arg(kRuns);
     out << QStringLiteral("  bare QApplication + QMainWindow: %1 ms\n").arg(b, 0, 'f', 1);
     out << QStringLiteral("  vexaProgram, default profile:    %1 ms\n").arg(v, 0, 'f', 1);

@@ -1,4 +1,6 @@
 // The module object tree against the raw Qt baselines, measured side by side in one run.
+#include "BenchTiming.h"
+
 #include <ModuleManager.h>
 #include <ModuleObject.h>
 
@@ -21,21 +23,6 @@
 using vexa::ModuleObject;
 
 namespace {
-
-// Median wall time of a few runs, in milliseconds; \a after runs untimed after each run.
-double timeIt(const std::function<void()>& work, int runs = 5, const std::function<void()>& after = {}) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (after)
-            after();
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 long residentKb() {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -93,10 +80,10 @@ int main(int argc, char** argv) {
 
     // JSON import: parse and build the tree, against parsing alone. Trees are dropped outside the timed
     // part: an import is measured, not a destruction.
-    const double parse = timeIt([&] { QJsonDocument::fromJson(text); });
+    const double parse = bench::timeIt([&] { QJsonDocument::fromJson(text); });
     std::vector<std::unique_ptr<ModuleObject>> keep;
     auto drop = [&keep] { keep.clear(); };
-    const double import = timeIt(
+    const double import = bench::timeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromJson(nullptr, QJsonDocument::fromJson(text).object());
@@ -106,22 +93,22 @@ int main(int argc, char** argv) {
     row("first JSON import (fresh memory) vs fromJson", coldImport, parse);
 
     const QJsonDocument parsed = QJsonDocument::fromJson(text);
-    const double toJsonBase = timeIt([&] { parsed.toJson(QJsonDocument::Compact); });
+    const double toJsonBase = bench::timeIt([&] { parsed.toJson(QJsonDocument::Compact); });
     const double exportJson =
-        timeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
+        bench::timeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
     row("JSON export vs QJsonDocument::toJson", exportJson, toJsonBase);
 
     const QByteArray bin = tree.exportToBin();
     const QString xml = tree.exportToXmlStr(-1, false);
-    const double binOut = timeIt([&] { tree.exportToBin(); });
-    const double binIn = timeIt(
+    const double binOut = bench::timeIt([&] { tree.exportToBin(); });
+    const double binIn = bench::timeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromBin(nullptr, bin);
         },
         5, drop);
-    const double xmlOut = timeIt([&] { tree.exportToXmlStr(-1, false); });
-    const double xmlIn = timeIt(
+    const double xmlOut = bench::timeIt([&] { tree.exportToXmlStr(-1, false); });
+    const double xmlIn = bench::timeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromXmlStr(nullptr, xml);
@@ -140,7 +127,7 @@ int main(int argc, char** argv) {
         flat.insert(p, i);
     }
     long sink = 0;
-    const double resolve = timeIt(
+    const double resolve = bench::timeIt(
         [&] {
             for (int r = 0; r < 1000; ++r) {
                 for (const QString& p : qAsConst(paths))
@@ -148,7 +135,7 @@ int main(int argc, char** argv) {
             }
         },
         3);
-    const double hashed = timeIt(
+    const double hashed = bench::timeIt(
         [&] {
             for (int r = 0; r < 1000; ++r) {
                 for (const QString& p : qAsConst(paths))
