@@ -468,12 +468,16 @@ Node* XService::setAt(QObject* changer, const QString& key, Node* node, int dept
     return send(package);
 }
 
-Node* XService::command(QObject* changer, const QString& key, Node* param) {
+Node* XService::sendCommand(QObject* changer, const QString& id, const QString& key, Node* param) {
     Node* target = vx::createNodeAt(d->node(d->command), key);
     clearQuietly(changer, target);
-    ServicePackage package(nextId("#c"), target, changer);
+    ServicePackage package(id, target, changer);
     copyParam(package.keyChild(QStringLiteral("c"), key), param);
     return send(package);
+}
+
+Node* XService::command(QObject* changer, const QString& key, Node* param) {
+    return sendCommand(changer, nextId("#c"), key, param);
 }
 
 Node* XService::command(QObject* changer, const QString& key, const QVariant& param) {
@@ -482,11 +486,7 @@ Node* XService::command(QObject* changer, const QString& key, const QVariant& pa
 }
 
 Node* XService::execCommand(QObject* changer, const QString& key, Node* param) {
-    Node* target = vx::createNodeAt(d->node(d->command), key);
-    clearQuietly(changer, target);
-    ServicePackage package(key, target, changer);
-    copyParam(package.keyChild(QStringLiteral("c"), key), param);
-    return send(package);
+    return sendCommand(changer, key, key, param);
 }
 
 Node* XService::execCommand(QObject* changer, const QString& key, const QVariant& param) {

@@ -110,6 +110,8 @@ private:
     void clearToDepth(QObject* changer, vx::Node* node, int depth);
     void putLayout(vx::Node* into, vx::Node* node, int depth);
     QString nextId(const char* prefix);
+    /// A command request under \a id whose answer lands at the command node of \a key.
+    vx::Node* sendCommand(QObject* changer, const QString& id, const QString& key, vx::Node* param);
 
     std::unique_ptr<Private> d;
 };
