@@ -623,10 +623,6 @@ bool ModuleObject::reorder(QObject* sender, const QStringList& names) {
 
 // ---- copying ------------------------------------------------------------------------------------
 
-bool ModuleObject::copyInto(QObject* sender, const ModuleObject* source, bool autoInsert, bool autoRemove) {
-    return adoptFrom(sender, const_cast<ModuleObject*>(source), autoInsert, autoRemove, false);
-}
-
 // Merges \a source into this node. With \a steal (scratch trees of the readers) missing children are moved
 // over instead of copied.
 bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoInsert, bool autoRemove,
@@ -737,7 +733,7 @@ bool ModuleObject::copyFrom(QObject* sender, const ModuleObject* source, bool au
         QScopedPointer<ModuleObject> snapshot(cloneTree(source));
         return adoptFrom(sender, snapshot.data(), autoInsert, autoRemove, true);
     }
-    return copyInto(sender, source, autoInsert, autoRemove);
+    return adoptFrom(sender, const_cast<ModuleObject*>(source), autoInsert, autoRemove, false);
 }
 
 // ---- forms --------------------------------------------------------------------------------------

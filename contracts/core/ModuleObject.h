@@ -196,7 +196,6 @@ private:
     void indexName(ModuleObject* child);
     void unindexName(ModuleObject* child);
     void notifyActivated(ModuleObject* node, int kind, QObject* sender);
-    bool copyInto(QObject* sender, const ModuleObject* source, bool autoInsert, bool autoRemove);
     bool adoptFrom(QObject* sender, ModuleObject* source, bool autoInsert, bool autoRemove, bool steal);
     bool adoptScratch(QObject* sender, ModuleObject* scratch, bool autoInsert, bool autoRemove, bool quiet);
     static ModuleObject* cloneTree(const ModuleObject* source);
