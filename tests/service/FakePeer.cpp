@@ -91,14 +91,7 @@ FakePeer::FakePeer()
 }
 
 FakePeer::~FakePeer() {
-    Worker* worker = m_worker;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker] {
-            if (worker->client)
-                worker->client->abort();
-        },
-        Qt::BlockingQueuedConnection);
+    abortClient(Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -137,6 +130,10 @@ void FakePeer::send(const QList<QByteArray>& chunks, int gapMs) {
 }
 
 void FakePeer::closeClient() {
+    abortClient(Qt::QueuedConnection);
+}
+
+void FakePeer::abortClient(Qt::ConnectionType type) {
     Worker* worker = m_worker;
     QMetaObject::invokeMethod(
         m_worker,
@@ -144,7 +141,7 @@ void FakePeer::closeClient() {
             if (worker->client)
                 worker->client->abort();
         },
-        Qt::QueuedConnection);
+        type);
 }
 
 QByteArray FakePeer::frame(const QJsonObject& message) {

@@ -50,6 +50,8 @@ public:
     static QByteArray frame(const QJsonObject& message);
 
 private:
+    /// Drops the connection on the peer's thread, waiting for it with a blocking \a type.
+    void abortClient(Qt::ConnectionType type);
     class Worker;
     QThread m_thread;
     Worker* m_worker = nullptr;

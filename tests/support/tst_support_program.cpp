@@ -86,6 +86,15 @@ bool near(const QVector<double>& a, const QVector<double>& b, double tolerance) 
     return true;
 }
 
+// Both kinds report the model's start joints and the flange position they give.
+void verifyStartPose(const QJsonObject& answer) {
+    QVERIFY(near(numbers(answer.value(QStringLiteral("near"))),
+                 QVector<double>(StartJoints.begin(), StartJoints.end()), 1e-9));
+    const vsim::Pose flange = vsim::Kinematics::forward(StartJoints);
+    QVERIFY(near(numbers(answer.value(QStringLiteral("trans"))),
+                 {flange.trans.x(), flange.trans.y(), flange.trans.z()}, 1e-9));
+}
+
 } // namespace
 
 class TstSupportProgram : public QObject {
@@ -188,11 +197,9 @@ void TstSupportProgram::morlanAnswersFromTheDriver() {
     const QJsonObject answer = posture();
     QVERIFY2(!answer.isEmpty(), "no posture from the terminal");
 
-    QVERIFY(near(numbers(answer.value(QStringLiteral("near"))),
-                 QVector<double>(StartJoints.begin(), StartJoints.end()), 1e-9));
-    const vsim::Pose flange = vsim::Kinematics::forward(StartJoints);
-    QVERIFY(near(numbers(answer.value(QStringLiteral("trans"))),
-                 {flange.trans.x(), flange.trans.y(), flange.trans.z()}, 1e-9));
+    verifyStartPose(answer);
+    if (QTest::currentTestFailed())
+        return;
     // The morlan record carries the rotation as a quaternion.
     QCOMPARE(numbers(answer.value(QStringLiteral("rot"))).size(), 4);
     QVERIFY(!answer.contains(QStringLiteral("external")));
@@ -225,11 +232,9 @@ void TstSupportProgram::zorvaConnectsToTheVirtualController() {
 
     const QJsonObject answer = posture();
     QVERIFY2(!answer.isEmpty(), "no posture from the terminal");
-    QVERIFY(near(numbers(answer.value(QStringLiteral("near"))),
-                 QVector<double>(StartJoints.begin(), StartJoints.end()), 1e-9));
-    const vsim::Pose flange = vsim::Kinematics::forward(StartJoints);
-    QVERIFY(near(numbers(answer.value(QStringLiteral("trans"))),
-                 {flange.trans.x(), flange.trans.y(), flange.trans.z()}, 1e-9));
+    verifyStartPose(answer);
+    if (QTest::currentTestFailed())
+        return;
     // The service answers the rotation as three angles.
     QCOMPARE(numbers(answer.value(QStringLiteral("rot"))).size(), 3);
 }
