@@ -2,9 +2,9 @@
 // Cartesian points as declaration lines, and reading the lines back.
 #include "BenchTiming.h"
 
-#include <Grammar.h>
-#include <ModuleObject.h>
-#include <MorlanGrammar.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 
 #include "BenchTiming.h"
 
-#include <XService.h>
+#include <vexax/XService.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // Each start is a fresh process; the figure is the ratio of the medians.
 #include "BenchTiming.h"
 
-#include <Program.h>
+#include <vexa/host/Program.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Remote terminal throughput: 10 000 "get" lines in one block over loopback, against the same lines run
 // in-process through the terminal's line execution.
-#include "Server.h"
-#include "Terminal.h"
+#include <vexa/terminal/Server.h>
+#include <vexa/terminal/Terminal.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QApplication>
 #include <QElapsedTimer>

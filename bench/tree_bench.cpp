@@ -1,8 +1,8 @@
 // The module object tree against the raw Qt baselines, measured side by side in one run.
 #include "BenchTiming.h"
 
-#include <ModuleManager.h>
-#include <ModuleObject.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/ModuleObject.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

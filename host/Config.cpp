@@ -1,6 +1,6 @@
-#include "Config.h"
+#include <vexa/host/Config.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QSettings>
 

@@ -1,10 +1,10 @@
-#include "CrashReporter.h"
+#include <vexa/host/CrashReporter.h>
 
-#include <CrashHandler.h>
-#include <ModuleManager.h>
-#include <QLog.h>
-#include <SignalSafeText.h>
-#include <StackWalker.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/platform/CrashHandler.h>
+#include <vexa/platform/SignalSafeText.h>
+#include <vexa/platform/StackWalker.h>
 
 #include <QApplication>
 #include <QMessageBox>

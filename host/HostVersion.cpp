@@ -1,5 +1,5 @@
 // Revisions of the host's units; with the libraries' they make the program's version text.
-#include <Registrar.h>
+#include <vexa/zuno/Registrar.h>
 
 ZUNO_REGISTER_VERSION("vexa.main", 9);
 ZUNO_REGISTER_VERSION("vexa.cfg", 1);

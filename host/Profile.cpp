@@ -1,6 +1,6 @@
-#include "Profile.h"
+#include <vexa/host/Profile.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>

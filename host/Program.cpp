@@ -1,14 +1,14 @@
-#include "Program.h"
+#include <vexa/host/Program.h>
 
-#include "Config.h"
-#include "CrashReporter.h"
-#include "Profile.h"
-#include "Startup.h"
-#include "Vexa.h"
+#include <vexa/host/Config.h>
+#include <vexa/host/CrashReporter.h>
+#include <vexa/host/Profile.h>
+#include <vexa/host/Startup.h>
+#include <vexa/host/Vexa.h>
 
-#include <ModuleObject.h>
-#include <QLog.h>
-#include <Server.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/core/QLog.h>
+#include <vexa/terminal/Server.h>
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
-#include "Startup.h"
+#include <vexa/host/Startup.h>
 
-#include <ModuleObject.h>
-#include <QLog.h>
-#include <Server.h>
-#include <Translator.h>
-#include <VersionManager.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/core/QLog.h>
+#include <vexa/core/Translator.h>
+#include <vexa/core/VersionManager.h>
+#include <vexa/terminal/Server.h>
 
 #include <QCoreApplication>
 #include <QDir>

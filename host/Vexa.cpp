@@ -1,10 +1,10 @@
-#include "Vexa.h"
+#include <vexa/host/Vexa.h>
 
-#include <Factory.h>
-#include <ModuleManager.h>
-#include <QHotkey.h>
-#include <QLog.h>
-#include <Terminal.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/platform/QHotkey.h>
+#include <vexa/terminal/Terminal.h>
+#include <vexa/zuno/Factory.h>
 
 #include <QApplication>
 #include <QFileInfo>

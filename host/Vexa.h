@@ -1,6 +1,6 @@
 #pragma once
 
-#include <BModule.h>
+#include <vexa/zuno/BModule.h>
 
 #include <QColor>
 #include <QPointer>

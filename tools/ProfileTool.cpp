@@ -1,24 +1,36 @@
 #include "ProfileTool.h"
 
-#include <ModuleManager.h>
-#include <ModuleObject.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/ModuleObject.h>
 
+#include <vexa/core/Credential.h>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#if __has_include(<Credential.h>)
-#include <Credential.h>
-#define VEXA_HAVE_CREDENTIAL 1
-#endif
-
 QString ProfileTool::usage() {
     return QStringLiteral(
-        "usage: vexa-profile encode IN.json OUT.profile | decode IN.profile | root USER PASSWORD");
+        "usage: vexa-profile encode IN.json OUT.profile | decode IN.profile | root USER PASSWORD\n"
+        "  encode  writes the binary profile the program reads from a JSON profile\n"
+        "  decode  prints a binary profile as JSON\n"
+        "  root    prints the root credential digest for the profile's \"root\" list\n");
+}
+
+bool ProfileTool::isHelp(const QStringList& arguments) {
+    return arguments.size() == 1 &&
+           (arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h") ||
+            arguments.first() == QLatin1String("help"));
 }
 
 int ProfileTool::run(const QStringList& arguments, QString* out, QString* error) {
+    if (isHelp(arguments)) {
+        *out = usage();
+        return 0;
+    }
     const QString command = arguments.value(0);
     if (command == QLatin1String("encode") && arguments.size() == 3)
         return encode(arguments.at(1), arguments.at(2), error);
@@ -54,6 +66,12 @@ int ProfileTool::encode(const QString& input, const QString& output, QString* er
         *error = QStringLiteral("%1: cannot be taken into a tree").arg(input);
         return 1;
     }
+    // The target folder must exist: a mistyped path should not quietly grow a folder tree.
+    const QFileInfo target(output);
+    if (!target.absoluteDir().exists()) {
+        *error = QStringLiteral("%1: the folder %2 does not exist").arg(output, target.absolutePath());
+        return 1;
+    }
     if (!vexa::ModuleManager::writeToBin(output, tree.exportToBin())) {
         *error = QStringLiteral("%1: cannot be written").arg(output);
         return 1;
@@ -80,14 +98,11 @@ int ProfileTool::decode(const QString& input, QString* out, QString* error) {
 }
 
 int ProfileTool::root(const QString& user, const QString& password, QString* out, QString* error) {
-#ifdef VEXA_HAVE_CREDENTIAL
-    *out = Credential::digest(user, password) + QLatin1Char('\n');
+    // su refuses an empty user or password, so a digest of one could never be used.
+    if (user.isEmpty() || password.isEmpty()) {
+        *error = QStringLiteral("root: the user and the password must not be empty");
+        return 2;
+    }
+    *out = vexa::Credential::digest(user, password) + QLatin1Char('\n');
     return 0;
-#else
-    Q_UNUSED(user)
-    Q_UNUSED(password)
-    Q_UNUSED(out)
-    *error = QStringLiteral("root: not available");
-    return 1;
-#endif
 }

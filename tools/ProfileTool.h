@@ -18,4 +18,6 @@ public:
     static int decode(const QString& input, QString* out, QString* error);
     static int root(const QString& user, const QString& password, QString* out, QString* error);
     static QString usage();
+    /// Whether the arguments ask for the usage text ("--help", "-h", "help").
+    static bool isHelp(const QStringList& arguments);
 };

@@ -1,5 +1,7 @@
 #include "ProfileTool.h"
 
+#include <vexa/core/QLog.h>
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -11,6 +13,7 @@ void quietHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
+    vexa::setLogFilesEnabled(false);
     QString out;
     QString error;
     const int code = ProfileTool::run(app.arguments().mid(1), &out, &error);

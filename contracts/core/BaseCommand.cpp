@@ -1,4 +1,4 @@
-#include "BaseCommand.h"
+#include <vexa/core/BaseCommand.h>
 
 namespace vexa {
 

@@ -1,4 +1,4 @@
-#include "CommandManager.h"
+#include <vexa/core/CommandManager.h>
 
 namespace vexa {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleManager.h"
+#include <vexa/core/ModuleManager.h>
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "ModuleManager.h"
+#include <vexa/core/ModuleManager.h>
 
-#include "QLog.h"
 #include "internal/TreeReader.h"
+#include <vexa/core/QLog.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleObject.h"
+#include <vexa/core/ModuleObject.h>
 
 #include <QJsonValue>
 

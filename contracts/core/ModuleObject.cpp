@@ -1,10 +1,10 @@
-#include "ModuleObject.h"
+#include <vexa/core/ModuleObject.h>
 
-#include "ModuleManager.h"
-#include "QLog.h"
 #include "internal/Silence.h"
 #include "internal/TreeReader.h"
 #include "internal/TreeWriter.h"
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "NetManager.h"
+#include <vexa/core/NetManager.h>
 
-#include "NetObject.h"
-#include "QLog.h"
 #include "internal/NetWorker.h"
+#include <vexa/core/NetObject.h>
+#include <vexa/core/QLog.h>
 
 #include <QMutexLocker>
 #include <QTcpSocket>

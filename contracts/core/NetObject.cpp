@@ -1,7 +1,7 @@
-#include "NetObject.h"
+#include <vexa/core/NetObject.h>
 
-#include "QLog.h"
 #include "internal/NetWorker.h"
+#include <vexa/core/QLog.h>
 
 #include <QRegularExpression>
 #include <QThread>

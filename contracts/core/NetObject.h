@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NetManager.h"
+#include <vexa/core/NetManager.h>
 
 #include <QAtomicInt>
 

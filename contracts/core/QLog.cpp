@@ -1,4 +1,4 @@
-#include "QLog.h"
+#include <vexa/core/QLog.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -92,6 +92,7 @@ struct LogFiles {
     QMutex mutex;
     std::map<QString, LogFolder> folders;
     int kept = 30;
+    bool enabled = true;
 };
 
 LogFiles& logFiles() {
@@ -116,11 +117,21 @@ void setLogFilesKept(int count) {
     files.kept = qMax(1, count);
 }
 
+void setLogFilesEnabled(bool enabled) {
+    LogFiles& files = logFiles();
+    QMutexLocker lock(&files.mutex);
+    files.enabled = enabled;
+    if (!enabled)
+        files.folders.clear();
+}
+
 void appendLogFile(const QString& folder, const QString& extension, const QString& line) {
     if (folder.isEmpty())
         return;
     LogFiles& files = logFiles();
     QMutexLocker lock(&files.mutex);
+    if (!files.enabled)
+        return;
     LogFolder& f = files.folders[folder + QLatin1Char('|') + extension];
     const QDate today = QDate::currentDate();
     if (!f.file || f.date != today) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VexaCoreGlobal.h"
+#include <vexa/core/VexaCoreGlobal.h>
 
 #include <QString>
 #include <QVariant>
@@ -86,6 +86,9 @@ private:
 VEXACORE_EXPORT void appendLogFile(const QString& folder, const QString& extension, const QString& line);
 /// How many dated files a log folder keeps.
 VEXACORE_EXPORT void setLogFilesKept(int count);
+/// Whether log lines are also written to files (default true). Command-line tools turn it off: they run in
+/// whatever folder the user is in and must not leave log folders behind there.
+VEXACORE_EXPORT void setLogFilesEnabled(bool enabled);
 
 // Short forms with the program's heads and colours.
 VEXACORE_EXPORT QFLog logS(const QString& file = QLatin1String(logstyle::GlobalFile));

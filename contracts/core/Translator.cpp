@@ -1,6 +1,6 @@
-#include "Translator.h"
+#include <vexa/core/Translator.h>
 
-#include "QLog.h"
+#include <vexa/core/QLog.h>
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VexaCoreGlobal.h"
+#include <vexa/core/VexaCoreGlobal.h>
 
 #include <QObject>
 

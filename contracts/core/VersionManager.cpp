@@ -1,6 +1,6 @@
-#include "VersionManager.h"
+#include <vexa/core/VersionManager.h>
 
-#include "ModuleManager.h"
+#include <vexa/core/ModuleManager.h>
 
 namespace vexa {
 

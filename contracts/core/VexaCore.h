@@ -1,13 +1,13 @@
 #pragma once
 
 // Everything of the core library in one include.
-#include "BaseCommand.h"
-#include "CommandManager.h"
-#include "CreatorManager.h"
-#include "ModuleManager.h"
-#include "ModuleObject.h"
-#include "NetManager.h"
-#include "NetObject.h"
-#include "QLog.h"
-#include "Translator.h"
-#include "VersionManager.h"
+#include <vexa/core/BaseCommand.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/CreatorManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/core/NetManager.h>
+#include <vexa/core/NetObject.h>
+#include <vexa/core/QLog.h>
+#include <vexa/core/Translator.h>
+#include <vexa/core/VersionManager.h>

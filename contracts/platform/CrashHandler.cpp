@@ -1,7 +1,7 @@
-#include "CrashHandler.h"
+#include <vexa/platform/CrashHandler.h>
 
-#include "SignalSafeText.h"
-#include "StackWalker.h"
+#include <vexa/platform/SignalSafeText.h>
+#include <vexa/platform/StackWalker.h>
 
 #include <atomic>
 #include <csignal>

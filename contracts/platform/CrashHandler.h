@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CrashInfo.h"
+#include <vexa/platform/CrashInfo.h>
 
 namespace platform {
 

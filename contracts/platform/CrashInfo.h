@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExceptionCode.h"
+#include <vexa/platform/ExceptionCode.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "ExceptionCode.h"
+#include <vexa/platform/ExceptionCode.h>
 
 #include <csignal>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "QHotkey.h"
+#include <vexa/platform/QHotkey.h>
 
 #include "internal/ApplicationShortcut.h"
 #ifdef VEXA_HAVE_XCB

@@ -1,4 +1,4 @@
-#include "SignalSafeText.h"
+#include <vexa/platform/SignalSafeText.h>
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "StackWalker.h"
+#include <vexa/platform/StackWalker.h>
 
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>

@@ -1,9 +1,9 @@
-#include "BModule.h"
+#include <vexa/zuno/BModule.h>
 
-#include "Registrar.h"
+#include <vexa/zuno/Registrar.h>
 
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
 
 #include <QJsonValue>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VexaZunoGlobal.h"
+#include <vexa/zuno/VexaZunoGlobal.h>
 
-#include <ModuleObject.h>
+#include <vexa/core/ModuleObject.h>
 
 #include <QList>
 #include <QObject>

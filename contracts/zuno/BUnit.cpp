@@ -1,7 +1,7 @@
-#include "BUnit.h"
+#include <vexa/zuno/BUnit.h>
 
-#include "BModule.h"
-#include "Registrar.h"
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/Registrar.h>
 
 namespace zuno {
 

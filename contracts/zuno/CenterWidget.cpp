@@ -1,9 +1,9 @@
-#include "CenterWidget.h"
+#include <vexa/zuno/CenterWidget.h>
 
-#include "Registrar.h"
+#include <vexa/zuno/Registrar.h>
 
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

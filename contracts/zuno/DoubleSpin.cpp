@@ -1,4 +1,4 @@
-#include "DoubleSpin.h"
+#include <vexa/zuno/DoubleSpin.h>
 
 #include <QWheelEvent>
 

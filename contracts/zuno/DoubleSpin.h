@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VexaZunoGlobal.h"
+#include <vexa/zuno/VexaZunoGlobal.h>
 
 #include <QDoubleSpinBox>
 

@@ -1,6 +1,6 @@
-#include "Factory.h"
+#include <vexa/zuno/Factory.h>
 
-#include "Registrar.h"
+#include <vexa/zuno/Registrar.h>
 
 namespace zuno {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VexaZunoGlobal.h"
+#include <vexa/zuno/VexaZunoGlobal.h>
 
-#include <CreatorManager.h>
+#include <vexa/core/CreatorManager.h>
 
 class QObject;
 class QWidget;

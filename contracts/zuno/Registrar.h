@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Factory.h"
+#include <vexa/zuno/Factory.h>
 
-#include <VersionManager.h>
+#include <vexa/core/VersionManager.h>
 
 namespace zuno {
 

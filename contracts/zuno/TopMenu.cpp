@@ -1,8 +1,8 @@
-#include "TopMenu.h"
+#include <vexa/zuno/TopMenu.h>
 
-#include "Registrar.h"
+#include <vexa/zuno/Registrar.h>
 
-#include <QLog.h>
+#include <vexa/core/QLog.h>
 
 #include <QAction>
 #include <QHBoxLayout>

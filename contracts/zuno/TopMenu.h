@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BUnit.h"
+#include <vexa/zuno/BUnit.h>
 
 #include <QHash>
 #include <QPointer>

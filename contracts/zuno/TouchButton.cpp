@@ -1,4 +1,4 @@
-#include "TouchButton.h"
+#include <vexa/zuno/TouchButton.h>
 
 #include <QTouchEvent>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // Everything of the module framework in one include.
-#include "BModule.h"
-#include "BUnit.h"
-#include "CenterWidget.h"
-#include "DoubleSpin.h"
-#include "Factory.h"
-#include "Registrar.h"
-#include "TopMenu.h"
-#include "TouchButton.h"
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/BUnit.h>
+#include <vexa/zuno/CenterWidget.h>
+#include <vexa/zuno/DoubleSpin.h>
+#include <vexa/zuno/Factory.h>
+#include <vexa/zuno/Registrar.h>
+#include <vexa/zuno/TopMenu.h>
+#include <vexa/zuno/TouchButton.h>

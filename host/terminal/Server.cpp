@@ -1,11 +1,11 @@
-#include "Server.h"
+#include <vexa/terminal/Server.h>
 
-#include "Terminal.h"
+#include <vexa/terminal/Terminal.h>
 
-#include <NetManager.h>
-#include <NetObject.h>
-#include <QLog.h>
-#include <VersionManager.h>
+#include <vexa/core/NetManager.h>
+#include <vexa/core/NetObject.h>
+#include <vexa/core/QLog.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,4 +1,4 @@
-#include "Slogans.h"
+#include <vexa/terminal/Slogans.h>
 
 namespace Internal {
 

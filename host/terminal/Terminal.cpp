@@ -1,14 +1,14 @@
-#include "Terminal.h"
+#include <vexa/terminal/Terminal.h>
 
-#include "TerminalHighlighter.h"
-#include "TreeCommands.h"
-#include "UtilityCommands.h"
+#include <vexa/terminal/TerminalHighlighter.h>
+#include <vexa/terminal/TreeCommands.h>
+#include <vexa/terminal/UtilityCommands.h>
 
-#include <BaseCommand.h>
-#include <CommandManager.h>
-#include <ModuleManager.h>
-#include <NetObject.h>
-#include <VersionManager.h>
+#include <vexa/core/BaseCommand.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/NetObject.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

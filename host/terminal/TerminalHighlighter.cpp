@@ -1,4 +1,4 @@
-#include "TerminalHighlighter.h"
+#include <vexa/terminal/TerminalHighlighter.h>
 
 #include <QFont>
 

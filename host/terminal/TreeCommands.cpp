@@ -1,8 +1,8 @@
-#include "TreeCommands.h"
+#include <vexa/terminal/TreeCommands.h>
 
-#include "Terminal.h"
+#include <vexa/terminal/Terminal.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,13 +1,13 @@
-#include "UtilityCommands.h"
+#include <vexa/terminal/UtilityCommands.h>
 
-#include "Credential.h"
-#include "Slogans.h"
-#include "Terminal.h"
-#include "TreeCommands.h"
+#include <vexa/core/Credential.h>
+#include <vexa/terminal/Slogans.h>
+#include <vexa/terminal/Terminal.h>
+#include <vexa/terminal/TreeCommands.h>
 
-#include <BaseCommand.h>
-#include <CommandManager.h>
-#include <VersionManager.h>
+#include <vexa/core/BaseCommand.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -278,7 +278,8 @@ void UtilityCommands::su(const QString& param) {
         m_terminal->out(Terminal::tr("empty user or password"));
         return;
     }
-    if (Credential::matches(Credential::digest(user, password), Credential::rootDigests())) {
+    if (vexa::Credential::matches(vexa::Credential::digest(user, password),
+                                  vexa::Credential::rootDigests())) {
         m_terminal->setRoot(true);
         m_terminal->out(Terminal::tr("login to root user"));
     } else {

@@ -2,7 +2,7 @@
 
 #include "MorlanDriver.h"
 
-#include <Registrar.h>
+#include <vexa/zuno/Registrar.h>
 
 namespace {
 

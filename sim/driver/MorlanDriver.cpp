@@ -1,9 +1,9 @@
 #include "MorlanDriver.h"
 
-#include "Kinematics.h"
-#include "RobotModel.h"
+#include <vexa/sim/Kinematics.h>
+#include <vexa/sim/RobotModel.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <BModule.h>
-#include <ModuleObject.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/zuno/BModule.h>
 
 #include <QByteArray>
 #include <QJsonValue>

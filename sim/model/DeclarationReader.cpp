@@ -1,6 +1,6 @@
-#include "DeclarationReader.h"
+#include <vexa/sim/DeclarationReader.h>
 
-#include <MorlanGrammar.h>
+#include <vexax/MorlanGrammar.h>
 
 namespace vsim {
 

@@ -1,4 +1,4 @@
-#include "Kinematics.h"
+#include <vexa/sim/Kinematics.h>
 
 #include <Eigen/Dense>
 

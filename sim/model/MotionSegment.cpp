@@ -1,4 +1,4 @@
-#include "MotionSegment.h"
+#include <vexa/sim/MotionSegment.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kinematics.h"
+#include <vexa/sim/Kinematics.h>
 
 namespace vsim {
 

@@ -1,6 +1,6 @@
-#include "Project.h"
+#include <vexa/sim/Project.h>
 
-#include "DeclarationReader.h"
+#include <vexa/sim/DeclarationReader.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "RobotModel.h"
+#include <vexa/sim/RobotModel.h>
 
 #include <QFileInfo>
 #include <QJsonArray>

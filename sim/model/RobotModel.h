@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Kinematics.h"
-#include "MotionSegment.h"
-#include "Project.h"
+#include <vexa/sim/Kinematics.h>
+#include <vexa/sim/MotionSegment.h>
+#include <vexa/sim/Project.h>
 
 #include <QElapsedTimer>
 #include <QJsonValue>

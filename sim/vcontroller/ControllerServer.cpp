@@ -1,6 +1,6 @@
-#include "ControllerServer.h"
+#include <vexa/sim/ControllerServer.h>
 
-#include "ControllerSession.h"
+#include <vexa/sim/ControllerSession.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>

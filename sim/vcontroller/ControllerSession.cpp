@@ -1,6 +1,6 @@
-#include "ControllerSession.h"
+#include <vexa/sim/ControllerSession.h>
 
-#include "RobotModel.h"
+#include <vexa/sim/RobotModel.h>
 
 #include <QJsonDocument>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceProtocol.h"
+#include <vexa/sim/ServiceProtocol.h>
 
 #include <QObject>
 #include <QSet>

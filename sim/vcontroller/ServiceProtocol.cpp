@@ -1,6 +1,6 @@
-#include "ServiceProtocol.h"
+#include <vexa/sim/ServiceProtocol.h>
 
-#include "RobotModel.h"
+#include <vexa/sim/RobotModel.h>
 
 #include <QJsonArray>
 

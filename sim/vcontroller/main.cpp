@@ -1,7 +1,7 @@
 // vexa-vcontroller: the virtual robot controller's TCP service, so the program runs without a robot.
 
-#include "ControllerServer.h"
-#include "RobotModel.h"
+#include <vexa/sim/ControllerServer.h>
+#include <vexa/sim/RobotModel.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

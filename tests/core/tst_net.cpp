@@ -1,5 +1,5 @@
-#include "NetManager.h"
-#include "NetObject.h"
+#include <vexa/core/NetManager.h>
+#include <vexa/core/NetObject.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

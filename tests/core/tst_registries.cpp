@@ -1,8 +1,8 @@
-#include <BaseCommand.h>
-#include <CommandManager.h>
-#include <CreatorManager.h>
-#include <QLog.h>
-#include <VersionManager.h>
+#include <vexa/core/BaseCommand.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/CreatorManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include <ModuleManager.h>
-#include <ModuleObject.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/ModuleObject.h>
 
 #include <QCborStreamWriter>
 #include <QSignalSpy>

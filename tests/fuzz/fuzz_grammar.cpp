@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the grammar's reader for every type. The reader must write only the children its
 // type names, keep the position lists in shape, and what it wrote must compile again.
-#include <ModuleObject.h>
-#include <MorlanGrammar.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexax/MorlanGrammar.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>

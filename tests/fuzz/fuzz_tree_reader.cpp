@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to one tree reader. A failed read must leave the target exactly as it was.
-#include <ModuleObject.h>
+#include <vexa/core/ModuleObject.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>

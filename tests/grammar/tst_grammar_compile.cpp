@@ -1,7 +1,7 @@
 #include "GrammarFixture.h"
 
-#include <Grammar.h>
-#include <MorlanGrammar.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
 
 #include <QtTest>
 

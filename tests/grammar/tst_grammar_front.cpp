@@ -1,8 +1,8 @@
 #include "GrammarFixture.h"
 
-#include <BaseGrammar.h>
-#include <Grammar.h>
-#include <MorlanGrammar.h>
+#include <vexax/BaseGrammar.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
 
 #include <QMetaEnum>
 #include <QtTest>

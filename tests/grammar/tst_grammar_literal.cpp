@@ -1,10 +1,10 @@
 #include "GrammarFixture.h"
 
-#include <Calc.h>
-#include <Format.h>
-#include <Grammar.h>
-#include <MorlanGrammar.h>
-#include <XNode.h>
+#include <vexax/Calc.h>
+#include <vexax/Format.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
+#include <vexax/XNode.h>
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,5 +1,5 @@
 // Runs the real program as a child process: start-up without a usable profile, and crash reports.
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QDir>
 #include <QFile>

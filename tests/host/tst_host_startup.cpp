@@ -1,9 +1,9 @@
-#include <Config.h>
-#include <Profile.h>
-#include <Startup.h>
+#include <vexa/host/Config.h>
+#include <vexa/host/Profile.h>
+#include <vexa/host/Startup.h>
 
-#include <ModuleManager.h>
-#include <VersionManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include <ExceptionCode.h>
-#include <QHotkey.h>
-#include <SignalSafeText.h>
-#include <StackWalker.h>
+#include <vexa/platform/ExceptionCode.h>
+#include <vexa/platform/QHotkey.h>
+#include <vexa/platform/SignalSafeText.h>
+#include <vexa/platform/StackWalker.h>
 
 #include <QSignalSpy>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <XService.h>
+#include <vexax/XService.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 #include "FakePeer.h"
 #include "ServiceFixture.h"
 
-#include <CommandManager.h>
+#include <vexa/core/CommandManager.h>
 
 #include <QJsonDocument>
 

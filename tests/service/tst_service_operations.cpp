@@ -3,7 +3,7 @@
 #include "FakePeer.h"
 #include "ServiceFixture.h"
 
-#include <Factory.h>
+#include <vexa/zuno/Factory.h>
 
 #include <QJsonDocument>
 

@@ -2,8 +2,8 @@
 
 #include "ServiceFixture.h"
 
-#include <Credential.h>
-#include <Terminal.h>
+#include <vexa/core/Credential.h>
+#include <vexa/terminal/Terminal.h>
 
 #include <QApplication>
 #include <QProcess>
@@ -32,7 +32,7 @@ void TestServiceTerminal::connectAndGetPosture() {
     vexa::m()
         .regist(this, QStringLiteral("vexa.profile.root"))
         ->append(this, QStringLiteral("eng"))
-        ->set(this, Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
+        ->set(this, vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
     QVERIFY(Terminal::instance());
     ServicePtr service = makeService();
 

@@ -2,7 +2,7 @@
 
 #include "ServiceFixture.h"
 
-#include <CommandManager.h>
+#include <vexa/core/CommandManager.h>
 
 #include <QFile>
 #include <QProcess>

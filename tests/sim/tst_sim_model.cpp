@@ -1,9 +1,9 @@
 // The virtual robot: kinematics, declarations, project loading, data, commands and motion over time.
 
-#include "DeclarationReader.h"
-#include "Kinematics.h"
-#include "RobotModel.h"
 #include "SimProject.h"
+#include <vexa/sim/DeclarationReader.h>
+#include <vexa/sim/Kinematics.h>
+#include <vexa/sim/RobotModel.h>
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 // The controller protocol over the robot model, and the TCP service's framing.
 
-#include "ControllerServer.h"
-#include "RobotModel.h"
-#include "ServiceProtocol.h"
 #include "SimProject.h"
+#include <vexa/sim/ControllerServer.h>
+#include <vexa/sim/RobotModel.h>
+#include <vexa/sim/ServiceProtocol.h>
 
 #include <QJsonDocument>
 #include <QTcpSocket>

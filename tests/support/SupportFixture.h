@@ -1,10 +1,10 @@
 #pragma once
 
-#include <BaseSupporter.h>
-#include <XService.h>
-#include <XSupport.h>
+#include <vexax/BaseSupporter.h>
+#include <vexax/XService.h>
+#include <vexax/XSupport.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // its robot model.
 #include "SupportFixture.h"
 
-#include <Factory.h>
-#include <Kinematics.h>
-#include <MorlanSupporter.h>
+#include <vexa/sim/Kinematics.h>
+#include <vexa/zuno/Factory.h>
+#include <vexax/MorlanSupporter.h>
 
 #include <QFile>
 #include <QLibrary>

@@ -2,10 +2,10 @@
 // binary records.
 #include "SupportFixture.h"
 
-#include <Grammar.h>
-#include <MorlanGrammar.h>
-#include <MorlanSupporter.h>
 #include <internal/MorlanRecords.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
+#include <vexax/MorlanSupporter.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The whole program with each controller kind, driven over its remote terminal: the morlan profile answers
 // from the in-process driver, the zorva profile connects to the virtual controller by itself.
-#include <Kinematics.h>
-#include <ModuleObject.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/sim/Kinematics.h>
 
 #include <QCryptographicHash>
 #include <QDir>

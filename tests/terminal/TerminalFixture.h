@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Terminal.h"
+#include <vexa/terminal/Terminal.h>
 
 #include <QTextBrowser>
 

@@ -1,15 +1,15 @@
 #include "TerminalFixture.h"
 
-#include "Credential.h"
-#include "Slogans.h"
-#include "TerminalHighlighter.h"
-#include "UtilityCommands.h"
+#include <vexa/core/Credential.h>
+#include <vexa/terminal/Slogans.h>
+#include <vexa/terminal/TerminalHighlighter.h>
+#include <vexa/terminal/UtilityCommands.h>
 
-#include <BaseCommand.h>
-#include <CommandManager.h>
-#include <ModuleManager.h>
-#include <QLog.h>
-#include <VersionManager.h>
+#include <vexa/core/BaseCommand.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -108,7 +108,7 @@ void TerminalConsoleTest::initTestCase() {
     root->append(this, QStringLiteral("other"))
         ->set(this, QStringLiteral("0123456789abcdef0123456789abcdef"));
     root->append(this, QStringLiteral("eng"))
-        ->set(this, Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
+        ->set(this, vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
     QVERIFY(m_dir.isValid());
 }
 
@@ -379,29 +379,30 @@ void TerminalConsoleTest::outsideCommands() {
 
 void TerminalConsoleTest::credentialDigest() {
     // The program's built-in pad and salt, pinned: profiles written with them keep working.
-    QCOMPARE(Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")),
+    QCOMPARE(vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")),
              QStringLiteral("fb2ee56dc87d0cbdb2ff768f7c278e1e"));
-    QCOMPARE(
-        Credential::digest(QStringLiteral("eng"), QStringLiteral("pw"), 0x5c, QStringLiteral("OtherSalt")),
-        QStringLiteral("6bfcd145bb76f806d59a34e6554b3367"));
+    QCOMPARE(vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw"), 0x5c,
+                                      QStringLiteral("OtherSalt")),
+             QStringLiteral("6bfcd145bb76f806d59a34e6554b3367"));
 
     // The settings come from the profile.
     ModuleObject* profile = vexa::m(QStringLiteral("vexa.profile"));
     profile->set(this, QStringLiteral("credential.pad"), QStringLiteral("0x5c"), true);
     profile->set(this, QStringLiteral("credential.salt"), QStringLiteral("OtherSalt"), true);
-    QCOMPARE(Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")),
+    QCOMPARE(vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")),
              QStringLiteral("6bfcd145bb76f806d59a34e6554b3367"));
     profile->set(this, QStringLiteral("credential.pad"), 999);
-    QCOMPARE(Credential::pad(), Credential::DefaultPad);
+    QCOMPARE(vexa::Credential::pad(), vexa::Credential::DefaultPad);
     profile->remove(this, QStringLiteral("credential"));
-    QCOMPARE(Credential::salt(), Credential::defaultSalt());
+    QCOMPARE(vexa::Credential::salt(), vexa::Credential::defaultSalt());
 
-    QVERIFY(Credential::equals("abc", "abc"));
-    QVERIFY(!Credential::equals("abc", "abd"));
-    QVERIFY(!Credential::equals("abc", "abcd"));
-    QVERIFY(!Credential::equals("", "a"));
-    QVERIFY(!Credential::matches(QString(), QStringList{QString()}));
-    QVERIFY(Credential::matches(QStringLiteral("b"), QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QVERIFY(vexa::Credential::equals("abc", "abc"));
+    QVERIFY(!vexa::Credential::equals("abc", "abd"));
+    QVERIFY(!vexa::Credential::equals("abc", "abcd"));
+    QVERIFY(!vexa::Credential::equals("", "a"));
+    QVERIFY(!vexa::Credential::matches(QString(), QStringList{QString()}));
+    QVERIFY(vexa::Credential::matches(QStringLiteral("b"),
+                                      QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TerminalConsoleTest::su_data() {

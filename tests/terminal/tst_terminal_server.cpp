@@ -1,12 +1,12 @@
 #include "TerminalFixture.h"
 
-#include "Credential.h"
-#include "Server.h"
+#include <vexa/core/Credential.h>
+#include <vexa/terminal/Server.h>
 
-#include <BaseCommand.h>
-#include <CommandManager.h>
-#include <ModuleManager.h>
-#include <VersionManager.h>
+#include <vexa/core/BaseCommand.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -95,7 +95,7 @@ void TerminalServerTest::initTestCase() {
     vexa::m()
         .regist(this, QStringLiteral("vexa.profile.root"))
         ->append(this, QStringLiteral("eng"))
-        ->set(this, Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
+        ->set(this, vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
 }
 
 void TerminalServerTest::init() {

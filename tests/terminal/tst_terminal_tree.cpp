@@ -1,6 +1,6 @@
 #include "TerminalFixture.h"
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include <Calc.h>
-#include <Format.h>
-#include <XNode.h>
+#include <vexax/Calc.h>
+#include <vexax/Format.h>
+#include <vexax/XNode.h>
 
 #include <Eigen/Geometry>
 

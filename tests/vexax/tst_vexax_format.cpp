@@ -1,6 +1,6 @@
-#include <Format.h>
-#include <ModuleManager.h>
-#include <XNode.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexax/Format.h>
+#include <vexax/XNode.h>
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include <XMenu.h>
-#include <XTheme.h>
+#include <vexax/XMenu.h>
+#include <vexax/XTheme.h>
 
-#include <BModule.h>
-#include <Factory.h>
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/Factory.h>
 
 #include <QLabel>
 #include <QLineEdit>

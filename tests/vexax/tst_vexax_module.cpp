@@ -1,11 +1,11 @@
-#include <Vexax.h>
-#include <XNav.h>
-#include <XTheme.h>
+#include <vexax/Vexax.h>
+#include <vexax/XNav.h>
+#include <vexax/XTheme.h>
 
-#include <BModule.h>
-#include <Factory.h>
-#include <ModuleManager.h>
-#include <VersionManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/VersionManager.h>
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/Factory.h>
 
 #include <QtTest>
 

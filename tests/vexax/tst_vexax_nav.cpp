@@ -1,11 +1,11 @@
-#include <Nav.h>
-#include <XNav.h>
+#include <vexax/Nav.h>
+#include <vexax/XNav.h>
 
-#include <BaseCommand.h>
-#include <CenterWidget.h>
-#include <CommandManager.h>
-#include <Factory.h>
-#include <ModuleManager.h>
+#include <vexa/core/BaseCommand.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/CenterWidget.h>
+#include <vexa/zuno/Factory.h>
 
 #include <QLabel>
 #include <QPointer>

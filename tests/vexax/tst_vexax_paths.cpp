@@ -1,8 +1,8 @@
-#include <Drawing.h>
-#include <ModuleManager.h>
-#include <Paths.h>
-#include <TreeItems.h>
-#include <Util.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexax/Drawing.h>
+#include <vexax/Paths.h>
+#include <vexax/TreeItems.h>
+#include <vexax/Util.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include <ModuleManager.h>
-#include <Theme.h>
-#include <XTheme.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexax/Theme.h>
+#include <vexax/XTheme.h>
 
 #include <QTemporaryDir>
 #include <QtTest>

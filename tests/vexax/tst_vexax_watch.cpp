@@ -1,5 +1,5 @@
-#include <MobjHandler.h>
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexax/MobjHandler.h>
 
 #include <QtTest>
 

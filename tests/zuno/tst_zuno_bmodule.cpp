@@ -1,5 +1,5 @@
-#include <BModule.h>
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/BModule.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include <BModule.h>
-#include <CenterWidget.h>
-#include <Factory.h>
-#include <Registrar.h>
-#include <TopMenu.h>
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/CenterWidget.h>
+#include <vexa/zuno/Factory.h>
+#include <vexa/zuno/Registrar.h>
+#include <vexa/zuno/TopMenu.h>
 
-#include <VersionManager.h>
+#include <vexa/core/VersionManager.h>
 
 #include <QtTest>
 

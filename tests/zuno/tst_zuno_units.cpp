@@ -1,8 +1,8 @@
-#include <BModule.h>
-#include <CenterWidget.h>
-#include <TopMenu.h>
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/CenterWidget.h>
+#include <vexa/zuno/TopMenu.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QAction>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include <DoubleSpin.h>
-#include <TouchButton.h>
+#include <vexa/zuno/DoubleSpin.h>
+#include <vexa/zuno/TouchButton.h>
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "Calc.h"
+#include <vexax/Calc.h>
 
-#include "Format.h"
-#include "XNode.h"
+#include <vexax/Format.h>
+#include <vexax/XNode.h>
 
 #include <Eigen/Geometry>
 

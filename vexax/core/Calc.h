@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VexaxGlobal.h"
+#include <vexax/VexaxGlobal.h>
 
-#include <ModuleObject.h>
+#include <vexa/core/ModuleObject.h>
 
 /*!
  * Rotation and frame arithmetic on node-shaped poses.

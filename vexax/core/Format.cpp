@@ -1,4 +1,4 @@
-#include "Format.h"
+#include <vexax/Format.h>
 
 #include <QPoint>
 #include <QPointF>

@@ -1,4 +1,4 @@
-#include "MobjHandler.h"
+#include <vexax/MobjHandler.h>
 
 #include <QHash>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Paths.h"
+#include <vexax/Paths.h>
 
 namespace vx {
 

@@ -1,6 +1,6 @@
-#include "XNode.h"
+#include <vexax/XNode.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QVector>
 

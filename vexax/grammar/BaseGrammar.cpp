@@ -1,7 +1,7 @@
-#include "BaseGrammar.h"
+#include <vexax/BaseGrammar.h>
 
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Grammar.h"
+#include <vexax/Grammar.h>
 
-#include "BaseGrammar.h"
+#include <vexax/BaseGrammar.h>
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
-#include "MorlanGrammar.h"
+#include <vexax/MorlanGrammar.h>
 
 #include "internal/PositionLiteral.h"
 
-#include <Format.h>
+#include <vexax/Format.h>
 
 #include <QMetaEnum>
 

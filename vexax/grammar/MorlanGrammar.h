@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BaseGrammar.h"
+#include <vexax/BaseGrammar.h>
 
 #include <QHash>
 #include <QVector>

@@ -1,10 +1,10 @@
-#include "Nav.h"
+#include <vexax/Nav.h>
 
-#include "XNode.h"
+#include <vexax/XNode.h>
 
-#include <CenterWidget.h>
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/zuno/CenterWidget.h>
 
 using vx::Node;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VexaxGlobal.h"
+#include <vexax/VexaxGlobal.h>
 
-#include <ModuleObject.h>
+#include <vexa/core/ModuleObject.h>
 
 /*!
  * Page navigation through the node "xnav._current" (see XNav): whoever writes a page key there shows that

@@ -1,11 +1,11 @@
-#include "XMenu.h"
+#include <vexax/XMenu.h>
 
-#include "Nav.h"
-#include "Theme.h"
+#include <vexax/Nav.h>
+#include <vexax/Theme.h>
 
-#include <BModule.h>
-#include <ModuleManager.h>
-#include <TopMenu.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/TopMenu.h>
 
 #include <QApplication>
 #include <QHBoxLayout>

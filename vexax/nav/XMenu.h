@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VexaxGlobal.h"
+#include <vexax/VexaxGlobal.h>
 
 #include <QWidget>
 

@@ -1,15 +1,15 @@
-#include "XNav.h"
+#include <vexax/XNav.h>
 
-#include "Nav.h"
-#include "Paths.h"
 #include "internal/XNavBackCommand.h"
 #include "internal/XNavCommand.h"
+#include <vexax/Nav.h>
+#include <vexax/Paths.h>
 
-#include <CenterWidget.h>
-#include <CommandManager.h>
-#include <Factory.h>
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/zuno/CenterWidget.h>
+#include <vexa/zuno/Factory.h>
 
 #include <QWidget>
 

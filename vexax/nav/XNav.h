@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VexaxGlobal.h"
+#include <vexax/VexaxGlobal.h>
 
-#include <BModule.h>
+#include <vexa/zuno/BModule.h>
 
 #include <QPointer>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "BaseSupporter.h"
+#include <vexax/BaseSupporter.h>
 
-#include "BaseGrammar.h"
+#include <vexax/BaseGrammar.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 using vx::Node;
 

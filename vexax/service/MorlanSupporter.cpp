@@ -1,11 +1,11 @@
-#include "MorlanSupporter.h"
+#include <vexax/MorlanSupporter.h>
 
-#include "MobjHandler.h"
-#include "MorlanGrammar.h"
 #include "internal/MorlanRecords.h"
+#include <vexax/MobjHandler.h>
+#include <vexax/MorlanGrammar.h>
 
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BaseSupporter.h"
+#include <vexax/BaseSupporter.h>
 
 #include <QByteArray>
 #include <QHash>

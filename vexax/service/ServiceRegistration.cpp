@@ -1,9 +1,9 @@
 // Makes the service client known to the library's aggregate module while the library loads.
 
-#include "XService.h"
+#include <vexax/XService.h>
 
-#include <ModuleObject.h>
-#include <Registrar.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/zuno/Registrar.h>
 
 namespace {
 

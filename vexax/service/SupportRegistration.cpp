@@ -1,9 +1,9 @@
 // Makes the support adapter known to the library's aggregate module while the library loads.
 
-#include "XSupport.h"
+#include <vexax/XSupport.h>
 
-#include <ModuleObject.h>
-#include <Registrar.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/zuno/Registrar.h>
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "XService.h"
+#include <vexax/XService.h>
 
-#include "MobjHandler.h"
-#include "Paths.h"
-#include "XNode.h"
 #include "internal/MessageFramer.h"
 #include "internal/PendingTable.h"
 #include "internal/ServicePackage.h"
 #include "internal/XServiceCommand.h"
 #include "internal/XServiceConnectCommand.h"
 #include "internal/XServiceDisconnectCommand.h"
+#include <vexax/MobjHandler.h>
+#include <vexax/Paths.h>
+#include <vexax/XNode.h>
 
-#include <CommandManager.h>
-#include <ModuleManager.h>
-#include <NetManager.h>
-#include <NetObject.h>
-#include <QLog.h>
+#include <vexa/core/CommandManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/NetManager.h>
+#include <vexa/core/NetObject.h>
+#include <vexa/core/QLog.h>
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "VexaxGlobal.h"
+#include <vexax/VexaxGlobal.h>
 
-#include <BModule.h>
-#include <ModuleObject.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/zuno/BModule.h>
 
 #include <QVariant>
 

@@ -1,14 +1,14 @@
-#include "XSupport.h"
+#include <vexax/XSupport.h>
 
-#include "BaseGrammar.h"
-#include "BaseSupporter.h"
-#include "Grammar.h"
-#include "MorlanSupporter.h"
-#include "Paths.h"
-#include "XService.h"
+#include <vexax/BaseGrammar.h>
+#include <vexax/BaseSupporter.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanSupporter.h>
+#include <vexax/Paths.h>
+#include <vexax/XService.h>
 
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "NetWorker.h"
 
-#include "NetObject.h"
-#include "QLog.h"
+#include <vexa/core/NetObject.h>
+#include <vexa/core/QLog.h>
 
 #include <QList>
 #include <QMutexLocker>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <Registrar.h>
+#include <vexa/zuno/Registrar.h>
 
-#include <BModule.h>
+#include <vexa/zuno/BModule.h>
 
 /// A plug-in module that only has a name; what the host does with it is what the tests look at.
 class TestModule : public zuno::BModule {

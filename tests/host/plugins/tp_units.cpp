@@ -1,5 +1,5 @@
 // A library that registers no plug-in, only an interface unit.
-#include <Registrar.h>
+#include <vexa/zuno/Registrar.h>
 
 #include <QLabel>
 

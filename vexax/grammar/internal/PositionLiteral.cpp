@@ -2,9 +2,9 @@
 
 #include "NumberScan.h"
 
-#include <Calc.h>
-#include <Format.h>
-#include <XNode.h>
+#include <vexax/Calc.h>
+#include <vexax/Format.h>
+#include <vexax/XNode.h>
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "XNavBackCommand.h"
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 namespace vx::Internal {
 

@@ -1,8 +1,8 @@
 #include "XNavCommand.h"
 
-#include <CenterWidget.h>
-#include <Factory.h>
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/CenterWidget.h>
+#include <vexa/zuno/Factory.h>
 
 using vx::Node;
 

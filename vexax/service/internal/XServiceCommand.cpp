@@ -1,8 +1,8 @@
 #include "XServiceCommand.h"
 
-#include "XService.h"
+#include <vexax/XService.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "XServiceDisconnectCommand.h"
 
-#include "XService.h"
+#include <vexax/XService.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 namespace vx::Internal {
 

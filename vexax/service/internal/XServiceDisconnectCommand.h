@@ -1,6 +1,6 @@
 #pragma once
 
-#include <BaseCommand.h>
+#include <vexa/core/BaseCommand.h>
 
 class XService;
 

@@ -1,9 +1,9 @@
-#include "XTheme.h"
+#include <vexax/XTheme.h>
 
-#include "Paths.h"
-#include "Theme.h"
+#include <vexax/Paths.h>
+#include <vexax/Theme.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "Theme.h"
+#include <vexax/Theme.h>
 
-#include <BModule.h>
-#include <ModuleManager.h>
-#include <QLog.h>
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/zuno/BModule.h>
 
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "TreeItems.h"
+#include <vexax/TreeItems.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>

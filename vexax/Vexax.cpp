@@ -1,8 +1,8 @@
-#include "Vexax.h"
+#include <vexax/Vexax.h>
 
-#include <Factory.h>
-#include <QLog.h>
-#include <VersionManager.h>
+#include <vexa/core/QLog.h>
+#include <vexa/core/VersionManager.h>
+#include <vexa/zuno/Factory.h>
 
 using vx::Node;
 

@@ -2,13 +2,13 @@
 // of the version line (see Vexax); "vexax.xservice", "vexax.xsupport" and "vexax.xsupport.morlan" are the
 // controller service units.
 
-#include "Vexax.h"
-#include "XMenu.h"
-#include "XNav.h"
-#include "XTheme.h"
+#include <vexax/Vexax.h>
+#include <vexax/XMenu.h>
+#include <vexax/XNav.h>
+#include <vexax/XTheme.h>
 
-#include <ModuleObject.h>
-#include <Registrar.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/zuno/Registrar.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Util.h"
+#include <vexax/Util.h>
 
 #include <QComboBox>
 #include <QLayout>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vexa/core/VexaCoreGlobal.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,30 +17,31 @@
  *   credential.salt  text, default "VexaTerminalRootCredential59"
  * Whatever writes the root entries (the vexa-profile tool) must use the same values.
  */
-namespace Credential {
+namespace vexa::Credential {
 
 /// The built-in pad byte, used when the profile sets none.
 constexpr unsigned char DefaultPad = 0x36;
 /// The number of pad bytes in front of every digest.
 constexpr int PadLength = 54;
 /// The built-in salt text, used when the profile sets none.
-QString defaultSalt();
+VEXACORE_EXPORT QString defaultSalt();
 
 /// The pad byte of this program: the profile's "credential.pad", else the default.
-unsigned char pad();
+VEXACORE_EXPORT unsigned char pad();
 /// The salt of this program: the profile's "credential.salt", else the default.
-QString salt();
+VEXACORE_EXPORT QString salt();
 
 /// The digest of \a user and \a password with this program's pad and salt.
-QString digest(const QString& user, const QString& password);
+VEXACORE_EXPORT QString digest(const QString& user, const QString& password);
 /// The digest with an explicit pad byte and salt.
-QString digest(const QString& user, const QString& password, unsigned char padByte, const QString& saltText);
+VEXACORE_EXPORT QString digest(const QString& user, const QString& password, unsigned char padByte,
+                               const QString& saltText);
 
 /// Compares two texts in time that depends only on their lengths, not on where they differ.
-bool equals(const QByteArray& a, const QByteArray& b);
+VEXACORE_EXPORT bool equals(const QByteArray& a, const QByteArray& b);
 /// Whether \a digest equals one of \a known; every entry is compared, so the time does not tell which.
-bool matches(const QString& digest, const QStringList& known);
+VEXACORE_EXPORT bool matches(const QString& digest, const QStringList& known);
 /// The digests stored under the profile's root node.
-QStringList rootDigests();
+VEXACORE_EXPORT QStringList rootDigests();
 
-} // namespace Credential
+} // namespace vexa::Credential

@@ -1,10 +1,10 @@
-#include "Credential.h"
+#include <vexa/core/Credential.h>
 
-#include <ModuleManager.h>
+#include <vexa/core/ModuleManager.h>
 
 #include <QCryptographicHash>
 
-namespace Credential {
+namespace vexa::Credential {
 
 QString defaultSalt() {
     return QStringLiteral("VexaTerminalRootCredential59");
@@ -71,4 +71,4 @@ QStringList rootDigests() {
     return out;
 }
 
-} // namespace Credential
+} // namespace vexa::Credential

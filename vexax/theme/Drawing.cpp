@@ -1,6 +1,6 @@
-#include "Drawing.h"
+#include <vexax/Drawing.h>
 
-#include "Theme.h"
+#include <vexax/Theme.h>
 
 #include <QPainter>
 

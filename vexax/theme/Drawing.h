@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XNode.h"
+#include <vexax/XNode.h>
 
 #include <QBrush>
 #include <QFont>

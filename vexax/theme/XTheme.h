@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VexaxGlobal.h"
+#include <vexax/VexaxGlobal.h>
 
-#include <BModule.h>
+#include <vexa/zuno/BModule.h>
 
 /*!
  * The theme module "xtheme": fills its node once, at construction, from the library's template overlaid

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VexaxGlobal.h"
+#include <vexax/VexaxGlobal.h>
 
-#include <BModule.h>
+#include <vexa/zuno/BModule.h>
 
 /*!
  * The library's aggregate module "vexax". At setup it creates, as its submodules, every module registered
