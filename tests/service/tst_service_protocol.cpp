@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
 
 #include <atomic>
 #include <thread>
@@ -58,6 +59,8 @@ private slots:
     void unclaimedMessagesLandAtTheirKeys();
     void earlierPushDoesNotOverwriteAnswer();
     void debugLogsMessages();
+    void lostConnectionIsTakenUpAgain();
+    void refusedConnectionIsRetriedQuietly();
 };
 
 void TestServiceProtocol::handshakeAnnouncesKeys() {
@@ -386,6 +389,56 @@ void TestServiceProtocol::debugLogsMessages() {
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
                                         "recv\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}")));
     service->get(this, QStringLiteral("q"));
+}
+
+void TestServiceProtocol::lostConnectionIsTakenUpAgain() {
+    FakePeer peer;
+    ServicePtr service = makeService();
+    service->mobj()->set(nullptr, QStringLiteral("reconnect"), 100);
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+
+    peer.closeClient();
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    QVERIFY(peer.connections() >= 2);
+
+    // A disconnect someone asked for is final: nothing tries again.
+    service->mobj()->r(QStringLiteral("trigger.disconnect"))->trigger(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+    const int connections = peer.connections();
+    QTest::qWait(500);
+    QVERIFY(!service->isConnected());
+    QCOMPARE(peer.connections(), connections);
+}
+
+namespace {
+QStringList s_lines;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text) {
+    s_lines.append(text);
+}
+} // namespace
+
+void TestServiceProtocol::refusedConnectionIsRetriedQuietly() {
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port nobody listens on once the probe is gone
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    ServicePtr service = makeService();
+    service->mobj()->set(nullptr, QStringLiteral("reconnect"), 50);
+    QSignalSpy failures(service.get(), &XService::connectionFailed);
+    s_lines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    triggerConnect(service.get(), port);
+    QTRY_VERIFY_WITH_TIMEOUT(failures.count() >= 5, ConnectTimeoutMs);
+    qInstallMessageHandler(previous);
+
+    const QStringList refusals = s_lines.filter(QStringLiteral("cannot connect"));
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY(refusals.first().contains(QStringLiteral("127.0.0.1:%1").arg(port)));
+    QVERIFY(!service->isConnected());
 }
 
 QTEST_MAIN(TestServiceProtocol)
