@@ -263,7 +263,11 @@ Node* XService::send(ServicePackage& package, bool force) {
     const bool answered = d->pending.wait(
         id, d->timeoutMs, [net] { return net && net->isConnected(); }, &answer);
     if (!answered) {
-        vexa::logW(LogFile) << "<xservice> timeout: " << id;
+        // A handshake cut short by the peer closing is a connection state, which the reconnector reports
+        // once; a controller that closes at once, again and again, must not write a line per attempt.
+        const bool lostHandshake = force && !(net && net->isConnected());
+        if (!lostHandshake)
+            vexa::logW(LogFile) << "<xservice> timeout: " << id;
         if (alive)
             target->set(package.changer(), TimeoutCode);
         return alive ? target : vexa::m().emptyMobj();
