@@ -3,6 +3,7 @@
 #include "internal/Silence.h"
 #include "internal/TreeReader.h"
 #include "internal/TreeWriter.h"
+#include <vexa/core/JsonReader.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
 
@@ -767,6 +768,17 @@ bool ModuleObject::importFromJson(QObject* sender, const QJsonValue& value, bool
                                   bool quiet) {
     return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromJson(value), autoInsert, autoRemove,
                         quiet);
+}
+
+bool ModuleObject::importFromJsonText(QObject* sender, const QByteArray& text, bool autoInsert,
+                                      bool autoRemove, bool quiet) {
+    if (m_empty)
+        return false;
+    QString error;
+    ModuleObject* scratch = JsonReader::toTree(text, &error);
+    if (!scratch)
+        logE() << "<core> cannot read JSON tree: " << error;
+    return adoptScratch(sender, scratch, autoInsert, autoRemove, quiet);
 }
 
 bool ModuleObject::importFromBin(QObject* sender, const QByteArray& bytes, bool autoInsert, bool autoRemove,
