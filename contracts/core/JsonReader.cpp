@@ -120,7 +120,7 @@ bool widenLongIntegers(const QByteArray& text, QByteArray* out) {
 }
 
 // Parses \a text with this thread's parser; the document lives until the parser's next use.
-// \a widened holds the text when long integers had to be rewritten; it must outlive the document.
+// \a widened receives the text when long integers had to be rewritten.
 bool parse(const QByteArray& text, QByteArray* widened, dom::element* root, QString* error) {
     auto refuse = [error](const QString& why) {
         if (error)
@@ -161,7 +161,10 @@ public:
             std::vector<Member> fields = members(object);
             node->m_children.reserve(fields.size());
             for (const Member& field : fields) {
-                auto* child = new ModuleObject(fromUtf8(field.first));
+                QString name = fromUtf8(field.first);
+                if (!TreeReader::isChildName(name))
+                    continue; // "" and "#3" cannot name a child: such members are dropped
+                auto* child = new ModuleObject(std::move(name));
                 node->attach(child, -1);
                 build(child, field.second);
             }

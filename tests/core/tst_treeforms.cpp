@@ -290,6 +290,21 @@ private slots:
                  QJsonValue(QJsonObject{{"a", 3}, {"b", QJsonArray{3}}, {"c", QJsonObject{{"k", 7}}}}));
     }
 
+    // "" and "#2" cannot name a child (lookups read "#2" as a position): such members are dropped, the rest
+    // is imported exactly, stale children removed.
+    void jsonKeysThatCannotNameAChild() {
+        const QByteArray text = R"({"":1,"#2":[3],"#x":4,"b":{"":0,"c":2}})";
+        for (bool viaText : {true, false}) {
+            ModuleObject n;
+            n.set(nullptr, QStringLiteral("a"), 1, true);
+            n.set(nullptr, QStringLiteral("b.stale"), 1, true);
+            QVERIFY(viaText ? n.importFromJsonText(&sender, text)
+                            : n.importFromJson(&sender, QJsonDocument::fromJson(text).object()));
+            QCOMPARE(n.cmobjNames(true), (QStringList{"#x", "b", "b.c"}));
+            QCOMPARE(n.r(QStringLiteral("b.c"))->getInt(), 2);
+        }
+    }
+
     void jsonExportRules() {
         ModuleObject n;
         n.set(nullptr, QStringLiteral("leaf"), 3, true);
@@ -326,6 +341,9 @@ private slots:
         QTest::newRow("xml bad bool") << "xml" << QByteArray("<a t=\"b\">yes</a>");
         QTest::newRow("xml unknown type") << "xml" << QByteArray("<a t=\"q\">1</a>");
         QTest::newRow("xml duplicate child") << "xml" << QByteArray("<a><b/><b/></a>");
+        QTest::newRow("xml empty child name") << "xml" << QByteArray("<a><_ n=\"\"/></a>");
+        QTest::newRow("xml position as child name")
+            << "xml" << QByteArray("<a><_ n=\"#1\" t=\"i\">1</_></a>");
         QTest::newRow("xml deep 100000") << "xml" << nestedXml(100000);
         QTest::newRow("xml entity bomb")
             << "xml"
@@ -348,6 +366,10 @@ private slots:
             << "bin"
             << QByteArray("VXTB\x01\x00\x9f\x61\x61\xf7\x1b\x7f\xff\xff\xff\xff\xff\xff\xfe\xff", 18);
         QTest::newRow("bin deep 100000") << "bin" << nestedBin(100000);
+        QTest::newRow("bin empty child name")
+            << "bin" << QByteArray("VXTB\x01\x00\x9f\x61\x61\xf7\x02\x60\xf7\x00\xff", 15);
+        QTest::newRow("bin position as child name")
+            << "bin" << QByteArray("VXTB\x01\x00\x9f\x61\x61\xf7\x02\x62#0\xf7\x00\xff", 17);
         QTest::newRow("bin compressed lies about size")
             << "bin" << QByteArray("VXTB\x01\x01\x7f\xff\xff\xff\x78\x9c\x03\x00", 14);
         QTest::newRow("bin compressed garbage")

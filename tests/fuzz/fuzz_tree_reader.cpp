@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to one tree reader. What it accepts must write and read back to the same tree; what
 // it refuses must leave the target exactly as it was.
 #include <vexa/core/ModuleObject.h>
+#include <vexa/core/QLog.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +34,7 @@ template <typename Import> void readsBack(const vexa::ModuleObject& target, Impo
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
         qInstallMessageHandler(quietMessages);
+        vexa::setLogFilesEnabled(false); // no log folder in the corpus's working folder
         return true;
     }();
     (void)ready;
