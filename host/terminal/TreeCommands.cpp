@@ -237,23 +237,12 @@ void TreeCommands::import(const QString& param) {
     };
     vexa::ModuleObject* node = current();
     if (startsWith("JSON -d=")) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(argument("-d=").toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError) {
-            failed(Terminal::tr("invalid JSON: %1").arg(error.errorString()));
-            return;
-        }
-        const QJsonValue value =
-            document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-        if (!node->importFromJson(m_terminal, value, true, true, false))
+        if (!node->importFromJsonText(m_terminal, argument("-d=").toUtf8(), true, true, false))
             failed(Terminal::tr("invalid JSON"));
     } else if (startsWith("JSON -p=")) {
         const QString path = argument("-p=");
-        const QJsonValue value = vexa::ModuleManager::readFromJson(path);
-        if (value.isUndefined())
+        if (!vexa::ModuleManager::readFromJsonFile(m_terminal, node, path))
             failed(Terminal::tr("cannot read JSON file: %1").arg(path));
-        else if (!node->importFromJson(m_terminal, value, true, true, false))
-            failed(Terminal::tr("invalid JSON file: %1").arg(path));
     } else if (startsWith("XML -d=")) {
         if (!node->importFromXmlStr(m_terminal, argument("-d="), true, true, false))
             failed(Terminal::tr("invalid XML"));
