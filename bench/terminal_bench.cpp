@@ -1,6 +1,8 @@
 // Remote terminal throughput: 10 000 "get" lines in one block over loopback, against the same lines run
 // in-process through the terminal's line execution. Then the server's memory over many connect/close cycles
 // ("--cycles N", 5 000 by default), each client running one line.
+#include "BenchTiming.h"
+
 #include <vexa/terminal/Server.h>
 #include <vexa/terminal/Terminal.h>
 #include <vexa/terminal/TerminalSession.h>
@@ -21,34 +23,39 @@ namespace {
 constexpr int Lines = 10000;
 const QByteArray Marker = QByteArrayLiteral("######\r");
 
+constexpr int Runs = 5;
+
 struct ClientResult {
-    qint64 nanoseconds = 0;
-    int answers = 0;
+    double milliseconds = 0; // median of the runs
+    int answers = 0;         // of the last run
     int markers = 0;
     bool ok = false;
 };
 
-/// Sends the block and reads until every answer and an end marker have come back.
-ClientResult runClient(quint16 port, const QByteArray& block, int expectedAnswers) {
+/// Sends the block \a runs times over one connection, each time reading until every answer and the end
+/// marker have come back.
+ClientResult runClient(quint16 port, const QByteArray& block, int expectedAnswers, int runs) {
     ClientResult result;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(10000))
         return result;
     QThread::msleep(200); // let the server register the client before the clock starts
-    QByteArray received;
-    QElapsedTimer timer;
-    timer.start();
-    socket.write(block);
-    while (socket.waitForReadyRead(30000)) {
-        received += socket.readAll();
+    std::vector<double> times;
+    result.ok = true;
+    for (int run = 0; run < runs && result.ok; ++run) {
+        QByteArray received;
+        QElapsedTimer timer;
+        timer.start();
+        socket.write(block);
+        while (!received.endsWith(Marker) && socket.waitForReadyRead(30000))
+            received += socket.readAll();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
         result.markers = received.count(Marker);
         result.answers = received.count("type: [");
-        if (result.answers >= expectedAnswers && result.markers >= 1 && received.endsWith(Marker))
-            break;
+        result.ok = result.answers == expectedAnswers && result.markers == 1;
     }
-    result.nanoseconds = timer.nsecsElapsed();
-    result.ok = result.answers == expectedAnswers && result.markers >= 1;
+    result.milliseconds = bench::median(times);
     return result;
 }
 
@@ -116,20 +123,22 @@ int main(int argc, char** argv) {
     terminal->execLine(QStringLiteral("m bench.value"));
 
     // In-process: the same lines through the terminal, output into its window.
-    QElapsedTimer local;
-    local.start();
-    for (int i = 0; i < Lines; ++i)
-        terminal->execLine(QStringLiteral("get"));
-    const qint64 localNs = local.nsecsElapsed();
+    const double localMs = bench::timeIt(
+        [terminal] {
+            for (int i = 0; i < Lines; ++i)
+                terminal->execLine(QStringLiteral("get"));
+        },
+        Runs);
 
     // In-process without the window: a session nobody listens to, the pure execution cost.
     TerminalSession nobody(TerminalSession::Local);
     nobody.execLine(QStringLiteral("m bench.value"));
-    QElapsedTimer bare;
-    bare.start();
-    for (int i = 0; i < Lines; ++i)
-        nobody.execLine(QStringLiteral("get"));
-    const qint64 bareNs = bare.nsecsElapsed();
+    const double bareMs = bench::timeIt(
+        [&nobody] {
+            for (int i = 0; i < Lines; ++i)
+                nobody.execLine(QStringLiteral("get"));
+        },
+        Runs);
 
     Server server;
     if (!server.start(0)) {
@@ -140,7 +149,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < Lines; ++i)
         block += "get\r";
     ClientResult result;
-    QThread* client = QThread::create([&] { result = runClient(server.port(), block, Lines); });
+    QThread* client = QThread::create([&] { result = runClient(server.port(), block, Lines, Runs); });
     QObject::connect(client, &QThread::finished, &app, &QCoreApplication::quit);
     client->start();
     app.exec();
@@ -152,15 +161,15 @@ int main(int argc, char** argv) {
                      result.markers);
         return 1;
     }
-    const double localRate = Lines / (double(localNs) / 1e9);
-    const double remoteRate = Lines / (double(result.nanoseconds) / 1e9);
-    std::printf("terminal in-process: %d lines in %.1f ms, %.0f lines/s\n", Lines, localNs / 1e6, localRate);
+    std::printf("medians of %d runs\n", Runs);
+    std::printf("terminal in-process, into the window: %d lines in %.1f ms, %.0f lines/s\n", Lines, localMs,
+                Lines / (localMs / 1e3));
     std::printf("terminal over loopback: %d lines in %.1f ms, %.0f lines/s, %d end marker(s)\n", Lines,
-                result.nanoseconds / 1e6, remoteRate, result.markers);
-    std::printf("terminal in-process, output dropped: %d lines in %.1f ms, %.0f lines/s\n", Lines,
-                bareNs / 1e6, Lines / (double(bareNs) / 1e9));
+                result.milliseconds, Lines / (result.milliseconds / 1e3), result.markers);
+    std::printf("terminal in-process, output dropped: %d lines in %.1f ms, %.0f lines/s\n", Lines, bareMs,
+                Lines / (bareMs / 1e3));
     std::printf("ratio remote/in-process time: %.2fx (against output dropped: %.2fx)\n",
-                double(result.nanoseconds) / double(localNs), double(result.nanoseconds) / double(bareNs));
+                result.milliseconds / localMs, result.milliseconds / bareMs);
 
     if (cycles <= 0)
         return 0;
