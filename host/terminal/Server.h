@@ -36,8 +36,9 @@ public:
 
     /// A line that grows beyond this many bytes without "\r" runs as it is.
     static constexpr int MaxLineBytes = 32 * 1024 * 1024;
-    /// Output a client may leave unread before it is dropped: above the longest answer a line can give.
-    static constexpr qint64 DefaultMaxUnsentBytes = qint64(128) * 1024 * 1024;
+    /// Output a client may leave unread before it is dropped: twice the longest line, so that a client that
+    /// reads is never dropped for the echo of its own line, while one that does not pins little memory.
+    static constexpr qint64 DefaultMaxUnsentBytes = 2 * qint64(MaxLineBytes);
     qint64 maxUnsentBytes() const { return m_maxUnsent; }
     /// Applies to clients that connect afterwards.
     void setMaxUnsentBytes(qint64 bytes) { m_maxUnsent = bytes; }
