@@ -1,5 +1,6 @@
 // Remote terminal throughput: 10 000 "get" lines in one block over loopback, against the same lines run
-// in-process through the terminal's line execution. Then the server's memory over many connect/close cycles
+// in-process: into the window, with their output encoded and dropped, and with nobody listening. Then the
+// server's memory over many connect/close cycles
 // ("--cycles N", 5 000 by default), each client running one line.
 #include "BenchTiming.h"
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
 #include <QThread>
@@ -23,40 +25,28 @@ namespace {
 constexpr int Lines = 10000;
 const QByteArray Marker = QByteArrayLiteral("######\r");
 
-constexpr int Runs = 5;
+/// Rounds of the throughput comparison; the figures are medians.
+constexpr int Rounds = 7;
 
-struct ClientResult {
-    double milliseconds = 0; // median of the runs
-    int answers = 0;         // of the last run
-    int markers = 0;
-    bool ok = false;
-};
-
-/// Sends the block \a runs times over one connection, each time reading until every answer and the end
-/// marker have come back.
-ClientResult runClient(quint16 port, const QByteArray& block, int expectedAnswers, int runs) {
-    ClientResult result;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(10000))
-        return result;
-    QThread::msleep(200); // let the server register the client before the clock starts
-    std::vector<double> times;
-    result.ok = true;
-    for (int run = 0; run < runs && result.ok; ++run) {
-        QByteArray received;
-        QElapsedTimer timer;
-        timer.start();
-        socket.write(block);
-        while (!received.endsWith(Marker) && socket.waitForReadyRead(30000))
-            received += socket.readAll();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        result.markers = received.count(Marker);
-        result.answers = received.count("type: [");
-        result.ok = result.answers == expectedAnswers && result.markers == 1;
-    }
-    result.milliseconds = bench::median(times);
-    return result;
+/// Sends \a block on \a socket and serves it: the event loop runs until the end marker is back. Milliseconds
+/// from the send to the marker, or -1 when the answer is not the expected one.
+double remoteBlock(QTcpSocket& socket, const QByteArray& block, int expectedAnswers) {
+    QByteArray received;
+    QEventLoop loop;
+    const QMetaObject::Connection reading = QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        received += socket.readAll();
+        if (received.endsWith(Marker))
+            loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    socket.write(block);
+    loop.exec();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QObject::disconnect(reading);
+    const bool ok = received.count(Marker) == 1 && received.count("type: [") == expectedAnswers;
+    return ok ? ms : -1.0;
 }
 
 /// Resident memory of this process in KiB (-1 when unknown).
@@ -122,54 +112,94 @@ int main(int argc, char** argv) {
     Terminal* terminal = Terminal::instance();
     terminal->execLine(QStringLiteral("m bench.value"));
 
-    // In-process: the same lines through the terminal, output into its window.
-    const double localMs = bench::timeIt(
-        [terminal] {
-            for (int i = 0; i < Lines; ++i)
-                terminal->execLine(QStringLiteral("get"));
-        },
-        Runs);
-
-    // In-process without the window: a session nobody listens to, the pure execution cost.
+    // Output dropped: the lines' answers are encoded for the wire as a client's are, then thrown away.
+    TerminalSession dropping(TerminalSession::Local);
+    QByteArray dropped;
+    QObject::connect(&dropping, &TerminalSession::output, [&dropped](const QString& text) {
+        dropped += text.toUtf8();
+        dropped += '\r';
+        if (dropped.size() >= 64 * 1024)
+            dropped.clear();
+    });
+    dropping.execLine(QStringLiteral("m bench.value"));
+    // Nobody listening: the pure execution cost, for reference.
     TerminalSession nobody(TerminalSession::Local);
     nobody.execLine(QStringLiteral("m bench.value"));
-    const double bareMs = bench::timeIt(
-        [&nobody] {
-            for (int i = 0; i < Lines; ++i)
-                nobody.execLine(QStringLiteral("get"));
-        },
-        Runs);
-
     Server server;
     if (!server.start(0)) {
         std::fprintf(stderr, "server did not start\n");
         return 1;
     }
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    if (!socket.waitForConnected(10000)) {
+        std::fprintf(stderr, "no connection to the server\n");
+        return 1;
+    }
+    QElapsedTimer settle;
+    settle.start();
+    while (server.clientCount() == 0 && settle.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QByteArray block;
     for (int i = 0; i < Lines; ++i)
         block += "get\r";
-    ClientResult result;
-    QThread* client = QThread::create([&] { result = runClient(server.port(), block, Lines, Runs); });
-    QObject::connect(client, &QThread::finished, &app, &QCoreApplication::quit);
-    client->start();
-    app.exec();
-    client->wait();
-    delete client;
 
-    if (!result.ok) {
-        std::fprintf(stderr, "remote run incomplete: %d answers, %d end markers\n", result.answers,
-                     result.markers);
-        return 1;
+    // Rounds interleave the three ways, so that a busy moment of the machine hits all of them alike; the
+    // ratio is the median of the rounds' ratios.
+    std::vector<double> window;
+    std::vector<double> drop;
+    std::vector<double> bare;
+    std::vector<double> remote;
+    std::vector<double> ratios;
+    std::vector<double> bareRatios;
+    for (int round = 0; round < Rounds; ++round) {
+        // In-process: the same lines through the terminal, output into its window.
+        window.push_back(bench::timeIt(
+            [terminal] {
+                for (int i = 0; i < Lines; ++i)
+                    terminal->execLine(QStringLiteral("get"));
+            },
+            1));
+        drop.push_back(bench::timeIt(
+            [&dropping] {
+                for (int i = 0; i < Lines; ++i)
+                    dropping.execLine(QStringLiteral("get"));
+            },
+            1));
+        bare.push_back(bench::timeIt(
+            [&nobody] {
+                for (int i = 0; i < Lines; ++i)
+                    nobody.execLine(QStringLiteral("get"));
+            },
+            1));
+        // Over loopback: one block, its answers and its end marker.
+        const double ms = remoteBlock(socket, block, Lines);
+        if (ms < 0) {
+            std::fprintf(stderr, "remote run incomplete\n");
+            return 1;
+        }
+        remote.push_back(ms);
+        ratios.push_back(ms / drop.back());
+        bareRatios.push_back(ms / bare.back());
     }
-    std::printf("medians of %d runs\n", Runs);
-    std::printf("terminal in-process, into the window: %d lines in %.1f ms, %.0f lines/s\n", Lines, localMs,
-                Lines / (localMs / 1e3));
-    std::printf("terminal over loopback: %d lines in %.1f ms, %.0f lines/s, %d end marker(s)\n", Lines,
-                result.milliseconds, Lines / (result.milliseconds / 1e3), result.markers);
-    std::printf("terminal in-process, output dropped: %d lines in %.1f ms, %.0f lines/s\n", Lines, bareMs,
+    const double windowMs = bench::median(window);
+    const double dropMs = bench::median(drop);
+    const double bareMs = bench::median(bare);
+    const double remoteMs = bench::median(remote);
+    std::printf("medians of %d rounds, %d \"get\" lines each\n", Rounds, Lines);
+    std::printf("terminal in-process, into the window: %.1f ms, %.0f lines/s\n", windowMs,
+                Lines / (windowMs / 1e3));
+    std::printf("terminal in-process, output dropped: %.1f ms, %.0f lines/s\n", dropMs,
+                Lines / (dropMs / 1e3));
+    std::printf("terminal in-process, nobody listening: %.1f ms, %.0f lines/s\n", bareMs,
                 Lines / (bareMs / 1e3));
-    std::printf("ratio remote/in-process time: %.2fx (against output dropped: %.2fx)\n",
-                result.milliseconds / localMs, result.milliseconds / bareMs);
+    std::printf("terminal over loopback: %.1f ms, %.0f lines/s, one end marker\n", remoteMs,
+                Lines / (remoteMs / 1e3));
+    std::printf(
+        "ratio remote/in-process: %.2fx against output dropped (%.2fx against nobody listening, %.2fx "
+        "against the window)\n",
+        bench::median(ratios), bench::median(bareRatios), remoteMs / windowMs);
+    socket.abort();
 
     if (cycles <= 0)
         return 0;

@@ -62,6 +62,8 @@ void Server::registNewClient() {
         vexa::logI() << QStringLiteral("<vexa.server> client ") << socket->peerAddress().toString()
                      << QStringLiteral(":") << socket->peerPort() << QStringLiteral(" connected as: ")
                      << name;
+        // An interactive channel: small answers (a prompt, an end marker) go out at once.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         vexa::NetObject* object = vexa::net().regist(name, vexa::NetManager::Tcp, socket);
         if (!object) {
             vexa::logE() << QStringLiteral("<vexa.server> cannot serve client: ") << name;

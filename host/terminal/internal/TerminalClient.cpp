@@ -13,15 +13,15 @@ namespace Internal {
 
 namespace {
 
-const QByteArray s_endMarker = QByteArrayLiteral("######\r");
+const QString s_endMarker = QStringLiteral("######\r");
 
 /// How long a line without "\r" waits for the rest of it before it runs as the block's last line. A short
 /// one is a last line sent without "\r"; a long one is still on its way and gets more time.
 constexpr int LastLineWaitMs = 50;
 constexpr int LongLineWaitMs = 2000;
 constexpr int LongLineBytes = 64 * 1024;
-/// Output is handed to the network in pieces of about this size.
-constexpr int BatchBytes = 64 * 1024;
+/// Output is handed to the network in pieces of about this many characters.
+constexpr int BatchChars = 32 * 1024;
 
 /// The lines of a block. Bytes that are not UTF-8, and NUL, become the replacement character: a NUL is a bad
 /// character like any other, not the end of the text.
@@ -112,31 +112,30 @@ void TerminalClient::runBlock(const QByteArray& block, bool finish) {
     --m_running;
     if (m_closed)
         return;
-    flush();
-    if (!finish)
-        return;
     // Lines cached behind a wait answer later; their block's marker goes after them.
-    if (cached || m_session->isWaiting() || m_session->pendingCount() > 0)
+    if (finish && (cached || m_session->isWaiting() || m_session->pendingCount() > 0))
         ++m_owedMarkers;
-    else
-        sendMarker();
+    else if (finish)
+        m_output += s_endMarker; // in one piece with the last answers: a lone small write may wait
+    flush();
 }
 
 void TerminalClient::collect(const QString& text) {
     if (m_closed || text.isEmpty())
         return;
-    m_output += text.toUtf8();
-    m_output += '\r';
+    // Kept as text and encoded once per batch: far cheaper than one encoding per line.
+    m_output += text;
+    m_output += QLatin1Char('\r');
     // Within a block lines go out in batches; alone (a cached line, a message) at once.
-    if (m_running == 0 || m_output.size() >= BatchBytes)
+    if (m_running == 0 || m_output.size() >= BatchChars)
         flush();
 }
 
 void TerminalClient::flush() {
     if (m_closed || m_output.isEmpty())
         return;
-    QByteArray bytes;
-    bytes.swap(m_output);
+    const QByteArray bytes = m_output.toUtf8();
+    m_output.resize(0); // keeps its capacity for the next batch
     if (!m_net || !m_net->sendRaw(bytes, false))
         return;
     if (m_net->unsentBytes() > m_maxUnsentBytes) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class QTimer;
 class TerminalSession;
@@ -23,9 +24,9 @@ namespace Internal {
  * marker waits for their answers.
  *
  * Memory is bounded: a line waits for at most maxLineBytes, output is handed to the network in batches of
- * 64 KiB, and a client whose unsent output passes maxUnsentBytes (it does not read) is dropped with one log
- * line. Dropped or gone, the client emits closed() once and sends nothing more; its owner deletes it, which
- * frees the session, the buffers and the network object.
+ * about 32 K characters, and a client whose unsent output passes maxUnsentBytes (it does not read) is dropped
+ * with one log line. Dropped or gone, the client emits closed() once and sends nothing more; its owner
+ * deletes it, which frees the session, the buffers and the network object.
  *
  * Threads: GUI thread only; the network object's signals arrive queued.
  */
@@ -61,9 +62,9 @@ private:
     QTimer* m_lastLine = nullptr;         // child: runs a last line that never gets its "\r"
     const qint64 m_maxLineBytes;
     const qint64 m_maxUnsentBytes;
-    QByteArray m_rest;   // the part after the last "\r", waiting for the rest of its line
-    QByteArray m_output; // printed, not handed to the network yet
-    int m_running = 0;   // blocks being run right now
+    QByteArray m_rest; // the part after the last "\r", waiting for the rest of its line
+    QString m_output;  // printed, not handed to the network yet
+    int m_running = 0; // blocks being run right now
     int m_owedMarkers = 0;
     bool m_closed = false;
 };
