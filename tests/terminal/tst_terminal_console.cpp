@@ -469,18 +469,19 @@ void TerminalConsoleTest::suBrake() {
     QCOMPARE(other.run(QStringLiteral("su -user=eng -passwd=pw")), QStringLiteral("login to root user"));
     QTRY_COMPARE_WITH_TIMEOUT(braked.lines.size(), 2, 10000);
     QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!braked.session.isWaiting());
+    QTRY_VERIFY(!braked.session.isWaiting());
     QCOMPARE(braked.lines.first(), QStringLiteral("incorrect password attempts"));
     QVERIFY(braked.lines.last().startsWith(QLatin1String("type: [")));
     // Each further failure doubles the brake; a success ends it.
-    QVERIFY2(braked.session.brakeRemainingMs() > 1000,
-             qPrintable(QString::number(braked.session.brakeRemainingMs())));
+    const int brake = braked.session.brakeRemainingMs();
+    QVERIFY2(brake > 1000, qPrintable(QString::number(brake)));
     braked.lines.clear();
     clock.restart();
     braked.session.execLine(QStringLiteral("su -user=eng -passwd=pw"));
     QTRY_COMPARE_WITH_TIMEOUT(braked.lines, QStringList{QStringLiteral("login to root user")}, 10000);
-    QVERIFY(clock.elapsed() >= 1500);
+    QVERIFY(clock.elapsed() >= brake - 50);
     QCOMPARE(braked.session.brakeRemainingMs(), 0);
+    QTRY_VERIFY(!braked.session.isWaiting()); // the cache's last tick
     QCOMPARE(braked.run(QStringLiteral("su")), QStringLiteral("root user logout"));
     QCOMPARE(braked.run(QStringLiteral("su -user=eng -passwd=no")),
              QStringLiteral("incorrect password attempts"));

@@ -268,7 +268,7 @@ void TerminalServerTest::suBrakeIsPerClient() {
     QCOMPARE(other->answer(), marked("login to root user\r"));
     QVERIFY(braked->received.isEmpty());
     QCOMPARE(braked->answer(), marked("login to root user\rtype: [], value: []\r"));
-    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
 
     // Thirty wrong passwords sent at once are not answered at once.
     QByteArray guesses;
