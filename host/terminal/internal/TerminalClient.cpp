@@ -1,5 +1,7 @@
 #include "TerminalClient.h"
 
+#include "SessionHub.h"
+
 #include <vexa/terminal/TerminalSession.h>
 
 #include <vexa/core/NetManager.h>
@@ -158,6 +160,8 @@ void TerminalClient::close() {
     m_lastLine->stop();
     m_rest.clear();
     m_output.clear();
+    // Out of the audience at once: messages from now on are not meant for a gone client.
+    SessionHub::instance()->remove(m_session);
     emit closed(this);
 }
 
