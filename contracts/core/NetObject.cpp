@@ -53,6 +53,8 @@ bool NetObject::sendRaw(const QByteArray& bytes, bool wait) {
     Internal::NetWorker* worker = m_worker;
     if (!worker || !isConnected())
         return false;
+    // Counted before the hand-over: the worker takes it off as the socket writes, or when it cannot.
+    m_unsent.fetchAndAddOrdered(bytes.size());
     if (worker->thread() == QThread::currentThread())
         return worker->write(bytes);
     if (!wait) {

@@ -29,6 +29,9 @@ public:
     NetChannel channel() const { return m_channel; }
     /// Address and port of the peer ("" and 0 when not connected).
     QString peerText() const;
+    /// Bytes handed to sendRaw() that the system has not taken yet (0 once the connection is down): a peer
+    /// that stops reading makes it grow.
+    qint64 unsentBytes() const { return m_unsent.loadAcquire(); }
 
     /// Queues \a bytes for sending; with \a wait returns after they were handed to the socket.
     /// False when not connected.
@@ -56,6 +59,7 @@ private:
     Internal::NetWorker* m_worker = nullptr;
     QAtomicInt m_packageType{NetManager::Raw};
     QAtomicInt m_connected{0};
+    QAtomicInteger<qint64> m_unsent{0};
 };
 
 } // namespace vexa

@@ -1,6 +1,6 @@
 #include <vexa/terminal/Server.h>
 
-#include <vexa/terminal/Terminal.h>
+#include "internal/TerminalClient.h"
 
 #include <vexa/core/NetManager.h>
 #include <vexa/core/NetObject.h>
@@ -9,7 +9,6 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <utility>
 
@@ -17,15 +16,9 @@ namespace {
 
 const bool s_registered = vexa::ver().regist(QStringLiteral("vexa.server"), 2);
 
-const QByteArray s_endMarker = QByteArrayLiteral("######\r");
-
-/// How long a line without "\r" waits for the rest of it before it runs as the block's last line. A short
-/// one is a last line sent without "\r"; a long one is still on its way and gets more time.
-constexpr int LastLineWaitMs = 50;
-constexpr int LongLineWaitMs = 2000;
-constexpr int LongLineBytes = 64 * 1024;
-
 } // namespace
+
+unsigned int Server::s_counter = 0;
 
 Server::Server(QObject* parent)
     : QObject(parent)
@@ -34,11 +27,10 @@ Server::Server(QObject* parent)
 }
 
 Server::~Server() {
-    // Taken out first: closing a client destroys its handle, which would otherwise edit the hash being
-    // walked.
-    const QHash<QObject*, Client> clients = std::exchange(m_clients, {});
-    for (const Client& client : clients)
-        vexa::net().cancel(client.name);
+    // Taken out first: deleting a client cancels its network object, whose end would otherwise edit the hash
+    // being walked.
+    const QHash<QObject*, Internal::TerminalClient*> clients = std::exchange(m_clients, {});
+    qDeleteAll(clients);
 }
 
 bool Server::start(quint16 port, const QHostAddress& host) {
@@ -62,10 +54,16 @@ quint16 Server::port() const {
 
 void Server::registNewClient() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        const QString name = QStringLiteral("socket%1").arg(m_counter++);
-        vexa::logI() << QStringLiteral("<vexa.server> client ") << socket->localAddress().toString()
-                     << QStringLiteral(":") << socket->localPort() << QStringLiteral(" connected as: ")
+        // Never reused, and never one that another network object holds.
+        QString name;
+        do
+            name = QStringLiteral("socket%1").arg(s_counter++);
+        while (vexa::net(name));
+        vexa::logI() << QStringLiteral("<vexa.server> client ") << socket->peerAddress().toString()
+                     << QStringLiteral(":") << socket->peerPort() << QStringLiteral(" connected as: ")
                      << name;
+        // An interactive channel: small answers (a prompt, an end marker) go out at once.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         vexa::NetObject* object = vexa::net().regist(name, vexa::NetManager::Tcp, socket);
         if (!object) {
             vexa::logE() << QStringLiteral("<vexa.server> cannot serve client: ") << name;
@@ -75,75 +73,28 @@ void Server::registNewClient() {
         }
         vexa::NetObject* handle = object->handle();
         handle->setPackageType(vexa::NetManager::Raw);
-        connect(handle, &vexa::NetObject::rawObtained, this, &Server::handleCommand);
-        Client client;
-        client.name = name;
-        client.flush = new QTimer(this);
-        client.flush->setSingleShot(true);
-        connect(client.flush, &QTimer::timeout, this, [this, handle] {
-            auto it = m_clients.find(handle);
-            if (it == m_clients.end() || it->rest.isEmpty())
-                return;
-            QByteArray last;
-            last.swap(it->rest);
-            runBlock(handle, last, true);
-        });
-        // A handle that goes away (the manager shuts down) must not be looked up by a reused address.
-        connect(handle, &QObject::destroyed, this, [this, handle] {
-            const auto it = m_clients.find(handle);
-            if (it != m_clients.end()) {
-                delete it->flush;
-                m_clients.erase(it);
-            }
-        });
+        auto* client = new Internal::TerminalClient(name, handle, MaxLineBytes, m_maxUnsent, this);
+        connect(client, &Internal::TerminalClient::closed, this, &Server::forget);
         m_clients.insert(handle, client);
-        if (Terminal* terminal = Terminal::instance())
-            terminal->addRemoteClient(name);
     }
 }
 
 void Server::handleCommand(const QByteArray& bytes) {
-    QObject* handle = sender();
-    const auto it = m_clients.find(handle);
-    if (it == m_clients.end()) {
-        vexa::logE() << QStringLiteral("<vexa.server> no socket for: ") << static_cast<const void*>(handle);
+    Internal::TerminalClient* client = m_clients.value(sender());
+    if (!client) {
+        vexa::logE() << QStringLiteral("<vexa.server> no socket for: ") << static_cast<const void*>(sender());
         return;
     }
-    // The network cuts where it likes: whole lines run at once, a cut line waits for the rest of it, and the
-    // end marker follows when nothing of the block is left waiting.
-    it->flush->stop();
-    it->rest += bytes;
-    const int end = it->rest.lastIndexOf('\r');
-    QByteArray block;
-    if (end >= 0) {
-        block = it->rest.left(end + 1);
-        it->rest.remove(0, end + 1);
-    } else if (it->rest.size() >= MaxLineBytes) {
-        block.swap(it->rest);
-    }
-    const bool complete = it->rest.isEmpty();
-    if (!complete)
-        it->flush->start(it->rest.size() > LongLineBytes ? LongLineWaitMs : LastLineWaitMs);
-    if (!block.isEmpty())
-        runBlock(handle, block, complete);
+    client->feed(bytes);
 }
 
-void Server::runBlock(QObject* handle, const QByteArray& block, bool finish) {
-    const auto it = m_clients.constFind(handle);
-    if (it == m_clients.cend())
-        return;
-    const QString name = it->name;
-    Terminal* terminal = Terminal::instance();
-    if (!terminal)
-        return;
-    terminal->setRemoteClient(name);
-    // Everything up to the last "\r" splits into lines; the empty part after it runs as an empty line.
-    const QStringList lines = QString::fromUtf8(block).split(QLatin1Char('\r'));
-    for (const QString& line : lines)
-        terminal->execLine(line);
-    terminal->setRemoteClient(QString());
-    if (!finish)
-        return;
-    if (vexa::NetObject* client = vexa::net(name))
-        client->sendRaw(s_endMarker, false);
+void Server::forget(Internal::TerminalClient* client) {
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it.value() == client) {
+            m_clients.erase(it);
+            break;
+        }
+    }
+    // Later: it may be running one of its own lines right now.
+    client->deleteLater();
 }

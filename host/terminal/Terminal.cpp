@@ -1,7 +1,8 @@
 #include <vexa/terminal/Terminal.h>
 
-#include <vexa/core/NodePaths.h>
+#include "internal/SessionHub.h"
 
+#include <vexa/core/NodePaths.h>
 #include <vexa/terminal/TerminalHighlighter.h>
 #include <vexa/terminal/TreeCommands.h>
 #include <vexa/terminal/UtilityCommands.h>
@@ -9,7 +10,6 @@
 #include <vexa/core/BaseCommand.h>
 #include <vexa/core/CommandManager.h>
 #include <vexa/core/ModuleManager.h>
-#include <vexa/core/NetObject.h>
 #include <vexa/core/VersionManager.h>
 
 #include <QCoreApplication>
@@ -61,10 +61,6 @@ QStringList bannerLines() {
     return lines;
 }
 
-bool isSuLine(const QString& line) {
-    return line.startsWith(QLatin1String("su"));
-}
-
 } // namespace
 
 Terminal* Terminal::instance() {
@@ -78,25 +74,23 @@ Terminal* Terminal::instance() {
 
 Terminal::Terminal(QWidget* parent)
     : QWidget(parent)
-    , m_waitTimer(new QTimer(this))
-    , m_tree(std::make_unique<Internal::TreeCommands>(this))
-    , m_utility(std::make_unique<Internal::UtilityCommands>(this)) {
+    , m_session(new TerminalSession(TerminalSession::Local, this)) {
     Q_UNUSED(s_registered)
     setupForm();
-    connect(m_waitTimer, &QTimer::timeout, this, [this] {
-        m_waitTimer->stop();
-        execLine(QString());
-    });
-    fillCommands();
-    m_editorHighlighter = new Internal::TerminalHighlighter(m_editor->document(), false, m_commandOrder);
-    m_browserHighlighter = new Internal::TerminalHighlighter(m_browser->document(), true, m_commandOrder);
+    m_session->setView(this);
+    connect(m_session, &TerminalSession::output, this, &Terminal::appendParagraph);
+    connect(m_session, &TerminalSession::clearRequested, this, &Terminal::clearOutput);
+    connect(m_session, &TerminalSession::rootChanged, this,
+            [this](bool root) { m_prompt->setText(root ? QStringLiteral("#") : QStringLiteral(">")); });
 
-    QStringList names = vexa::command()->keys();
-    std::sort(names.begin(), names.end());
-    for (const QString& name : qAsConst(names))
+    const QStringList& builtIn = TerminalSession::commandNames();
+    m_editorHighlighter = new Internal::TerminalHighlighter(m_editor->document(), false, builtIn);
+    m_browserHighlighter = new Internal::TerminalHighlighter(m_browser->document(), true, builtIn);
+    Internal::SessionHub* hub = Internal::SessionHub::instance();
+    for (const QString& name : hub->outsideCommands())
         addOutsideCommand(name);
-    connect(vexa::command(), &vexa::CommandManager::commandAdded, this, &Terminal::addOutsideCommand);
-    connect(vexa::command(), &vexa::CommandManager::commandRemoved, this, &Terminal::removeOutsideCommand);
+    connect(hub, &Internal::SessionHub::outsideCommandAdded, this, &Terminal::addOutsideCommand);
+    connect(hub, &Internal::SessionHub::outsideCommandRemoved, this, &Terminal::removeOutsideCommand);
 
     greet();
 
@@ -111,7 +105,6 @@ Terminal::Terminal(QWidget* parent)
 }
 
 Terminal::~Terminal() {
-    m_utility->stopLogTracking();
     vexa::m().cancel(this, QLatin1String(vexa::node::Terminal));
 }
 
@@ -157,41 +150,12 @@ void Terminal::setupForm() {
     m_editor->setFocus();
 }
 
-void Terminal::fillCommands() {
-    const QList<QPair<const char*, Handler>> table = {
-        {"hello", &Terminal::execHello},   {"help", &Terminal::execHelp},
-        {"m", &Terminal::execM},           {"c", &Terminal::execC},
-        {"r", &Terminal::execR},           {"cd", &Terminal::execR},
-        {"p", &Terminal::execP},           {"names", &Terminal::execNames},
-        {"ls", &Terminal::execNames},      {"g", &Terminal::execGet},
-        {"get", &Terminal::execGet},       {"s", &Terminal::execSet},
-        {"set", &Terminal::execSet},       {"insert", &Terminal::execInsert},
-        {"remove", &Terminal::execRemove}, {"import", &Terminal::execImport},
-        {"export", &Terminal::execExport}, {"wait", &Terminal::execWait},
-        {"sh", &Terminal::execSh},         {"history", &Terminal::execHistory},
-        {"log", &Terminal::execLog},       {"cp", &Terminal::execCp},
-        {"clear", &Terminal::execClear},   {"reorder", &Terminal::execReorder},
-        {"su", &Terminal::execSu},         {"process", &Terminal::execProcess},
-    };
-    for (const auto& entry : table) {
-        const QString name = QString::fromLatin1(entry.first);
-        m_commands.insert(name, entry.second);
-        m_commandOrder.append(name);
-    }
-}
-
 void Terminal::addOutsideCommand(const QString& name) {
-    vexa::BaseCommand* command = vexa::command()->get(name);
-    if (!command || m_outsideCommands.contains(name))
-        return;
-    connect(command, &vexa::BaseCommand::message, this, &Terminal::msg, Qt::UniqueConnection);
-    m_outsideCommands.append(name);
     m_editorHighlighter->addKeyword(name);
     m_browserHighlighter->addKeyword(name);
 }
 
 void Terminal::removeOutsideCommand(const QString& name) {
-    m_outsideCommands.removeAll(name);
     m_editorHighlighter->removeKeyword(name);
     m_browserHighlighter->removeKeyword(name);
 }
@@ -210,85 +174,10 @@ void Terminal::greet() {
     addHistory(hello);
 }
 
-vexa::ModuleObject* Terminal::currentMobj() const {
-    return m_path.isEmpty() ? vexa::m().rootMobj() : vexa::m(m_path);
-}
-
-bool Terminal::isRoot() const {
-    return m_origin.isEmpty() ? m_root : m_rootClients.contains(m_origin);
-}
-
-bool Terminal::isWaiting() const {
-    return m_waitTimer->isActive();
-}
-
-void Terminal::setRoot(bool root) {
-    if (m_origin.isEmpty()) {
-        m_root = root;
-        m_prompt->setText(root ? QStringLiteral("#") : QStringLiteral(">"));
-    } else if (root) {
-        m_rootClients.insert(m_origin);
-    } else {
-        m_rootClients.remove(m_origin);
-    }
-}
-
 // ---- lines --------------------------------------------------------------------------------------
 
 bool Terminal::execLine(const QString& line) {
-    // A line typed or sent while another runs (a script) comes from whoever runs that one.
-    const QString origin = m_depth > 0 ? m_origin : m_remoteClient;
-    if (m_waitTimer->isActive()) {
-        if (!line.isEmpty())
-            m_pending.append({line, origin});
-        return false;
-    }
-    PendingLine run{line, origin};
-    if (!m_pending.isEmpty()) {
-        if (!line.isEmpty())
-            m_pending.append({line, origin});
-        run = m_pending.takeFirst();
-        m_waitTimer->start(2);
-    }
-    const QString savedOrigin = m_origin;
-    m_origin = run.origin;
-    ++m_depth;
-    runLine(run.line);
-    --m_depth;
-    m_origin = savedOrigin;
-    return true;
-}
-
-void Terminal::runLine(const QString& line) {
-    const int space = line.indexOf(QLatin1Char(' '));
-    const QString name = (space < 0 ? line : line.left(space)).trimmed();
-    const QString param = space < 0 ? QString() : line.mid(space + 1).trimmed();
-    if (name.isEmpty())
-        return;
-    const auto handler = m_commands.constFind(name);
-    if (handler != m_commands.cend()) {
-        (this->*handler.value())(param);
-        return;
-    }
-    QPointer<vexa::BaseCommand> command =
-        m_outsideCommands.contains(name) ? vexa::command()->get(name) : nullptr;
-    if (!command) {
-        execUnknown(name);
-        return;
-    }
-    if (command->isRoot() && !isRoot()) {
-        out(tr("Permission denied"));
-        return;
-    }
-    connect(command, &vexa::BaseCommand::output, this, &Terminal::out);
-    connect(command, &vexa::BaseCommand::error, this, &Terminal::error);
-    connect(command, &vexa::BaseCommand::unknown, this, &Terminal::unknownOption);
-    command->exec(currentMobj(), param);
-    if (command) {
-        disconnect(command, &vexa::BaseCommand::output, this, &Terminal::out);
-        disconnect(command, &vexa::BaseCommand::error, this, &Terminal::error);
-        disconnect(command, &vexa::BaseCommand::unknown, this, &Terminal::unknownOption);
-    }
+    return m_session->execLine(line);
 }
 
 void Terminal::echoLine(const QString& line) {
@@ -296,18 +185,12 @@ void Terminal::echoLine(const QString& line) {
         QMutexLocker locker(&m_mutex);
         m_editor->clear();
     }
-    out(QStringLiteral("%1> %2").arg(m_path, isSuLine(line) ? QStringLiteral("su") : line));
+    m_session->echoLine(line);
 }
 
 void Terminal::addHistory(const QString& line) {
     m_historyIndex = -1;
-    // Credentials never stay in the history.
-    const QString entry = isSuLine(line) ? QStringLiteral("su") : line;
-    m_history.removeAll(entry);
-    m_history.append(entry);
-    while (m_history.size() > 128)
-        m_history.removeFirst();
-    appendParagraph(QString());
+    m_session->addHistory(line);
     m_browser->verticalScrollBar()->setValue(m_browser->verticalScrollBar()->maximum());
 }
 
@@ -327,60 +210,21 @@ void Terminal::appendParagraph(const QString& text) {
         bar->setValue(bar->maximum());
 }
 
-void Terminal::sendToClient(const QString& name, const QByteArray& bytes) {
-    vexa::NetObject* client = vexa::net(name);
-    if (client && client->isConnected())
-        client->sendRaw(bytes, false);
-}
-
-void Terminal::flushRemote() {
-    if (m_remoteBuffer.isEmpty())
-        return;
-    if (!m_remoteClient.isEmpty())
-        sendToClient(m_remoteClient, m_remoteBuffer);
-    m_remoteBuffer.clear();
-}
-
-void Terminal::setRemoteClient(const QString& name) {
-    flushRemote();
-    m_remoteClient = name;
-}
-
-void Terminal::addRemoteClient(const QString& name) {
-    if (!name.isEmpty() && !m_remoteClients.contains(name))
-        m_remoteClients.append(name);
+void Terminal::clearOutput() {
+    QMutexLocker locker(&m_mutex);
+    m_browser->clear();
 }
 
 void Terminal::out(const QString& text) {
-    if (m_remoteClient.isEmpty()) {
-        appendParagraph(text);
-        return;
-    }
-    if (text.isEmpty())
-        return;
-    // Lines are sent in batches: the bytes on the wire are the same, with far fewer hand-overs.
-    m_remoteBuffer += text.toUtf8();
-    m_remoteBuffer += '\r';
-    if (m_remoteBuffer.size() >= 64 * 1024)
-        flushRemote();
+    m_session->out(text);
 }
 
 void Terminal::error(const QString& text) {
-    out(text);
+    m_session->error(text);
 }
 
 void Terminal::msg(const QString& text) {
-    if (m_remoteClients.isEmpty()) {
-        out(text);
-        return;
-    }
-    if (text.isEmpty())
-        return;
-    // What the running client has been told so far goes first.
-    flushRemote();
-    const QByteArray bytes = text.toUtf8() + '\r';
-    for (const QString& name : qAsConst(m_remoteClients))
-        sendToClient(name, bytes);
+    Internal::SessionHub::instance()->broadcast(text);
 }
 
 void Terminal::appendInput(const QString& text) {
@@ -390,13 +234,13 @@ void Terminal::appendInput(const QString& text) {
 }
 
 void Terminal::unknownOption(const QString& option) {
-    out(tr("unknown option: %1").arg(option));
+    out(TerminalSession::tr("unknown option: %1").arg(option));
     if (auto* command = qobject_cast<vexa::BaseCommand*>(sender()))
-        out(tr("usage: %1").arg(command->usage()));
+        out(TerminalSession::tr("usage: %1").arg(command->usage()));
 }
 
 void Terminal::execUnknown(const QString& param) {
-    out(tr("unknown command: %1").arg(param));
+    out(TerminalSession::tr("unknown command: %1").arg(param));
 }
 
 // ---- keys and completion ------------------------------------------------------------------------
@@ -419,21 +263,21 @@ bool Terminal::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case Qt::Key_Up: {
-        const int position = (m_historyIndex < 0 ? m_history.size() : m_historyIndex) - 1;
-        if (position < 0 || position >= m_history.size())
+        const int position = (m_historyIndex < 0 ? history().size() : m_historyIndex) - 1;
+        if (position < 0 || position >= history().size())
             return false;
-        m_editor->setPlainText(m_history.at(position));
+        m_editor->setPlainText(history().at(position));
         m_historyIndex = position;
         m_editor->moveCursor(QTextCursor::End);
         return true;
     }
     case Qt::Key_Down: {
-        if (m_historyIndex < 0 || m_historyIndex + 1 >= m_history.size()) {
+        if (m_historyIndex < 0 || m_historyIndex + 1 >= history().size()) {
             m_editor->clear();
             m_historyIndex = -1;
         } else {
             ++m_historyIndex;
-            m_editor->setPlainText(m_history.at(m_historyIndex));
+            m_editor->setPlainText(history().at(m_historyIndex));
         }
         m_editor->moveCursor(QTextCursor::End);
         return true;
@@ -487,7 +331,9 @@ void Terminal::complete() {
             handled = false;
         }
         QPointer<vexa::BaseCommand> command =
-            !handled && m_outsideCommands.contains(name) ? vexa::command()->get(name) : nullptr;
+            !handled && Internal::SessionHub::instance()->outsideCommands().contains(name)
+                ? vexa::command()->get(name)
+                : nullptr;
         if (command) {
             connect(command, &vexa::BaseCommand::input, this, &Terminal::appendInput);
             connect(command, &vexa::BaseCommand::output, this, &Terminal::out);
@@ -511,7 +357,8 @@ void Terminal::complete() {
 }
 
 bool Terminal::completeCommandName(const QString& text) {
-    for (const QStringList* list : {&m_commandOrder, &m_outsideCommands}) {
+    for (const QStringList* list :
+         {&TerminalSession::commandNames(), &Internal::SessionHub::instance()->outsideCommands()}) {
         for (const QString& candidate : *list) {
             if (!candidate.startsWith(text))
                 continue;
@@ -549,69 +396,70 @@ bool Terminal::completeTreePath(const QString& name, const QString& argument) {
 
 // ---- command handlers -----------------------------------------------------------------------------
 
+// The handlers run against the window's own session.
 void Terminal::execHello(const QString& param) {
-    m_utility->hello(param);
+    Internal::UtilityCommands::hello(*m_session, param);
 }
 void Terminal::execHelp(const QString& param) {
-    m_utility->help(param);
+    Internal::UtilityCommands::help(*m_session, param);
 }
 void Terminal::execM(const QString& param) {
-    m_tree->m(param);
+    Internal::TreeCommands::m(*m_session, param);
 }
 void Terminal::execC(const QString& param) {
-    m_tree->c(param);
+    Internal::TreeCommands::c(*m_session, param);
 }
 void Terminal::execR(const QString& param) {
-    m_tree->r(param);
+    Internal::TreeCommands::r(*m_session, param);
 }
 void Terminal::execP(const QString& param) {
-    m_tree->p(param);
+    Internal::TreeCommands::p(*m_session, param);
 }
 void Terminal::execNames(const QString& param) {
-    m_tree->names(param);
+    Internal::TreeCommands::names(*m_session, param);
 }
 void Terminal::execGet(const QString& param) {
-    m_tree->get(param);
+    Internal::TreeCommands::get(*m_session, param);
 }
 void Terminal::execSet(const QString& param) {
-    m_tree->set(param);
+    Internal::TreeCommands::set(*m_session, param);
 }
 void Terminal::execInsert(const QString& param) {
-    m_tree->insert(param);
+    Internal::TreeCommands::insert(*m_session, param);
 }
 void Terminal::execRemove(const QString& param) {
-    m_tree->remove(param);
+    Internal::TreeCommands::remove(*m_session, param);
 }
 void Terminal::execImport(const QString& param) {
-    m_tree->import(param);
+    Internal::TreeCommands::import(*m_session, param);
 }
 void Terminal::execExport(const QString& param) {
-    m_tree->exportTo(param);
+    Internal::TreeCommands::exportTo(*m_session, param);
 }
 void Terminal::execWait(const QString& param) {
-    m_utility->wait(param);
+    Internal::UtilityCommands::wait(*m_session, param);
 }
 void Terminal::execSh(const QString& param) {
-    m_utility->sh(param);
+    Internal::UtilityCommands::sh(*m_session, param);
 }
 void Terminal::execHistory(const QString& param) {
-    m_utility->history(param);
+    Internal::UtilityCommands::history(*m_session, param);
 }
 void Terminal::execLog(const QString& param) {
-    m_utility->log(param);
+    Internal::UtilityCommands::log(*m_session, param);
 }
 void Terminal::execCp(const QString& param) {
-    m_tree->cp(param);
+    Internal::TreeCommands::cp(*m_session, param);
 }
 void Terminal::execClear(const QString& param) {
-    m_tree->clear(param);
+    Internal::TreeCommands::clear(*m_session, param);
 }
 void Terminal::execReorder(const QString& param) {
-    m_tree->reorder(param);
+    Internal::TreeCommands::reorder(*m_session, param);
 }
 void Terminal::execSu(const QString& param) {
-    m_utility->su(param);
+    Internal::UtilityCommands::su(*m_session, param);
 }
 void Terminal::execProcess(const QString& param) {
-    m_utility->process(param);
+    Internal::UtilityCommands::process(*m_session, param);
 }

@@ -1,6 +1,6 @@
 #include <vexa/terminal/TreeCommands.h>
 
-#include <vexa/terminal/Terminal.h>
+#include <vexa/terminal/TerminalSession.h>
 
 #include <vexa/core/ModuleManager.h>
 
@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace Internal {
 
@@ -17,16 +16,7 @@ namespace {
 const QString s_succeed = QStringLiteral("succeed");
 const QString s_failed = QStringLiteral("failed");
 
-/// Whether \a text is hexadecimal byte pairs, nothing else.
-bool isHexBytes(const QString& text) {
-    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
-    return hex.match(text).hasMatch();
-}
-
 } // namespace
-
-TreeCommands::TreeCommands(Terminal* terminal)
-    : m_terminal(terminal) {}
 
 QList<QPair<QString, QString>> TreeCommands::helpTexts() {
     return {
@@ -53,12 +43,22 @@ QList<QPair<QString, QString>> TreeCommands::helpTexts() {
     };
 }
 
-vexa::ModuleObject* TreeCommands::current() const {
-    return m_terminal->currentMobj();
+bool TreeCommands::isHexBytes(const QString& text) {
+    // A plain scan: a pattern match gives up on long texts.
+    if (text.size() % 2 != 0)
+        return false;
+    for (const QChar ch : text) {
+        const ushort code = ch.unicode();
+        const bool hex =
+            (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F');
+        if (!hex)
+            return false;
+    }
+    return true;
 }
 
-void TreeCommands::prompt() {
-    m_terminal->out(QStringLiteral("\n%1>").arg(m_terminal->m_path));
+void TreeCommands::prompt(TerminalSession& session) {
+    session.out(QStringLiteral("\n%1>").arg(session.currentPath()));
 }
 
 QString TreeCommands::valueText(const QVariant& value) {
@@ -73,80 +73,81 @@ QString TreeCommands::typeAndValue(const QString& format, const QVariant& value)
     return format.arg(type, valueText(value));
 }
 
-void TreeCommands::m(const QString& param) {
+void TreeCommands::m(TerminalSession& session, const QString& param) {
     if (param.isEmpty()) {
-        m_terminal->m_path.clear();
+        session.setCurrentPath(QString());
     } else {
         const vexa::ModuleObject* node = vexa::m(param);
         if (node->isEmptyMobj()) {
-            m_terminal->out(Terminal::tr("module not exists"));
+            session.out(TerminalSession::tr("module not exists"));
             return;
         }
-        m_terminal->m_path = node->fullName();
+        session.setCurrentPath(node->fullName());
     }
-    prompt();
+    prompt(session);
 }
 
-void TreeCommands::c(const QString& param) {
-    const vexa::ModuleObject* node = current();
+void TreeCommands::c(TerminalSession& session, const QString& param) {
+    const vexa::ModuleObject* node = session.currentMobj();
     const vexa::ModuleObject* child = nullptr;
     if (param.startsWith(QLatin1String("-i=")))
         child = node->cmobj(param.mid(3).toInt());
     else if (node->hasCmobj(param, false))
         child = node->cmobj(param, false);
     if (!child || child->isEmptyMobj())
-        m_terminal->out(Terminal::tr("cmobj not exists"));
+        session.out(TerminalSession::tr("cmobj not exists"));
     else
-        m_terminal->m_path = child->fullName();
-    prompt();
+        session.setCurrentPath(child->fullName());
+    prompt(session);
 }
 
-void TreeCommands::r(const QString& param) {
+void TreeCommands::r(TerminalSession& session, const QString& param) {
     if (param == QLatin1String("..")) {
-        p(QString());
+        p(session, QString());
         return;
     }
-    const vexa::ModuleObject* node = current();
+    const vexa::ModuleObject* node = session.currentMobj();
     if (node->hasRmobj(param))
-        m_terminal->m_path = node->rmobj(param)->fullName();
+        session.setCurrentPath(node->rmobj(param)->fullName());
     else
-        m_terminal->out(Terminal::tr("rmobj not exists"));
-    prompt();
+        session.out(TerminalSession::tr("rmobj not exists"));
+    prompt(session);
 }
 
-void TreeCommands::p(const QString& param) {
+void TreeCommands::p(TerminalSession& session, const QString& param) {
     const int level = param.toInt();
     if (!param.isEmpty() && level <= 0) {
-        m_terminal->unknownOption(param);
+        session.unknownOption(param);
         return;
     }
-    const vexa::ModuleObject* node = current()->pmobj(level);
+    const vexa::ModuleObject* node = session.currentMobj()->pmobj(level);
     if (node->isEmptyMobj())
-        m_terminal->out(Terminal::tr("pmobj not exists"));
+        session.out(TerminalSession::tr("pmobj not exists"));
     else
-        m_terminal->m_path = node == vexa::m().rootMobj() ? QString() : node->fullName();
-    prompt();
+        session.setCurrentPath(node == vexa::m().rootMobj() ? QString() : node->fullName());
+    prompt(session);
 }
 
-void TreeCommands::names(const QString& param) {
+void TreeCommands::names(TerminalSession& session, const QString& param) {
     if (!param.isEmpty()) {
-        m_terminal->unknownOption(param);
+        session.unknownOption(param);
         return;
     }
-    const QStringList children = current()->cmobjNames(false);
+    const QStringList children = session.currentMobj()->cmobjNames(false);
     if (!children.isEmpty())
-        m_terminal->out(children.join(QStringLiteral("\t ")));
+        session.out(children.join(QStringLiteral("\t ")));
 }
 
-void TreeCommands::get(const QString& param) {
+void TreeCommands::get(TerminalSession& session, const QString& param) {
     if (!param.isEmpty()) {
-        m_terminal->unknownOption(param);
+        session.unknownOption(param);
         return;
     }
-    m_terminal->out(typeAndValue(Terminal::tr("type: [%1], value: [%2]"), current()->get(QVariant())));
+    session.out(
+        typeAndValue(TerminalSession::tr("type: [%1], value: [%2]"), session.currentMobj()->get(QVariant())));
 }
 
-void TreeCommands::set(const QString& param) {
+void TreeCommands::set(TerminalSession& session, const QString& param) {
     QVariant value = param;
     const int equals = param.indexOf(QLatin1Char('='));
     if (param == QLatin1String("-null")) {
@@ -161,40 +162,40 @@ void TreeCommands::set(const QString& param) {
         else if (key == QLatin1String("-bool"))
             value = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     }
-    vexa::ModuleObject* node = current();
-    m_terminal->out(typeAndValue(Terminal::tr("ori\ttype: [%1], value: [%2]"), node->get(QVariant())));
-    m_terminal->out(typeAndValue(Terminal::tr("new\ttype: [%1], value: [%2]"), value));
-    node->set(m_terminal, value);
+    vexa::ModuleObject* node = session.currentMobj();
+    session.out(typeAndValue(TerminalSession::tr("ori\ttype: [%1], value: [%2]"), node->get(QVariant())));
+    session.out(typeAndValue(TerminalSession::tr("new\ttype: [%1], value: [%2]"), value));
+    node->set(&session, value);
 }
 
-void TreeCommands::cp(const QString& param) {
+void TreeCommands::cp(TerminalSession& session, const QString& param) {
     const QString trimmed = param.trimmed();
     const vexa::ModuleObject* source = vexa::m(trimmed.section(QLatin1Char(' '), 0, 0));
-    current()->copyFrom(m_terminal, source, !param.contains(QLatin1String(" -nai")),
-                        param.contains(QLatin1String(" -ar")));
+    session.currentMobj()->copyFrom(&session, source, !param.contains(QLatin1String(" -nai")),
+                                    param.contains(QLatin1String(" -ar")));
 }
 
-void TreeCommands::clear(const QString& param) {
-    current()->clear(m_terminal, !param.contains(QLatin1String("-nad")),
-                     param.contains(QLatin1String("-ov")));
+void TreeCommands::clear(TerminalSession& session, const QString& param) {
+    session.currentMobj()->clear(&session, !param.contains(QLatin1String("-nad")),
+                                 param.contains(QLatin1String("-ov")));
 }
 
-void TreeCommands::insert(const QString& param) {
-    if (current()->insert(m_terminal, param, false))
-        m_terminal->out(Terminal::tr("%1 inserted").arg(param));
+void TreeCommands::insert(TerminalSession& session, const QString& param) {
+    if (session.currentMobj()->insert(&session, param, false))
+        session.out(TerminalSession::tr("%1 inserted").arg(param));
     else
-        m_terminal->out(Terminal::tr("insert falied"));
+        session.out(TerminalSession::tr("insert falied"));
 }
 
-void TreeCommands::remove(const QString& param) {
-    if (current()->remove(m_terminal, param, true))
-        m_terminal->out(Terminal::tr("%1 removed").arg(param));
+void TreeCommands::remove(TerminalSession& session, const QString& param) {
+    if (session.currentMobj()->remove(&session, param, true))
+        session.out(TerminalSession::tr("%1 removed").arg(param));
     else
-        m_terminal->out(Terminal::tr("remove falied"));
+        session.out(TerminalSession::tr("remove falied"));
 }
 
-void TreeCommands::reorder(const QString& param) {
-    vexa::ModuleObject* node = current();
+void TreeCommands::reorder(TerminalSession& session, const QString& param) {
+    vexa::ModuleObject* node = session.currentMobj();
     if (param.contains(QLatin1String("-from"), Qt::CaseInsensitive)) {
         const int fromAt = param.indexOf(QLatin1String("-from="), 0, Qt::CaseInsensitive);
         const int toAt =
@@ -208,22 +209,22 @@ void TreeCommands::reorder(const QString& param) {
             to = param.mid(toAt + 4).trimmed().toInt(&toOk);
         }
         if (!fromOk || !toOk || from < 0 || to < 0) {
-            m_terminal->out(Terminal::tr("invalid from index or to index"));
+            session.out(TerminalSession::tr("invalid from index or to index"));
             return;
         }
-        if (!node->reorder(m_terminal, from, to))
-            m_terminal->out(Terminal::tr("reorder failed"));
+        if (!node->reorder(&session, from, to))
+            session.out(TerminalSession::tr("reorder failed"));
     } else if (param.contains(QLatin1String("-names"), Qt::CaseInsensitive)) {
         const int at = param.lastIndexOf(QLatin1String("-names="), -1, Qt::CaseInsensitive);
         const QString list = at < 0 ? QString() : param.mid(at + 7);
-        if (at < 0 || !node->reorder(m_terminal, list.split(QLatin1Char(','))))
-            m_terminal->out(Terminal::tr("reorder failed"));
+        if (at < 0 || !node->reorder(&session, list.split(QLatin1Char(','))))
+            session.out(TerminalSession::tr("reorder failed"));
     } else {
-        m_terminal->out(Terminal::tr("unknown option: %1").arg(param));
+        session.out(TerminalSession::tr("unknown option: %1").arg(param));
     }
 }
 
-void TreeCommands::import(const QString& param) {
+void TreeCommands::import(TerminalSession& session, const QString& param) {
     auto startsWith = [&param](const char* form) {
         return param.startsWith(QLatin1String(form), Qt::CaseInsensitive);
     };
@@ -232,43 +233,43 @@ void TreeCommands::import(const QString& param) {
         return at < 0 ? QString() : param.mid(at + 3);
     };
     // A text or file that does not parse leaves the node as it was and says why.
-    auto failed = [this](const QString& reason) {
-        m_terminal->out(Terminal::tr("import failed: %1").arg(reason));
+    auto failed = [&session](const QString& reason) {
+        session.out(TerminalSession::tr("import failed: %1").arg(reason));
     };
-    vexa::ModuleObject* node = current();
+    vexa::ModuleObject* node = session.currentMobj();
     if (startsWith("JSON -d=")) {
-        if (!node->importFromJsonText(m_terminal, argument("-d=").toUtf8(), true, true, false))
-            failed(Terminal::tr("invalid JSON"));
+        if (!node->importFromJsonText(&session, argument("-d=").toUtf8(), true, true, false))
+            failed(TerminalSession::tr("invalid JSON"));
     } else if (startsWith("JSON -p=")) {
         const QString path = argument("-p=");
-        if (!vexa::ModuleManager::readFromJsonFile(m_terminal, node, path))
-            failed(Terminal::tr("cannot read JSON file: %1").arg(path));
+        if (!vexa::ModuleManager::readFromJsonFile(&session, node, path))
+            failed(TerminalSession::tr("cannot read JSON file: %1").arg(path));
     } else if (startsWith("XML -d=")) {
-        if (!node->importFromXmlStr(m_terminal, argument("-d="), true, true, false))
-            failed(Terminal::tr("invalid XML"));
+        if (!node->importFromXmlStr(&session, argument("-d="), true, true, false))
+            failed(TerminalSession::tr("invalid XML"));
     } else if (startsWith("XML -p=")) {
         const QString path = argument("-p=");
-        if (!vexa::ModuleManager::readFromXmlFile(m_terminal, node, path))
-            failed(Terminal::tr("cannot read XML file: %1").arg(path));
+        if (!vexa::ModuleManager::readFromXmlFile(&session, node, path))
+            failed(TerminalSession::tr("cannot read XML file: %1").arg(path));
     } else if (startsWith("BIN -d=")) {
         QString hex = argument("-d=");
         hex.remove(QLatin1Char(' '));
         if (!isHexBytes(hex))
-            failed(Terminal::tr("invalid hexadecimal data"));
-        else if (!node->importFromBin(m_terminal, QByteArray::fromHex(hex.toLatin1()), true, true, false))
-            failed(Terminal::tr("invalid binary data"));
+            failed(TerminalSession::tr("invalid hexadecimal data"));
+        else if (!node->importFromBin(&session, QByteArray::fromHex(hex.toLatin1()), true, true, false))
+            failed(TerminalSession::tr("invalid binary data"));
     } else if (startsWith("BIN -p=")) {
         const QString path = argument("-p=");
         if (!QFileInfo(path).isFile())
-            failed(Terminal::tr("cannot read binary file: %1").arg(path));
-        else if (!node->importFromBin(m_terminal, vexa::ModuleManager::readFromBin(path), true, true, false))
-            failed(Terminal::tr("invalid binary file: %1").arg(path));
+            failed(TerminalSession::tr("cannot read binary file: %1").arg(path));
+        else if (!node->importFromBin(&session, vexa::ModuleManager::readFromBin(path), true, true, false))
+            failed(TerminalSession::tr("invalid binary file: %1").arg(path));
     } else {
-        m_terminal->out(Terminal::tr("unknown option: %1").arg(param));
+        session.out(TerminalSession::tr("unknown option: %1").arg(param));
     }
 }
 
-void TreeCommands::exportTo(const QString& param) {
+void TreeCommands::exportTo(TerminalSession& session, const QString& param) {
     const bool compact = param.contains(QLatin1String("-c"));
     const int pathAt = param.indexOf(QLatin1String("-p="));
     const QString path = pathAt < 0 ? QString() : param.mid(pathAt + 3);
@@ -280,10 +281,10 @@ void TreeCommands::exportTo(const QString& param) {
     else if (param.startsWith(QLatin1String("BIN"), Qt::CaseInsensitive))
         form = Bin;
     if (form == None) {
-        m_terminal->out(Terminal::tr("unknown option: %1").arg(param));
+        session.out(TerminalSession::tr("unknown option: %1").arg(param));
         return;
     }
-    const vexa::ModuleObject* node = current();
+    const vexa::ModuleObject* node = session.currentMobj();
     if (pathAt >= 0) {
         bool done = false;
         if (form == Json)
@@ -292,16 +293,16 @@ void TreeCommands::exportTo(const QString& param) {
             done = vexa::ModuleManager::writeToXmlFile(path, node, true, false);
         else
             done = vexa::ModuleManager::writeToBin(path, node->exportToBin(false), -1, true);
-        m_terminal->out(Terminal::tr("export to %1 %2").arg(path, done ? s_succeed : s_failed));
+        session.out(TerminalSession::tr("export to %1 %2").arg(path, done ? s_succeed : s_failed));
         return;
     }
     if (form == Json) {
         const QJsonValue value = node->exportToJson(false);
         const QJsonDocument::JsonFormat format = compact ? QJsonDocument::Compact : QJsonDocument::Indented;
         if (value.isArray()) {
-            m_terminal->out(QString::fromUtf8(QJsonDocument(value.toArray()).toJson(format)));
+            session.out(QString::fromUtf8(QJsonDocument(value.toArray()).toJson(format)));
         } else if (value.isObject()) {
-            m_terminal->out(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(format)));
+            session.out(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(format)));
         } else {
             QString type = QStringLiteral("undefined");
             switch (value.type()) {
@@ -320,12 +321,13 @@ void TreeCommands::exportTo(const QString& param) {
             default:
                 break;
             }
-            m_terminal->out(Terminal::tr("type: [%1], value: [%2]").arg(type, value.toVariant().toString()));
+            session.out(
+                TerminalSession::tr("type: [%1], value: [%2]").arg(type, value.toVariant().toString()));
         }
     } else if (form == Xml) {
-        m_terminal->out(node->exportToXmlStr(compact ? -1 : 4, false));
+        session.out(node->exportToXmlStr(compact ? -1 : 4, false));
     } else {
-        m_terminal->out(QString::fromLatin1(node->exportToBin(false).toHex(' ')));
+        session.out(QString::fromLatin1(node->exportToBin(false).toHex(' ')));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
-class Terminal;
+class TerminalSession;
 
 namespace vexa {
 class ModuleObject;
@@ -13,36 +13,35 @@ class ModuleObject;
 namespace Internal {
 
 /// The terminal's commands over the module object tree: walking, reading, editing, import and export.
-/// Every edit names the terminal as its sender.
+/// Each runs against the session it is given, from that session's current node; every edit names the
+/// session as its sender.
 class TreeCommands {
 public:
-    explicit TreeCommands(Terminal* terminal);
-
     /// Usage and description of each command, in the order help lists them.
     static QList<QPair<QString, QString>> helpTexts();
 
-    void m(const QString& param);
-    void c(const QString& param);
-    void r(const QString& param);
-    void p(const QString& param);
-    void names(const QString& param);
-    void get(const QString& param);
-    void set(const QString& param);
-    void cp(const QString& param);
-    void clear(const QString& param);
-    void insert(const QString& param);
-    void remove(const QString& param);
-    void reorder(const QString& param);
-    void import(const QString& param);
-    void exportTo(const QString& param);
+    static void m(TerminalSession& session, const QString& param);
+    static void c(TerminalSession& session, const QString& param);
+    static void r(TerminalSession& session, const QString& param);
+    static void p(TerminalSession& session, const QString& param);
+    static void names(TerminalSession& session, const QString& param);
+    static void get(TerminalSession& session, const QString& param);
+    static void set(TerminalSession& session, const QString& param);
+    static void cp(TerminalSession& session, const QString& param);
+    static void clear(TerminalSession& session, const QString& param);
+    static void insert(TerminalSession& session, const QString& param);
+    static void remove(TerminalSession& session, const QString& param);
+    static void reorder(TerminalSession& session, const QString& param);
+    static void import(TerminalSession& session, const QString& param);
+    static void exportTo(TerminalSession& session, const QString& param);
+
+    /// Whether \a text is hexadecimal byte pairs and nothing else (any length).
+    static bool isHexBytes(const QString& text);
 
 private:
-    vexa::ModuleObject* current() const;
-    void prompt();
+    static void prompt(TerminalSession& session);
     static QString valueText(const QVariant& value);
     static QString typeAndValue(const QString& format, const QVariant& value);
-
-    Terminal* m_terminal;
 };
 
 } // namespace Internal

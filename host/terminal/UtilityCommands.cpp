@@ -1,16 +1,15 @@
 #include <vexa/terminal/UtilityCommands.h>
 
+#include "internal/SessionHub.h"
 #include <vexa/core/Credential.h>
 #include <vexa/terminal/Slogans.h>
-#include <vexa/terminal/Terminal.h>
+#include <vexa/terminal/TerminalSession.h>
 #include <vexa/terminal/TreeCommands.h>
 
 #include <vexa/core/BaseCommand.h>
 #include <vexa/core/CommandManager.h>
 #include <vexa/core/VersionManager.h>
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,42 +17,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QTextBrowser>
-#include <QThread>
-#include <QTimer>
+#include <QWidget>
 
 namespace Internal {
 
 namespace {
-
-QtMessageHandler s_previousHandler = nullptr;
-thread_local bool s_inHandler = false;
-
-/// Drops the colour sequence in front and the reset behind that the program's log lines carry.
-QString withoutColour(const QString& text) {
-    if (text.startsWith(QLatin1String("\033[")) && text.endsWith(QLatin1String("\033[0m")) &&
-        text.size() >= 9)
-        return text.mid(5, text.size() - 9);
-    return text;
-}
-
-void trackMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    // The console still gets every line; a line logged while passing one on is not passed on again.
-    if (s_previousHandler)
-        s_previousHandler(type, context, text);
-    if (s_inHandler)
-        return;
-    s_inHandler = true;
-    const QString line = withoutColour(text);
-    // Always queued: a line logged while the terminal itself prints must not re-enter it.
-    if (Terminal* terminal = Terminal::instance())
-        QMetaObject::invokeMethod(terminal, "msg", Qt::QueuedConnection, Q_ARG(QString, line));
-    s_inHandler = false;
-}
 
 /// The first word after \a option in \a text (words end at a space), or an empty text.
 QString optionWord(const QString& text, const QString& option) {
@@ -65,12 +36,8 @@ QString optionWord(const QString& text, const QString& option) {
 
 } // namespace
 
-UtilityCommands::UtilityCommands(Terminal* terminal)
-    : m_terminal(terminal)
-    , m_random(quint32(QDateTime::currentMSecsSinceEpoch())) {}
-
 QPair<QString, QString> UtilityCommands::helloHelpText() {
-    return {Terminal::tr("hello"), QString()};
+    return {TerminalSession::tr("hello"), QString()};
 }
 
 QList<QPair<QString, QString>> UtilityCommands::helpTexts() {
@@ -115,38 +82,38 @@ QStringList UtilityCommands::splitArguments(const QString& text) {
     return parts;
 }
 
-void UtilityCommands::hello(const QString& param) {
+void UtilityCommands::hello(TerminalSession& session, const QString& param) {
+    QWidget* view = session.view();
     if (param == QLatin1String("engineer")) {
         const QStringList& list = slogans();
-        m_terminal->appendParagraph(list.at(int(m_random.bounded(quint32(list.size())))));
+        session.out(list.at(int(SessionHub::instance()->random().bounded(quint32(list.size())))));
     } else if (!param.isEmpty()) {
-        m_terminal->unknownOption(param);
-    } else if (m_terminal->isVisible()) {
-        {
-            QMutexLocker locker(&m_terminal->m_mutex);
-            m_terminal->m_browser->clear();
-        }
-        m_terminal->out(Terminal::tr("Vexa Terminal") + QLatin1Char(' ') + vexa::versionText());
+        session.unknownOption(param);
+    } else if (view && !view->isVisible()) {
+        view->show();
     } else {
-        m_terminal->show();
+        // A session without a window (a remote client) gets the title line as its answer.
+        if (view)
+            emit session.clearRequested();
+        session.out(TerminalSession::tr("Vexa Terminal") + QLatin1Char(' ') + vexa::versionText());
     }
 }
 
-void UtilityCommands::help(const QString& param) {
+void UtilityCommands::help(TerminalSession& session, const QString& param) {
     const bool detailed = param == QLatin1String("-d");
     if (!param.isEmpty() && !detailed) {
-        m_terminal->unknownOption(param);
+        session.unknownOption(param);
         return;
     }
-    m_terminal->out(Terminal::tr("usage of termial:\n"));
+    session.out(TerminalSession::tr("usage of termial:\n"));
     QList<QPair<QString, QString>> texts;
     texts.append(helloHelpText());
     texts.append(TreeCommands::helpTexts());
     texts.append(helpTexts());
     for (const auto& text : qAsConst(texts))
-        m_terminal->out(helpLine(text.first, detailed ? text.second : QString()));
-    m_terminal->out(QStringLiteral("----").repeated(16));
-    for (const QString& name : qAsConst(m_terminal->m_outsideCommands)) {
+        session.out(helpLine(text.first, detailed ? text.second : QString()));
+    session.out(QStringLiteral("----").repeated(16));
+    for (const QString& name : qAsConst(SessionHub::instance()->outsideCommands())) {
         const vexa::BaseCommand* command = vexa::command()->get(name);
         if (!command)
             continue;
@@ -154,18 +121,18 @@ void UtilityCommands::help(const QString& param) {
         if (detailed)
             description =
                 (command->isRoot() ? QStringLiteral("(root) ") : QString()) + command->description();
-        m_terminal->out(helpLine(command->usage(), description));
+        session.out(helpLine(command->usage(), description));
     }
 }
 
-void UtilityCommands::history(const QString& param) {
+void UtilityCommands::history(TerminalSession& session, const QString& param) {
     bool ok = false;
     int start = param.toInt(&ok);
     if (!ok || start < 0)
         start = 0;
     static const char* const skipped[] = {"hello", "help", "history", "sh"};
     QStringList lines;
-    const QStringList& entries = m_terminal->m_history;
+    const QStringList entries = session.history();
     for (int i = start; i < entries.size(); ++i) {
         const QString& entry = entries.at(i);
         bool skip = false;
@@ -174,25 +141,25 @@ void UtilityCommands::history(const QString& param) {
         if (!skip)
             lines.append(entry);
     }
-    m_terminal->out(lines.join(QLatin1Char('\n')));
+    session.out(lines.join(QLatin1Char('\n')));
 }
 
-void UtilityCommands::wait(const QString& param) {
+void UtilityCommands::wait(TerminalSession& session, const QString& param) {
     bool ok = false;
     const int msec = param.toInt(&ok);
     if (!ok || msec <= 0) {
-        m_terminal->out(Terminal::tr("unknown option: %1").arg(param));
+        session.out(TerminalSession::tr("unknown option: %1").arg(param));
         return;
     }
-    m_terminal->m_waitTimer->start(msec);
+    session.startWait(msec);
 }
 
-void UtilityCommands::sh(const QString& param) {
+void UtilityCommands::sh(TerminalSession& session, const QString& param) {
     const bool verbose = param.startsWith(QLatin1String("-v"));
     const QString path = verbose ? param.mid(3) : param;
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        m_terminal->out(Terminal::tr("cannot open sh file: %1").arg(param));
+        session.out(TerminalSession::tr("cannot open sh file: %1").arg(param));
         return;
     }
     while (!file.atEnd()) {
@@ -200,48 +167,38 @@ void UtilityCommands::sh(const QString& param) {
         if (line.isEmpty())
             continue;
         if (verbose)
-            m_terminal->echoLine(line);
-        const bool ran = m_terminal->execLine(line);
+            session.echoLine(line);
+        const bool ran = session.execLine(line);
         if (verbose && ran)
-            m_terminal->addHistory(line);
+            session.addHistory(line);
     }
 }
 
-void UtilityCommands::log(const QString& param) {
+void UtilityCommands::log(TerminalSession& session, const QString& param) {
+    // Tracking is the process's: whichever session turns it on, the lines go to every client.
     const bool enable = param != QLatin1String("-d") && param != QLatin1String("--disable");
-    if (enable == m_terminal->m_logTracking)
+    SessionHub* hub = SessionHub::instance();
+    if (enable == hub->isLogTracking())
         return;
-    m_terminal->m_logTracking = enable;
-    m_terminal->out(
-        Terminal::tr("log tracking is %1").arg(enable ? Terminal::tr("on") : Terminal::tr("off")));
-    if (enable)
-        s_previousHandler = qInstallMessageHandler(trackMessage);
-    else
-        stopLogTracking();
+    hub->setLogTracking(enable);
+    session.out(TerminalSession::tr("log tracking is %1")
+                    .arg(enable ? TerminalSession::tr("on") : TerminalSession::tr("off")));
 }
 
-void UtilityCommands::stopLogTracking() {
-    if (!m_terminal->m_logTracking && !s_previousHandler)
-        return;
-    m_terminal->m_logTracking = false;
-    qInstallMessageHandler(s_previousHandler);
-    s_previousHandler = nullptr;
-}
-
-bool UtilityCommands::askCredentials(QString* user, QString* password) {
-    QDialog dialog(m_terminal);
+bool UtilityCommands::askCredentials(TerminalSession& session, QString* user, QString* password) {
+    QDialog dialog(session.view());
     auto* grid = new QGridLayout(&dialog);
     auto* userEdit = new QLineEdit(&dialog);
     auto* passwordEdit = new QLineEdit(&dialog);
     passwordEdit->setEchoMode(QLineEdit::Password);
-    grid->addWidget(new QLabel(Terminal::tr("User"), &dialog), 0, 0);
+    grid->addWidget(new QLabel(TerminalSession::tr("User"), &dialog), 0, 0);
     grid->addWidget(userEdit, 0, 1);
-    grid->addWidget(new QLabel(Terminal::tr("Password"), &dialog), 1, 0);
+    grid->addWidget(new QLabel(TerminalSession::tr("Password"), &dialog), 1, 0);
     grid->addWidget(passwordEdit, 1, 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    auto* ok = new QPushButton(Terminal::tr("OK"), &dialog);
-    auto* cancel = new QPushButton(Terminal::tr("Cancel"), &dialog);
+    auto* ok = new QPushButton(TerminalSession::tr("OK"), &dialog);
+    auto* cancel = new QPushButton(TerminalSession::tr("Cancel"), &dialog);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     buttons->addWidget(ok);
@@ -255,58 +212,59 @@ bool UtilityCommands::askCredentials(QString* user, QString* password) {
     return true;
 }
 
-void UtilityCommands::su(const QString& param) {
-    if (m_terminal->isRoot() && param.isEmpty()) {
-        m_terminal->setRoot(false);
-        m_terminal->out(Terminal::tr("root user logout"));
+void UtilityCommands::su(TerminalSession& session, const QString& param) {
+    if (session.isRoot() && param.isEmpty()) {
+        session.setRoot(false);
+        session.out(TerminalSession::tr("root user logout"));
         return;
     }
     QString user;
     QString password;
-    // A remote client never opens a dialog on this screen: it gives its credentials as options.
-    const bool local = m_terminal->m_origin.isEmpty();
-    if (param.isEmpty() && local && m_terminal->isVisible()) {
-        const QString origin = m_terminal->m_origin;
-        if (!askCredentials(&user, &password))
+    // Only a session shown in a window asks in a dialog; a remote client gives its credentials as options.
+    QPointer<TerminalSession> alive(&session);
+    if (param.isEmpty() && session.view() && session.view()->isVisible()) {
+        if (!askCredentials(session, &user, &password) || !alive)
             return;
-        m_terminal->m_origin = origin;
     } else {
         user = optionWord(param, QStringLiteral("-user="));
         password = optionWord(param, QStringLiteral("-passwd="));
     }
     if (user.isEmpty() || password.isEmpty()) {
-        m_terminal->out(Terminal::tr("empty user or password"));
+        session.out(TerminalSession::tr("empty user or password"));
         return;
     }
     if (vexa::Credential::matches(vexa::Credential::digest(user, password),
                                   vexa::Credential::rootDigests())) {
-        m_terminal->setRoot(true);
-        m_terminal->out(Terminal::tr("login to root user"));
+        session.loginSucceeded();
+        session.setRoot(true);
+        session.out(TerminalSession::tr("login to root user"));
     } else {
-        m_terminal->out(Terminal::tr("incorrect password attempts"));
+        session.loginFailed();
+        session.out(TerminalSession::tr("incorrect password attempts"));
     }
 }
 
-void UtilityCommands::process(const QString& param) {
-    if (!m_terminal->isRoot()) {
-        m_terminal->out(Terminal::tr("Permission denied"));
+void UtilityCommands::process(TerminalSession& session, const QString& param) {
+    if (!session.isRoot()) {
+        session.out(TerminalSession::tr("Permission denied"));
         return;
     }
     const bool wait = param.startsWith(QLatin1String("-w "));
     QStringList parts = splitArguments(wait ? param.mid(3) : param);
     const QString program = parts.takeFirst();
     if (program.isEmpty()) {
-        m_terminal->out(Terminal::tr("empty process"));
+        session.out(TerminalSession::tr("empty process"));
         return;
     }
     if (!wait) {
         const bool started = QProcess::startDetached(program, parts);
-        m_terminal->out(Terminal::tr("process %1 starts %2")
-                            .arg(program, started ? QStringLiteral("succeed") : QStringLiteral("failed")));
+        session.out(TerminalSession::tr("process %1 starts %2")
+                        .arg(program, started ? QStringLiteral("succeed") : QStringLiteral("failed")));
         return;
     }
-    // Owned by the terminal; a program still running after the wait is left running and freed when it ends.
-    QPointer<QProcess> child = new QProcess(m_terminal);
+    // Owned by the session; a program still running after the wait is left running and freed when it ends
+    // (or when its session goes).
+    QPointer<QProcess> child = new QProcess(&session);
     QObject::connect(child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), child,
                      &QObject::deleteLater);
     QObject::connect(child, &QProcess::errorOccurred, child, [child](QProcess::ProcessError error) {
@@ -315,7 +273,7 @@ void UtilityCommands::process(const QString& param) {
     });
     child->start(program, parts, QIODevice::ReadWrite);
     if (!child->waitForStarted(30000)) {
-        m_terminal->out(Terminal::tr("process %1 starts %2").arg(program, QStringLiteral("failed")));
+        session.out(TerminalSession::tr("process %1 starts %2").arg(program, QStringLiteral("failed")));
         return;
     }
     QElapsedTimer elapsed;
@@ -326,16 +284,16 @@ void UtilityCommands::process(const QString& param) {
             break;
         const QByteArray chunk = child->readAllStandardOutput();
         if (!chunk.isEmpty())
-            m_terminal->out(QString::fromLocal8Bit(chunk));
+            session.out(QString::fromLocal8Bit(chunk));
     }
     if (!child)
         return;
     const QByteArray rest = child->readAllStandardOutput();
     if (!rest.isEmpty())
-        m_terminal->out(QString::fromLocal8Bit(rest));
+        session.out(QString::fromLocal8Bit(rest));
     const QByteArray errors = child->readAllStandardError();
     if (!errors.isEmpty())
-        m_terminal->out(QString::fromLocal8Bit(errors));
+        session.out(QString::fromLocal8Bit(errors));
 }
 
 } // namespace Internal

@@ -1,19 +1,16 @@
 #pragma once
 
 #include <QPair>
-#include <QRandomGenerator>
 #include <QStringList>
 
-class Terminal;
+class TerminalSession;
 
 namespace Internal {
 
-/// The terminal's commands over itself: greeting, help, history, wait, scripts, log tracking, root mode and
-/// local programs.
+/// The terminal's commands over the session itself: greeting, help, history, wait, scripts, log tracking,
+/// root mode and local programs. Each runs against the session it is given.
 class UtilityCommands {
 public:
-    explicit UtilityCommands(Terminal* terminal);
-
     /// Usage and description of "hello" (first) and of the commands help lists after the tree commands.
     static QPair<QString, QString> helloHelpText();
     static QList<QPair<QString, QString>> helpTexts();
@@ -22,23 +19,17 @@ public:
     /// Splits a command text at spaces; "\ " is a space inside one argument. Empty parts are kept.
     static QStringList splitArguments(const QString& text);
 
-    void hello(const QString& param);
-    void help(const QString& param);
-    void history(const QString& param);
-    void wait(const QString& param);
-    void sh(const QString& param);
-    void log(const QString& param);
-    void su(const QString& param);
-    void process(const QString& param);
-
-    /// Puts the default message handler back when tracking is on.
-    void stopLogTracking();
+    static void hello(TerminalSession& session, const QString& param);
+    static void help(TerminalSession& session, const QString& param);
+    static void history(TerminalSession& session, const QString& param);
+    static void wait(TerminalSession& session, const QString& param);
+    static void sh(TerminalSession& session, const QString& param);
+    static void log(TerminalSession& session, const QString& param);
+    static void su(TerminalSession& session, const QString& param);
+    static void process(TerminalSession& session, const QString& param);
 
 private:
-    bool askCredentials(QString* user, QString* password);
-
-    Terminal* m_terminal;
-    QRandomGenerator m_random;
+    static bool askCredentials(TerminalSession& session, QString* user, QString* password);
 };
 
 } // namespace Internal

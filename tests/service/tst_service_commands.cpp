@@ -6,6 +6,7 @@
 #include <vexa/core/CommandManager.h>
 
 #include <QJsonDocument>
+#include <QTcpServer>
 
 using vx::Node;
 
@@ -59,6 +60,10 @@ private slots:
     void requests_data();
     void requests();
     void printsAnswer();
+    void failureCodes_data();
+    void failureCodes();
+    void notConnected();
+    void connectReportsRefusal();
     void refPutsAnswerInCurrentNode();
     void completion_data();
     void completion();
@@ -181,11 +186,113 @@ void TestServiceCommands::requests() {
 void TestServiceCommands::printsAnswer() {
     QCOMPARE(runCommand(QStringLiteral("xservice"), QStringLiteral("get sys.posture")).output,
              QStringList{"{\"near\":[0,1]}"});
-    // A scalar answer prints as text; a time-out prints its code.
+    // A time-out prints its code with its meaning.
     m_peer->setResponder([](const QJsonObject&) { return PeerReply(); });
     m_service->mobj()->set(nullptr, QStringLiteral("timeout"), 200);
-    QCOMPARE(runCommand(QStringLiteral("xservice"), QStringLiteral("get device.io.do1")).output,
-             QStringList{"-65537"});
+    const Run run = runCommand(QStringLiteral("xservice"), QStringLiteral("get device.io.do1"));
+    QCOMPARE(run.output, QStringList());
+    QCOMPARE(run.errors,
+             QStringList{"-65537 (no answer in time, or the connection to the controller was lost)"});
+}
+
+void TestServiceCommands::failureCodes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("reply"); // the peer's answer, "%1" standing for the request's id
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QStringList>("errors");
+
+    // The controller puts a refusal where the key proper sits.
+    QTest::newRow("set refused at the key")
+        << "set device.io.do9 -data = 1" << QByteArray(R"({"id":"%1","s":{"device.io":-2}})") << QStringList()
+        << QStringList{"-2 (not found: no such variable, signal, tool, routine or folder)"};
+    QTest::newRow("unknown key") << "get sys.posture" << QByteArray(R"({"id":"%1","g":{"sys.posture":-1}})")
+                                 << QStringList() << QStringList{"-1 (unknown key)"};
+    QTest::newRow("invalid parameter")
+        << "command project.reload -data = 5" << QByteArray(R"({"id":"%1","c":{"project.reload":-3}})")
+        << QStringList() << QStringList{"-3 (invalid parameter)"};
+    QTest::newRow("busy") << "command project.start" << QByteArray(R"({"id":"%1","c":{"project.start":-4}})")
+                          << QStringList() << QStringList{"-4 (busy: the robot is moving)"};
+    QTest::newRow("unreachable") << "command project.start"
+                                 << QByteArray(R"({"id":"%1","c":{"project.start":-5}})") << QStringList()
+                                 << QStringList{
+                                        "-5 (unreachable target, or a motion line that cannot be read)"};
+    QTest::newRow("no program pointer")
+        << "command project.start" << QByteArray(R"({"id":"%1","c":{"project.start":-6}})") << QStringList()
+        << QStringList{"-6 (no program pointer set)"};
+    QTest::newRow("power off") << "command project.start"
+                               << QByteArray(R"({"id":"%1","c":{"project.start":-7}})") << QStringList()
+                               << QStringList{"-7 (the power is off)"};
+    QTest::newRow("duplicate from the client's own table")
+        << "get sys.posture" << QByteArray(R"({"id":"%1","g":{"sys.posture":-65536}})") << QStringList()
+        << QStringList{"-65536 (duplicate request: the same request still waits for its answer)"};
+    // Answers that succeed print as before, also negative numbers that are no code and texts.
+    QTest::newRow("success") << "command project.start"
+                             << QByteArray(R"({"id":"%1","c":{"project.start":0}})") << QStringList{"0"}
+                             << QStringList();
+    QTest::newRow("other negative number")
+        << "get data.var.speed" << QByteArray(R"({"id":"%1","g":{"data.var":{"speed":-9}}})")
+        << QStringList{"-9"} << QStringList();
+    QTest::newRow("negative text") << "get data.var.name"
+                                   << QByteArray(R"({"id":"%1","g":{"data.var":{"name":"-2"}}})")
+                                   << QStringList{"-2"} << QStringList();
+    QTest::newRow("fraction") << "get data.var.speed"
+                              << QByteArray(R"({"id":"%1","g":{"data.var":{"speed":-2.5}}})")
+                              << QStringList{"-2.5"} << QStringList();
+}
+
+void TestServiceCommands::failureCodes() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, output);
+    QFETCH(QStringList, errors);
+    m_peer->setResponder([reply](const QJsonObject& request) {
+        PeerReply answer;
+        QByteArray body = reply;
+        body.replace("%1", request.value(QStringLiteral("id")).toString().toUtf8());
+        answer.chunks.append(body + '\r');
+        return answer;
+    });
+    const Run run = runCommand(QStringLiteral("xservice"), text);
+    QCOMPARE(run.output, output);
+    QCOMPARE(run.errors, errors);
+}
+
+void TestServiceCommands::notConnected() {
+    m_service->mobj()->r(QStringLiteral("trigger.disconnect"))->trigger(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->isConnected(), ConnectTimeoutMs);
+    m_peer->clearReceived();
+    for (const char* text : {"get sys.posture", "set device.io.do1 -data = 1", "command project.start",
+                             "command project.start -async", "watch sys.posture"}) {
+        const Run run = runCommand(QStringLiteral("xservice"), QLatin1String(text));
+        QCOMPARE(run.errors, QStringList{"not connected to the controller"});
+        QCOMPARE(run.output, QStringList());
+    }
+    QTest::qWait(50);
+    QCOMPARE(m_peer->received().size(), 0);
+}
+
+void TestServiceCommands::connectReportsRefusal() {
+    m_service->mobj()->r(QStringLiteral("trigger.disconnect"))->trigger(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->isConnected(), ConnectTimeoutMs);
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        closed = probe.serverPort();
+    }
+    const Run run =
+        runCommand(QStringLiteral("xservice.connect"), QStringLiteral("127.0.0.1:%1").arg(closed));
+    QCOMPARE(run.output, QStringList{QStringLiteral("connect to 127.0.0.1:%1").arg(closed)});
+    QCOMPARE(run.errors.size(), 1);
+    QVERIFY2(run.errors.first().startsWith(QStringLiteral("connect to 127.0.0.1:%1 failed: ").arg(closed)),
+             qPrintable(run.errors.first()));
+    QVERIFY(!m_service->isConnected());
+
+    // A server that is there: the command says nothing more.
+    const Run up =
+        runCommand(QStringLiteral("xservice.connect"), QStringLiteral("127.0.0.1:%1").arg(m_peer->port()));
+    QCOMPARE(up.errors, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->isConnected(), ConnectTimeoutMs);
 }
 
 void TestServiceCommands::refPutsAnswerInCurrentNode() {

@@ -1,22 +1,37 @@
-// From the developer terminal: connect to the virtual controller and print the robot's posture.
+// From a terminal session: connect to the virtual controller, print the robot's posture, and read what
+// failures say.
 
 #include "ServiceFixture.h"
 
 #include <vexa/core/Credential.h>
-#include <vexa/terminal/Terminal.h>
+#include <vexa/terminal/TerminalSession.h>
 
 #include <QApplication>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTextBrowser>
 
 namespace {
 
-QString runLine(const QString& line) {
-    auto* browser = Terminal::instance()->findChild<QTextBrowser*>(QStringLiteral("textBrowser"));
-    browser->clear();
-    Terminal::instance()->execLine(line);
-    return browser->toPlainText();
+/// A terminal session without a window; what one line printed, lines joined by line feeds.
+class Session : public QObject {
+public:
+    Session() {
+        connect(&session, &TerminalSession::output, this,
+                [this](const QString& text) { lines.append(text); });
+    }
+    QString run(const QString& line) {
+        lines.clear();
+        session.execLine(line);
+        return lines.join(QLatin1Char('\n'));
+    }
+    TerminalSession session{TerminalSession::Local};
+    QStringList lines;
+};
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 } // namespace
@@ -33,15 +48,22 @@ void TestServiceTerminal::connectAndGetPosture() {
         .regist(this, QStringLiteral("vexa.profile.root"))
         ->append(this, QStringLiteral("eng"))
         ->set(this, vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
-    QVERIFY(Terminal::instance());
     ServicePtr service = makeService();
+    Session terminal;
+    auto runLine = [&terminal](const QString& line) { return terminal.run(line); };
 
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
+    // Nobody listens there: the refusal is said in the terminal.
+    const quint16 closed = freePort();
+    QCOMPARE(runLine(QStringLiteral("su -user=eng -passwd=pw")), QStringLiteral("login to root user"));
+    const QString refused = runLine(QStringLiteral("xservice.connect 127.0.0.1:%1").arg(closed));
+    QVERIFY2(refused.startsWith(
+                 QStringLiteral("connect to 127.0.0.1:%1\nconnect to 127.0.0.1:%1 failed: ").arg(closed)),
+             qPrintable(refused));
+    QCOMPARE(runLine(QStringLiteral("xservice get sys.state")),
+             QStringLiteral("not connected to the controller"));
+    runLine(QStringLiteral("su"));
+
+    const quint16 port = freePort();
     QProcess controller;
     controller.start(QStringLiteral(VEXA_VCONTROLLER), {QStringLiteral("--port"), QString::number(port)});
     QVERIFY(controller.waitForStarted(ConnectTimeoutMs));
@@ -57,9 +79,15 @@ void TestServiceTerminal::connectAndGetPosture() {
                  posture.contains(QLatin1String("\"near\":[")) &&
                  posture.contains(QLatin1String("\"trans\":[")),
              qPrintable(posture));
+    // The controller's refusals come with their meaning.
+    QCOMPARE(runLine(QStringLiteral("xservice set device.io.do99 -data = 1")),
+             QStringLiteral("-2 (not found: no such variable, signal, tool, routine or folder)"));
 
     controller.kill();
     controller.waitForFinished(ConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+    QCOMPARE(runLine(QStringLiteral("xservice get sys.state")),
+             QStringLiteral("not connected to the controller"));
 }
 
 QTEST_MAIN(TestServiceTerminal)

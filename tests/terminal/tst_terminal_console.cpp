@@ -82,6 +82,8 @@ private slots:
     void credentialDigest();
     void su_data();
     void su();
+    void suPrompt();
+    void suBrake();
     void processArguments_data();
     void processArguments();
     void process();
@@ -109,6 +111,8 @@ void TerminalConsoleTest::initTestCase() {
         ->set(this, QStringLiteral("0123456789abcdef0123456789abcdef"));
     root->append(this, QStringLiteral("eng"))
         ->set(this, vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
+    root->append(this, QStringLiteral("a"))
+        ->set(this, vexa::Credential::digest(QStringLiteral("a"), QStringLiteral("secret")));
     QVERIFY(m_dir.isValid());
 }
 
@@ -429,14 +433,59 @@ void TerminalConsoleTest::su() {
     QFETCH(QString, line);
     QFETCH(QString, output);
     QFETCH(bool, root);
-    QCOMPARE(runOutput(line), output);
-    QCOMPARE(Terminal::instance()->isRoot(), root);
-    QCOMPARE(promptText(), root ? QStringLiteral("#") : QStringLiteral(">"));
+    // A fresh session per row: a wrong credential brakes the next login of its session.
+    SessionProbe probe;
+    QCOMPARE(probe.run(line), output);
+    QCOMPARE(probe.session.isRoot(), root);
     if (root) {
-        QCOMPARE(runOutput(QStringLiteral("su")), QStringLiteral("root user logout"));
-        QVERIFY(!Terminal::instance()->isRoot());
-        QCOMPARE(promptText(), QStringLiteral(">"));
+        QCOMPARE(probe.run(QStringLiteral("su")), QStringLiteral("root user logout"));
+        QVERIFY(!probe.session.isRoot());
     }
+}
+
+void TerminalConsoleTest::suPrompt() {
+    Terminal* terminal = Terminal::instance();
+    QCOMPARE(runOutput(QStringLiteral("su -user=eng -passwd=pw")), QStringLiteral("login to root user"));
+    QCOMPARE(promptText(), QStringLiteral("#"));
+    QCOMPARE(runOutput(QStringLiteral("su")), QStringLiteral("root user logout"));
+    QVERIFY(!terminal->isRoot());
+    QCOMPARE(promptText(), QStringLiteral(">"));
+}
+
+void TerminalConsoleTest::suBrake() {
+    SessionProbe braked;
+    SessionProbe other;
+    QElapsedTimer clock;
+    QCOMPARE(braked.run(QStringLiteral("su -user=eng -passwd=no")),
+             QStringLiteral("incorrect password attempts"));
+    braked.lines.clear();
+    clock.start();
+    // The next login waits, and so does what follows it; the event loop runs on meanwhile.
+    QVERIFY(!braked.session.execLine(QStringLiteral("su -user=eng -passwd=no")));
+    QVERIFY(!braked.session.execLine(QStringLiteral("get")));
+    QCOMPARE(braked.lines, QStringList());
+    QVERIFY(braked.session.isWaiting());
+    // Another session is not slowed.
+    QCOMPARE(other.run(QStringLiteral("su -user=eng -passwd=pw")), QStringLiteral("login to root user"));
+    QTRY_COMPARE_WITH_TIMEOUT(braked.lines.size(), 2, 10000);
+    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(!braked.session.isWaiting());
+    QCOMPARE(braked.lines.first(), QStringLiteral("incorrect password attempts"));
+    QVERIFY(braked.lines.last().startsWith(QLatin1String("type: [")));
+    // Each further failure doubles the brake; a success ends it.
+    const int brake = braked.session.brakeRemainingMs();
+    QVERIFY2(brake > 1000, qPrintable(QString::number(brake)));
+    braked.lines.clear();
+    clock.restart();
+    braked.session.execLine(QStringLiteral("su -user=eng -passwd=pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(braked.lines, QStringList{QStringLiteral("login to root user")}, 10000);
+    QVERIFY(clock.elapsed() >= brake - 50);
+    QCOMPARE(braked.session.brakeRemainingMs(), 0);
+    QTRY_VERIFY(!braked.session.isWaiting()); // the cache's last tick
+    QCOMPARE(braked.run(QStringLiteral("su")), QStringLiteral("root user logout"));
+    QCOMPARE(braked.run(QStringLiteral("su -user=eng -passwd=no")),
+             QStringLiteral("incorrect password attempts"));
+    QVERIFY(braked.session.brakeRemainingMs() <= 1000);
 }
 
 void TerminalConsoleTest::processArguments_data() {

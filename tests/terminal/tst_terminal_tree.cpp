@@ -42,18 +42,19 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void exportForms();
-    void editsNameTheTerminal();
+    void largeBinaryImport();
+    void editsNameTheSession();
 
 private:
     ModuleObject* tt() const { return vexa::m(QStringLiteral("tt")); }
     void goTo(const QString& path) {
-        runOutput(path.isEmpty() ? QStringLiteral("m") : QStringLiteral("m ") + path);
+        m_probe.run(path.isEmpty() ? QStringLiteral("m") : QStringLiteral("m ") + path);
     }
     QTemporaryDir m_dir;
+    SessionProbe m_probe; // the tree commands need no window
 };
 
 void TerminalTreeTest::initTestCase() {
-    QVERIFY(Terminal::instance());
     QVERIFY(m_dir.isValid());
 }
 
@@ -383,9 +384,9 @@ void TerminalTreeTest::commands() {
     QFETCH(QString, path);
     QFETCH(QString, after);
     goTo(start);
-    QCOMPARE(Terminal::instance()->currentPath(), start);
-    QCOMPARE(runOutput(line), output);
-    QCOMPARE(Terminal::instance()->currentPath(), path);
+    QCOMPARE(m_probe.session.currentPath(), start);
+    QCOMPARE(m_probe.run(line), output);
+    QCOMPARE(m_probe.session.currentPath(), path);
     QCOMPARE(describe(tt()), after.isEmpty() ? Initial : after);
 }
 
@@ -411,7 +412,7 @@ void TerminalTreeTest::setStoresTypes() {
     QFETCH(QVariant, value);
     QFETCH(QString, newLine);
     goTo(QStringLiteral("tt.a"));
-    QCOMPARE(runOutput(line), QStringLiteral("ori\ttype: [int], value: [1]\n") + newLine);
+    QCOMPARE(m_probe.run(line), QStringLiteral("ori\ttype: [int], value: [1]\n") + newLine);
     const QVariant stored = vexa::m(QStringLiteral("tt.a"))->get();
     QCOMPARE(stored.isValid(), value.isValid());
     if (value.isValid()) {
@@ -439,15 +440,15 @@ void TerminalTreeTest::roundTrip() {
     QString source;
     if (file) {
         const QString path = m_dir.filePath(QStringLiteral("d.") + form);
-        QCOMPARE(runOutput(QStringLiteral("export %1 -p=%2").arg(form, path)),
+        QCOMPARE(m_probe.run(QStringLiteral("export %1 -p=%2").arg(form, path)),
                  QStringLiteral("export to %1 succeed").arg(path));
         source = QStringLiteral("-p=") + path;
     } else {
         // The compact forms fit one line; the binary form travels as spaced hexadecimal pairs.
-        source = QStringLiteral("-d=") + runOutput(QStringLiteral("export %1 -c").arg(form));
+        source = QStringLiteral("-d=") + m_probe.run(QStringLiteral("export %1 -c").arg(form));
     }
     goTo(QStringLiteral("tt.b"));
-    QCOMPARE(runOutput(QStringLiteral("import %1 %2").arg(form, source)), QString());
+    QCOMPARE(m_probe.run(QStringLiteral("import %1 %2").arg(form, source)), QString());
     QCOMPARE(describe(vexa::m(QStringLiteral("tt.b"))), expected);
     QCOMPARE(describe(vexa::m(QStringLiteral("tt.d"))), expected);
 
@@ -457,43 +458,64 @@ void TerminalTreeTest::roundTrip() {
     const QStringList bad = {QStringLiteral("import %1 -p=%2").arg(form, missing),
                              QStringLiteral("import %1 -d=%2").arg(form, QStringLiteral("{<zz 1"))};
     for (const QString& line : bad) {
-        QVERIFY2(runOutput(line).startsWith(QLatin1String("import failed: ")), qPrintable(line));
+        QVERIFY2(m_probe.run(line).startsWith(QLatin1String("import failed: ")), qPrintable(line));
         QCOMPARE(describe(tt()), before);
     }
 }
 
 void TerminalTreeTest::exportForms() {
     goTo(QStringLiteral("tt.b"));
-    const QString bin = runOutput(QStringLiteral("export BIN"));
+    const QString bin = m_probe.run(QStringLiteral("export BIN"));
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{2}( [0-9a-f]{2})*$")).match(bin).hasMatch(),
              qPrintable(bin));
-    QCOMPARE(runOutput(QStringLiteral("export JSON -c")), QStringLiteral("{\"x\":\"t\",\"y\":2.5}"));
-    QCOMPARE(runOutput(QStringLiteral("export XML")),
+    QCOMPARE(m_probe.run(QStringLiteral("export JSON -c")), QStringLiteral("{\"x\":\"t\",\"y\":2.5}"));
+    QCOMPARE(m_probe.run(QStringLiteral("export XML")),
              vexa::m(QStringLiteral("tt.b"))->exportToXmlStr(4, false));
-    QCOMPARE(runOutput(QStringLiteral("export xml -c")),
+    QCOMPARE(m_probe.run(QStringLiteral("export xml -c")),
              vexa::m(QStringLiteral("tt.b"))->exportToXmlStr(-1, false));
-    QCOMPARE(runOutput(QStringLiteral("export yaml")), QStringLiteral("unknown option: yaml"));
-    QCOMPARE(runOutput(QStringLiteral("export yaml -p=x")), QStringLiteral("unknown option: yaml -p=x"));
-    QCOMPARE(runOutput(QStringLiteral("export JSON -p=/proc/vexa/none.json")),
+    QCOMPARE(m_probe.run(QStringLiteral("export yaml")), QStringLiteral("unknown option: yaml"));
+    QCOMPARE(m_probe.run(QStringLiteral("export yaml -p=x")), QStringLiteral("unknown option: yaml -p=x"));
+    QCOMPARE(m_probe.run(QStringLiteral("export JSON -p=/proc/vexa/none.json")),
              QStringLiteral("export to /proc/vexa/none.json failed"));
 
     // Leaves export as a typed value in JSON.
     goTo(QStringLiteral("tt.a"));
-    QCOMPARE(runOutput(QStringLiteral("export JSON")), QStringLiteral("type: [double], value: [1]"));
+    QCOMPARE(m_probe.run(QStringLiteral("export JSON")), QStringLiteral("type: [double], value: [1]"));
     goTo(QStringLiteral("tt.d"));
-    runOutput(QStringLiteral("insert e"));
+    m_probe.run(QStringLiteral("insert e"));
     goTo(QStringLiteral("tt.d.e"));
-    QCOMPARE(runOutput(QStringLiteral("export JSON")), QStringLiteral("type: [null], value: []"));
+    QCOMPARE(m_probe.run(QStringLiteral("export JSON")), QStringLiteral("type: [null], value: []"));
 }
 
-void TerminalTreeTest::editsNameTheTerminal() {
+void TerminalTreeTest::largeBinaryImport() {
+    // Well past 64 KiB of binary form: a hex import of any size up to the line limit works.
+    ModuleObject* big = tt()->append(this, QStringLiteral("big"));
+    for (int i = 0; i < 3000; ++i)
+        big->append(this, QStringLiteral("n%1").arg(i))->set(this, QString(40, QLatin1Char('v')));
+    QVERIFY(big->exportToBin(false).size() > 100000);
+    goTo(QStringLiteral("tt.big"));
+    const QString hex = m_probe.run(QStringLiteral("export BIN"));
+    goTo(QStringLiteral("tt.d"));
+    QCOMPARE(m_probe.run(QStringLiteral("import BIN -d=") + hex), QString());
+    QCOMPARE(describe(vexa::m(QStringLiteral("tt.d"))), describe(big));
+
+    // One digit short, or one stray character, is still refused, and nothing changes.
+    const QString before = describe(tt());
+    QCOMPARE(m_probe.run(QStringLiteral("import BIN -d=") + hex.left(hex.size() - 1)),
+             QStringLiteral("import failed: invalid hexadecimal data"));
+    QCOMPARE(m_probe.run(QStringLiteral("import BIN -d=") + hex + QStringLiteral("g0")),
+             QStringLiteral("import failed: invalid hexadecimal data"));
+    QCOMPARE(describe(tt()), before);
+}
+
+void TerminalTreeTest::editsNameTheSession() {
     QObject* seen = nullptr;
     ModuleObject* node = vexa::m(QStringLiteral("tt.a"));
     connect(node, &ModuleObject::changed, this,
             [&seen](const QVariant&, const QVariant&, QObject* sender) { seen = sender; });
     goTo(QStringLiteral("tt.a"));
-    runOutput(QStringLiteral("s 5"));
-    QCOMPARE(seen, static_cast<QObject*>(Terminal::instance()));
+    m_probe.run(QStringLiteral("s 5"));
+    QCOMPARE(seen, static_cast<QObject*>(&m_probe.session));
 }
 
 QTEST_MAIN(TerminalTreeTest)

@@ -323,7 +323,16 @@ void XService::applyMessage(const QJsonObject& message, Node* target) {
     // Into the waiting request's node, or, when nobody waits, into the roots at the node of each key.
     auto deliver = [&](Node* section, Node* root) {
         if (target) {
-            target->copyFrom(target, whole ? section : section->r(id), true, false);
+            Node* source = whole ? section : section->r(id);
+            // A refused request carries its failure code where the key proper sits (a "set" of
+            // "device.io.do9" answers {"device.io": -2}): the code is the answer.
+            for (QString at = id; source->isEmptyMobj() && at.contains(QLatin1Char('.'));) {
+                at.truncate(at.lastIndexOf(QLatin1Char('.')));
+                Node* outer = section->r(at);
+                if (!outer->isEmptyMobj() && outer->cmobjCount() == 0 && outer->hasValue())
+                    source = outer;
+            }
+            target->copyFrom(target, source, true, false);
             return;
         }
         if (whole) {

@@ -54,6 +54,7 @@ NetWorker::NetWorker(NetObject* object, const QString& name, const QHostAddress&
     connect(m_socket, &QTcpSocket::disconnected, this, &NetWorker::onDisconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &NetWorker::onReadyRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &NetWorker::onError);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) { unsent(-written); });
     // Not every way down emits disconnected(); the flag must still drop.
     connect(m_socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState)
@@ -136,11 +137,25 @@ QString NetWorker::peerText() const {
 bool NetWorker::write(const QByteArray& bytes) {
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         logW() << QStringLiteral("<net> %1: not connected, %2 bytes dropped").arg(m_name).arg(bytes.size());
+        unsent(-bytes.size());
         return false;
     }
     if (bytes.isEmpty())
         return true;
-    return m_socket->write(bytes) == bytes.size();
+    const qint64 written = m_socket->write(bytes);
+    if (written != bytes.size())
+        unsent(-(bytes.size() - qMax<qint64>(written, 0)));
+    return written == bytes.size();
+}
+
+void NetWorker::unsent(qint64 delta) {
+    QMutexLocker locker(&m_objectLock);
+    if (!m_object)
+        return;
+    // Never below zero: a connection that went down forgets its count, and late reports may follow.
+    qint64 current = m_object->m_unsent.loadAcquire();
+    while (!m_object->m_unsent.testAndSetOrdered(current, qMax<qint64>(0, current + delta)))
+        current = m_object->m_unsent.loadAcquire();
 }
 
 void NetWorker::connectTo(const QString& host, quint16 port) {
@@ -197,6 +212,8 @@ void NetWorker::onDisconnected() {
         return;
     setPeer(false);
     QMutexLocker locker(&m_objectLock);
+    if (m_object)
+        m_object->m_unsent.storeRelease(0);
     if (m_object && m_object->m_connected.fetchAndStoreOrdered(0) != 0)
         emit m_object->disconnected();
 }

@@ -64,6 +64,8 @@ private slots:
 private:
     void detach();
     void report(const QString& text);
+    /// Moves the object's count of unsent bytes by \a delta.
+    void unsent(qint64 delta);
     void setPeer(bool connected);
 
     const QString m_name;

@@ -1,5 +1,7 @@
 #include "XServiceCommand.h"
 
+#include "ServiceAnswerText.h"
+
 #include <vexax/XService.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -30,6 +32,11 @@ ModuleObject* keyParent(ModuleObject* root, const QString& keyPart, QString* pre
     }
     *prefix = keyPart.mid(dot + 1);
     return root->r(keyPart.left(dot));
+}
+
+/// Whether nothing at all came into \a answer: no value and no children.
+bool isBlank(const ModuleObject* answer) {
+    return !answer->hasValue() && answer->cmobjCount() == 0;
 }
 
 /// A scalar typed after "-data =": boolean, integer, floating number, else the text itself.
@@ -112,7 +119,10 @@ bool XServiceCommand::execute(ModuleObject* node, const QString& text) {
         }
     }
     if (!found) {
-        emit error(tr("invalid key: %1").arg(typedKey));
+        // No key is known before the first handshake: the connection is what is missing.
+        const bool noKeys = xs->mobj()->r(list)->cmobjCount() == 0;
+        emit error(noKeys && !xs->isConnected() ? tr("not connected to the controller")
+                                                : tr("invalid key: %1").arg(typedKey));
         return false;
     }
     const QString subKey = typedKey.size() > key.size() ? typedKey.mid(key.size() + 1) : QString();
@@ -151,14 +161,34 @@ bool XServiceCommand::execute(ModuleObject* node, const QString& text) {
         answer = ref ? xs->setAt(this, key, subKey, node) : xs->set(this, key, subKey, tmp.get());
     } else if (word == QLatin1String("command")) {
         if (async) {
-            xs->command(this, key, tmp.get());
+            // Nothing is printed for an asynchronous command, unless it could not even leave.
+            const ModuleObject* target = xs->command(this, key, tmp.get());
+            if (!xs->isConnected() && isBlank(target)) {
+                emit error(tr("not connected to the controller"));
+                return false;
+            }
             return true;
         }
         answer = ref ? xs->execCommandAt(this, key, node) : xs->execCommand(this, key, tmp.get());
     } else if (word == QLatin1String("watch")) {
         answer = xs->watch(this, key, tmp ? tmp->getBool(false) : true);
     }
-    if (!answer || ref)
+    if (!answer)
+        return true;
+    // Without a connection only a supporter (an in-process controller) can have answered.
+    if (!xs->isConnected() && isBlank(answer)) {
+        emit error(tr("not connected to the controller"));
+        return false;
+    }
+    // A failure code says what went wrong, also when the answer went into the current node.
+    if (answer->cmobjCount() == 0) {
+        const QString failure = ServiceAnswerText::failure(answer->get());
+        if (!failure.isEmpty()) {
+            emit error(failure);
+            return false;
+        }
+    }
+    if (ref)
         return true;
 
     const QJsonValue json = answer->exportToJson(true);

@@ -3,8 +3,48 @@
 #include <vexax/XService.h>
 
 #include <vexa/core/ModuleManager.h>
+#include <vexa/core/NetObject.h>
+
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <memory>
 
 namespace vx::Internal {
+
+namespace {
+
+/// The first outcome of a connection attempt, handed over from the network thread.
+class Outcome {
+public:
+    void finish(const QString& error) {
+        QMutexLocker locker(&m_lock);
+        if (m_done)
+            return;
+        m_done = true;
+        m_error = error;
+        m_condition.wakeAll();
+    }
+    /// False when nothing came within \a timeoutMs; else \a error is the refusal (empty: connected).
+    bool wait(int timeoutMs, QString* error) {
+        QMutexLocker locker(&m_lock);
+        if (!m_done)
+            m_condition.wait(&m_lock, QDeadlineTimer(timeoutMs));
+        *error = m_error;
+        return m_done;
+    }
+
+private:
+    QMutex m_lock;
+    QWaitCondition m_condition;
+    bool m_done = false;
+    QString m_error;
+};
+
+/// How long the command waits for the outcome when the service has no time-out set.
+constexpr int DefaultWaitMs = 1600;
+
+} // namespace
 
 XServiceConnectCommand::XServiceConnectCommand(XService* service)
     : vexa::BaseCommand(QStringLiteral("xservice.connect"), true, service) {}
@@ -32,10 +72,40 @@ bool XServiceConnectCommand::execute(vexa::ModuleObject*, const QString& text) {
         host->set(this, QStringLiteral("ip"), address, true);
         host->set(this, QStringLiteral("port"), port, true);
     }
-    emit output(tr("connect to %1:%2")
-                    .arg(vexa::m(QStringLiteral("xservice.host.ip"))->getString())
-                    .arg(vexa::m(QStringLiteral("xservice.host.port"))->getInt()));
+    const QString ip = vexa::m(QStringLiteral("xservice.host.ip"))->getString();
+    const int port = vexa::m(QStringLiteral("xservice.host.port"))->getInt();
+    emit output(tr("connect to %1:%2").arg(ip).arg(port));
+
+    // The attempt reports on the network thread; the command waits for it like a request waits for its
+    // answer, so a refusal or a time-out is said here rather than only in the log.
+    vexa::NetObject* net = vexa::net(QStringLiteral("xservice"));
+    const bool wait = net && !vexa::m(QStringLiteral("xservice.connected"))->getBool();
+    const auto outcome = std::make_shared<Outcome>();
+    QMetaObject::Connection up;
+    QMetaObject::Connection refused;
+    if (wait) {
+        up = connect(net, &vexa::NetObject::connected, [outcome] { outcome->finish(QString()); });
+        refused = connect(net, &vexa::NetObject::errorOccurred,
+                          [outcome](const QString& text) { outcome->finish(text); });
+    }
     vexa::m(QStringLiteral("xservice.trigger.connect"))->trigger(this);
+    if (!wait)
+        return true;
+    QString refusal;
+    const int timeoutMs = vexa::m(QStringLiteral("xservice.timeout"))->getInt(DefaultWaitMs);
+    const bool done = outcome->wait(timeoutMs > 0 ? timeoutMs : DefaultWaitMs, &refusal);
+    disconnect(up);
+    disconnect(refused);
+    if (!done) {
+        // Not left half open: a later success nobody asked for any more would surprise.
+        net->tryDisconnectFromHost();
+        emit error(tr("connect to %1:%2 timed out").arg(ip).arg(port));
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        emit error(tr("connect to %1:%2 failed: %3").arg(ip).arg(port).arg(refusal));
+        return false;
+    }
     return true;
 }
 
