@@ -9,9 +9,11 @@
 #include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 using fixture::dash;
@@ -64,6 +66,7 @@ private slots:
     void refusedDocumentsChangeNothing();
     void missingFileOpensEmpty();
     void reloadDiscardsEdits();
+    void requestsDuringALoad();
     void anotherDocumentDropsTheLogo();
     void unknownKindKeepsTheRest();
     void absurdCanvas();
@@ -76,6 +79,7 @@ private slots:
     void tablePaging_data();
     void tablePaging();
     void lockHidesConfiguration();
+    void curModuleFeedsTheFrame();
 
 private:
     QString open(const Node* doc, const QString& name = QStringLiteral("doc.xml"));
@@ -229,6 +233,35 @@ void TestDocument::reloadDiscardsEdits() {
     dash()->r(QStringLiteral("trigger.reload"))->trigger(nullptr);
     QCOMPARE(dash()->r(QStringLiteral("pages.#0.modules.#0.tag"))->getString(), QStringLiteral("block 0.0"));
     QCOMPARE(w->openPath(), path);
+}
+
+void TestDocument::requestsDuringALoad() {
+    const QString first = open(fixture::document(1, 1).get(), QStringLiteral("first.xml"));
+    QVERIFY(!first.isEmpty());
+    const QString second = m_dir->filePath(QStringLiteral("second.xml"));
+    const QString third = m_dir->filePath(QStringLiteral("third.xml"));
+    QVERIFY(fixture::write(second, fixture::document(3, 2).get()));
+    QVERIFY(fixture::write(third, fixture::document(2, 1).get()));
+    const QByteArray secondBytes = fixture::bytes(second);
+
+    // A message box would wait for an answer: close any that shows up, so a wrong save fails, not hangs.
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(top))
+                top->close();
+        }
+    });
+    watchdog.start(100);
+    // Both run inside the load's event loop turns, while the tree still holds the first document.
+    QTimer::singleShot(0, [] { dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr); });
+    QTimer::singleShot(0, [&third] { dash()->set(nullptr, QStringLiteral("trigger.reload"), third); });
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), second);
+
+    QCOMPARE(fixture::bytes(second), secondBytes);
+    // The open request that came in meanwhile runs once the load is done.
+    QCOMPARE(w->openPath(), third);
+    QCOMPARE(w->pageStack()->count(), 2);
 }
 
 void TestDocument::anotherDocumentDropsTheLogo() {
@@ -447,6 +480,27 @@ void TestDocument::lockHidesConfiguration() {
     // The next module chosen shows the frame again.
     dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));
     QVERIFY(w->configWidget()->isVisibleTo(w));
+    w->hide();
+}
+
+void TestDocument::curModuleFeedsTheFrame() {
+    QVERIFY(!open(fixture::document(1, 2).get()).isEmpty());
+    w->show();
+    BaseModule* block = DashboardScene::itemOf(dash()->r(QStringLiteral("pages.#0.modules.#0")));
+    dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));
+    QCOMPARE(w->configWidget()->module(), block);
+    QVERIFY(w->configWidget()->isVisibleTo(w));
+    // Anything that is not a live block empties the frame.
+    dash()->set(nullptr, QStringLiteral("cur_module"), QStringLiteral("not a block"));
+    QVERIFY(!w->configWidget()->module());
+    QVERIFY(!w->configWidget()->isVisibleTo(w));
+    dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));
+    // Deleting the shown block empties the frame too.
+    QVERIFY(dash()->r(QStringLiteral("pages.#0.modules"))->remove(nullptr, QStringLiteral("#0")));
+    w->scene(0)->removeItem(block);
+    delete block;
+    QVERIFY(!w->configWidget()->module());
+    QVERIFY(!w->configWidget()->isVisibleTo(w));
     w->hide();
 }
 

@@ -664,6 +664,10 @@ void DashboardWidget::saveFile() {
     const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
     if (path.isEmpty())
         return;
+    if (m_loading) {
+        vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not saved while " << path << " is loading";
+        return;
+    }
     if (save(path)) {
         QMessageBox::information(nullptr, tr("Save xCustom File"), tr("Save to %1 successfully!").arg(path),
                                  QMessageBox::Ok);

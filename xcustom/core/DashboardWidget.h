@@ -44,6 +44,9 @@ public:
     /// Writes the open document to \a path, atomically; false when the file could not be written.
     bool save(const QString& path) const;
 
+    /// True while a load runs: it lets the event loop turn, and nothing may write the file meanwhile (the
+    /// path already names the file being opened, the tree still holds the one before).
+    bool isLoading() const { return m_loading; }
     /// Path of the document that is open; empty before the first successful load.
     QString openPath() const { return m_openPath; }
     /// The last refusal shown in the window; empty after a successful load.
