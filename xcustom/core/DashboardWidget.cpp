@@ -299,12 +299,15 @@ void DashboardWidget::buildForm() {
     m_lblNotice->setWordWrap(true);
     m_lblNotice->setTextFormat(Qt::PlainText);
     m_lblNotice->setStyleSheet(QStringLiteral("background:#a31515;color:#ffffff;padding:6px;"));
+    m_lblNotice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_lblNotice->hide();
     graphicalLayout->addWidget(m_lblNotice);
     m_splitter = new QSplitter(Qt::Horizontal, m_pageGraphical);
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_stkWgt = new QStackedWidget(m_splitter);
     m_stkWgt->setObjectName(QStringLiteral("stkWgt"));
+    // Without pages (a new or refused document) the stack shows the page colour, not the window's.
+    m_stkWgt->setStyleSheet(QStringLiteral("QStackedWidget#stkWgt {\nbackground: #2b2b2b;\n}"));
     m_wgtConfig = new McWidget(m_splitter);
     m_wgtConfig->setObjectName(QStringLiteral("wgtConfig"));
     m_splitter->addWidget(m_stkWgt);
