@@ -183,15 +183,6 @@ void graphicIcon(QPainter& p) {
     p.drawRoundedRect(QRectF(2.5, 10.5, 11, 3), 1, 1);
 }
 
-void motionLabel(QPainter& p, const QString& letter) {
-    p.setPen(lightPen());
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(9);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, letter);
-}
-
 void movePath(QPainter& p, int kind) {
     p.setPen(lightPen());
     const QPointF from(3, 12.5);
