@@ -28,6 +28,7 @@ private slots:
     void kindTemplates_data();
     void kindTemplates();
     void subModulesAndHome();
+    void chineseTranslation();
     void idleOpensTheDocument();
 };
 
@@ -95,6 +96,16 @@ void TestPlugin::subModulesAndHome() {
     for (const Node* page : vexa::m(QStringLiteral("xnav.page"))->cmobjs(true))
         found = found || page->c(QStringLiteral("nav"))->getString() == QLatin1String("xcustom.dashboard");
     QVERIFY(found);
+}
+
+void TestPlugin::chineseTranslation() {
+    QCOMPARE(QCoreApplication::translate("QObject", "Speed v%1 Turning Zone %2"),
+             QStringLiteral("速度v%1 转弯区%2"));
+    QCOMPARE(QCoreApplication::translate("MoveMcWidget", "Type"), QStringLiteral("运动类型"));
+    QCOMPARE(QCoreApplication::translate("PPSetMcWidget", "Type"), QStringLiteral("类型"));
+    // Texts the tables leave untranslated stay as they are.
+    QCOMPARE(QCoreApplication::translate("IoMcWidget", "Current Status : %1"),
+             QStringLiteral("Current Status : %1"));
 }
 
 void TestPlugin::idleOpensTheDocument() {
