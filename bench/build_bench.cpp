@@ -111,6 +111,14 @@ int main(int argc, char** argv) {
     // Where the rest goes.
     Node* define = vexa::m(QStringLiteral("xcustom.dashboard.define"));
     const double save = bench::timeIt([&] { widget->save(path); }, Runs);
+    // The save itself: the file's tree made from the open document, then its XML text.
+    const double copy = bench::timeIt(
+        [&] {
+            std::unique_ptr<Node> file = DashboardWidget::newDocument();
+            file->c(QStringLiteral("define"))->copyFrom(nullptr, define, true, false);
+        },
+        Runs);
+    const double xml = bench::timeIt([&] { define->exportToXmlStr(4, true); }, Runs);
     const double checks = bench::timeIt([&] { Definitions::problems(define); }, Runs);
     QString text;
     const double compile = bench::timeIt(
@@ -125,6 +133,9 @@ int main(int argc, char** argv) {
     out << QStringLiteral("  build:                                  %1 ms\n").arg(build, 0, 'f', 1);
     out << QStringLiteral("  ratio: %1 (target <= 3)\n").arg(build / floor, 0, 'f', 2);
     out << QStringLiteral("  of the build: document saved            %1 ms\n").arg(save, 0, 'f', 1);
+    out << QStringLiteral("                  (tree copied %1 ms, XML text %2 ms)\n")
+               .arg(copy, 0, 'f', 1)
+               .arg(xml, 0, 'f', 1);
     out << QStringLiteral("                names and values checked  %1 ms\n").arg(checks, 0, 'f', 1);
     out << QStringLiteral("                names set and compiled    %1 ms\n").arg(compile, 0, 'f', 1);
     out << QStringLiteral("                module written            %1 ms\n").arg(write, 0, 'f', 1);
