@@ -377,6 +377,10 @@ void TestEditing::varDialogProposesAndRefuses() {
     QVERIFY(!dialog->nameEdit()->isHidden());
     QVERIFY(dialog->nameLabel()->isHidden());
     QCOMPARE(dialog->typeBox()->currentData().toString(), QStringLiteral("int"));
+    // Typing keeps to what the controller reads.
+    dialog->nameEdit()->clear();
+    QTest::keyClicks(dialog->nameEdit(), QStringLiteral("9x y_1-"));
+    QCOMPARE(dialog->nameEdit()->text(), QStringLiteral("xy_1"));
 
     struct Case {
         const char* name;
