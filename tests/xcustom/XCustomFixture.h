@@ -1,0 +1,83 @@
+#pragma once
+
+// The plug-in brought up as the host brings it up (module "xcustom", its setup, init and idle), without a
+// main window: the dashboard widget stands alone. Documents are built as trees and written as files.
+
+#include <xcustom/DashboardModule.h>
+#include <xcustom/DashboardWidget.h>
+#include <xcustom/XCustom.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/BModule.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace fixture {
+
+using vx::Node;
+
+inline Node* dash() {
+    return vexa::m(QStringLiteral("xcustom.dashboard"));
+}
+
+/// The plug-in's module, set up once per test program.
+inline XCustom* plugin() {
+    static XCustom* module = [] {
+        auto* m = new XCustom(nullptr);
+        m->startSetup();
+        m->startInit();
+        return m;
+    }();
+    return module;
+}
+
+inline DashboardWidget* widget() {
+    plugin();
+    zuno::BModule* module = zuno::bModule(QStringLiteral("xcustom.dashboard"));
+    return module ? qobject_cast<DashboardWidget*>(module->wgt()) : nullptr;
+}
+
+/// A module entry of \a key with the given tag and "_p" overrides.
+inline std::unique_ptr<Node> moduleEntry(const QString& key, const QString& tag = QString()) {
+    auto entry = std::make_unique<Node>();
+    entry->set(nullptr, QStringLiteral("key"), key, true);
+    entry->set(nullptr, QStringLiteral("tag"), tag, true);
+    return entry;
+}
+
+/// A document tree: \a pages pages of \a blocks comment blocks each, titled "page <i>".
+inline std::unique_ptr<Node> document(int pages, int blocks, const QString& key = QStringLiteral("comment")) {
+    std::unique_ptr<Node> doc = DashboardWidget::newDocument();
+    Node* list = doc->c(QStringLiteral("pages"));
+    for (int p = 0; p < pages; ++p) {
+        Node* page = list->append(nullptr, QString());
+        page->set(nullptr, QStringLiteral("title"), QStringLiteral("page %1").arg(p), true);
+        page->insert(nullptr, QStringLiteral("modules"), true);
+        Node* modules = page->c(QStringLiteral("modules"));
+        for (int b = 0; b < blocks; ++b) {
+            Node* entry = modules->append(nullptr, QString());
+            entry->set(nullptr, QStringLiteral("key"), key, true);
+            entry->set(nullptr, QStringLiteral("tag"), QStringLiteral("block %1.%2").arg(p).arg(b), true);
+        }
+    }
+    return doc;
+}
+
+inline bool write(const QString& path, const Node* doc) {
+    return vexa::ModuleManager::writeToXmlFile(path, doc, true, false);
+}
+
+inline QByteArray bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace fixture

@@ -1,0 +1,513 @@
+#include "XCustomFixture.h"
+
+#include <xcustom/BaseModule.h>
+#include <xcustom/DashboardScene.h>
+#include <xcustom/McWidget.h>
+#include <xcustom/TitleWidget.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+using fixture::dash;
+using vx::Node;
+
+namespace {
+
+QStringList childNames(const QString& path, const QString& file) {
+    Node root(QStringLiteral("xc_file_node"));
+    if (!vexa::ModuleManager::readFromXmlFile(nullptr, &root, file))
+        return {QStringLiteral("<unreadable>")};
+    return root.r(path)->cmobjNames();
+}
+
+/// Captures log lines while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines->append(text); });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    bool contains(const QString& text) const {
+        for (const QString& line : m_lines) {
+            if (line.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static QStringList* s_lines;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList* LogCapture::s_lines = nullptr;
+
+} // namespace
+
+class TestDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void saveWritesTheFileForm();
+    void saveIsWholeOrNothing();
+    void refusedDocumentsChangeNothing_data();
+    void refusedDocumentsChangeNothing();
+    void missingFileOpensEmpty();
+    void reloadDiscardsEdits();
+    void requestsDuringALoad();
+    void anotherDocumentDropsTheLogo();
+    void unknownKindKeepsTheRest();
+    void absurdCanvas();
+    void largeDocuments_data();
+    void largeDocuments();
+
+    void pageViewsFollowPages();
+    void titleFallbacks_data();
+    void titleFallbacks();
+    void tablePaging_data();
+    void tablePaging();
+    void lockHidesConfiguration();
+    void curModuleFeedsTheFrame();
+
+private:
+    QString open(const Node* doc, const QString& name = QStringLiteral("doc.xml"));
+    DashboardWidget* w = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDocument::initTestCase() {
+    QDir::setCurrent(QDir::tempPath());
+    w = fixture::widget();
+    QVERIFY(w);
+}
+
+void TestDocument::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    w->showGraphicalPage();
+}
+
+QString TestDocument::open(const Node* doc, const QString& name) {
+    const QString path = m_dir->filePath(name);
+    if (!fixture::write(path, doc))
+        return QString();
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
+    return w->openPath() == path ? path : QString();
+}
+
+void TestDocument::saveWritesTheFileForm() {
+    std::unique_ptr<Node> doc = fixture::document(1, 2);
+    doc->set(nullptr, QStringLiteral("version"), QStringLiteral("0.9"));
+    doc->set(nullptr, QStringLiteral("api"), 7);
+    QVERIFY(!open(doc.get()).isEmpty());
+
+    const QString plain = m_dir->filePath(QStringLiteral("plain.xml"));
+    QVERIFY(w->save(plain));
+    QCOMPARE(childNames(QString(), plain), QStringList({"version", "api", "define", "pages"}));
+    Node root(QStringLiteral("xc_file_node"));
+    QVERIFY(vexa::ModuleManager::readFromXmlFile(nullptr, &root, plain));
+    // A saved document always carries this version's marks, whatever the loaded file had.
+    QCOMPARE(root.c(QStringLiteral("version"))->getString(), QStringLiteral("1.0"));
+    QCOMPARE(root.c(QStringLiteral("api"))->getInt(), 1);
+    QCOMPARE(root.r(QStringLiteral("define"))->cmobjNames(), QStringList({"var", "point", "toolset"}));
+    QVERIFY(root.r(QStringLiteral("pages"))->isList());
+    QCOMPARE(root.r(QStringLiteral("pages.#0.modules.#1.tag"))->getString(), QStringLiteral("block 0.1"));
+    // The run-time link to a block's item is not written.
+    QVERIFY(!root.r(QStringLiteral("pages.#0.modules.#0._p"))->hasCmobj(QStringLiteral("ref")));
+
+    dash()->set(nullptr, QStringLiteral("logo.text"), QStringLiteral("Acme"), true);
+    dash()->set(nullptr, QStringLiteral("template.note"), QStringLiteral("kept"), true);
+    const QString full = m_dir->filePath(QStringLiteral("full.xml"));
+    QVERIFY(w->save(full));
+    QCOMPARE(childNames(QString(), full),
+             QStringList({"version", "api", "define", "pages", "template", "logo"}));
+}
+
+void TestDocument::saveIsWholeOrNothing() {
+    const QString path = open(fixture::document(1, 1).get());
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = fixture::bytes(path);
+    // A folder where the file should go: the writer fails and nothing is left half-written.
+    const QString blocked = m_dir->filePath(QStringLiteral("blocked.xml"));
+    QVERIFY(QDir().mkpath(blocked));
+    QVERIFY(!w->save(blocked));
+    QVERIFY(!w->save(m_dir->filePath(QStringLiteral("no/such/folder/x.xml"))));
+    QCOMPARE(fixture::bytes(path), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"doc.xml"}));
+}
+
+void TestDocument::refusedDocumentsChangeNothing_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("logged");
+
+    std::unique_ptr<Node> good = fixture::document(1, 1);
+    const QByteArray valid = good->exportToXmlStr(4, true).toUtf8();
+    std::unique_ptr<Node> old = fixture::document(1, 1);
+    old->set(nullptr, QStringLiteral("api"), 0);
+    std::unique_ptr<Node> noApi = fixture::document(1, 1);
+    noApi->remove(nullptr, QStringLiteral("api"));
+    std::unique_ptr<Node> notList = fixture::document(0, 0);
+    notList->remove(nullptr, QStringLiteral("pages"));
+    notList->set(nullptr, QStringLiteral("pages.first.title"), QStringLiteral("x"), true);
+    std::unique_ptr<Node> leafPages = fixture::document(0, 0);
+    leafPages->remove(nullptr, QStringLiteral("pages"));
+    leafPages->set(nullptr, QStringLiteral("pages"), QStringLiteral("oops"), true);
+
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) % 251);
+
+    QTest::newRow("empty file") << QByteArray() << "cannot read file";
+    QTest::newRow("truncated XML") << valid.left(valid.size() / 2) << "cannot read file";
+    QTest::newRow("binary garbage") << garbage << "cannot read file";
+    QTest::newRow("api below the minimum")
+        << old->exportToXmlStr(4, true).toUtf8() << "api 0 is no longer support";
+    QTest::newRow("no api") << noApi->exportToXmlStr(4, true).toUtf8() << "api 0 is no longer support";
+    QTest::newRow("pages not a list") << notList->exportToXmlStr(4, true).toUtf8() << "are not a list";
+    QTest::newRow("pages a text") << leafPages->exportToXmlStr(4, true).toUtf8() << "are not a list";
+}
+
+void TestDocument::refusedDocumentsChangeNothing() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, logged);
+
+    const QString shown = open(fixture::document(2, 3).get(), QStringLiteral("shown.xml"));
+    QVERIFY(!shown.isEmpty());
+    const QString bad = m_dir->filePath(QStringLiteral("bad.xml"));
+    QVERIFY(fixture::writeBytes(bad, content));
+
+    LogCapture log;
+    int loads = 0;
+    // Counts loads: a refused document must not be loaded again when its path is set back.
+    QMetaObject::Connection counting =
+        connect(dash()->c(QStringLiteral("pages")), &Node::removed, this, [&loads] { ++loads; });
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), bad);
+    disconnect(counting);
+
+    QVERIFY(log.contains(logged));
+    QCOMPARE(loads, 0);
+    QCOMPARE(w->openPath(), shown);
+    QCOMPARE(dash()->r(QStringLiteral("trigger.reload"))->getString(), shown);
+    QCOMPARE(dash()->c(QStringLiteral("pages"))->cmobjCount(), 2);
+    QCOMPARE(w->pageStack()->count(), 2);
+    QCOMPARE(fixture::bytes(bad), content);
+    QVERIFY(!w->notice().isEmpty());
+    QVERIFY(w->notice().contains(QStringLiteral("bad.xml")));
+
+    // A save now goes to the document that is shown, never over the refused file.
+    QVERIFY(w->save(dash()->r(QStringLiteral("trigger.reload"))->getString()));
+    QCOMPARE(fixture::bytes(bad), content);
+
+    // The next good document clears the notice.
+    QVERIFY(!open(fixture::document(1, 0).get(), QStringLiteral("next.xml")).isEmpty());
+    QVERIFY(w->notice().isEmpty());
+}
+
+void TestDocument::missingFileOpensEmpty() {
+    QVERIFY(!open(fixture::document(2, 2).get()).isEmpty());
+    const QString fresh = m_dir->filePath(QStringLiteral("fresh.xml"));
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), fresh);
+    QCOMPARE(w->openPath(), fresh);
+    QCOMPARE(dash()->c(QStringLiteral("pages"))->cmobjCount(), 0);
+    QCOMPARE(w->pageStack()->count(), 0);
+    QVERIFY(!QFile::exists(fresh)); // written by the first save, not by opening
+    QVERIFY(w->notice().isEmpty());
+    QVERIFY(w->save(fresh));
+    QCOMPARE(childNames(QString(), fresh), QStringList({"version", "api", "define", "pages"}));
+}
+
+void TestDocument::reloadDiscardsEdits() {
+    const QString path = open(fixture::document(1, 2).get());
+    dash()->set(nullptr, QStringLiteral("pages.#0.modules.#0.tag"), QStringLiteral("edited"));
+    dash()->r(QStringLiteral("trigger.reload"))->trigger(nullptr);
+    QCOMPARE(dash()->r(QStringLiteral("pages.#0.modules.#0.tag"))->getString(), QStringLiteral("block 0.0"));
+    QCOMPARE(w->openPath(), path);
+}
+
+void TestDocument::requestsDuringALoad() {
+    const QString first = open(fixture::document(1, 1).get(), QStringLiteral("first.xml"));
+    QVERIFY(!first.isEmpty());
+    const QString second = m_dir->filePath(QStringLiteral("second.xml"));
+    const QString third = m_dir->filePath(QStringLiteral("third.xml"));
+    QVERIFY(fixture::write(second, fixture::document(3, 2).get()));
+    QVERIFY(fixture::write(third, fixture::document(2, 1).get()));
+    const QByteArray secondBytes = fixture::bytes(second);
+
+    // A message box would wait for an answer: close any that shows up, so a wrong save fails, not hangs.
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(top))
+                top->close();
+        }
+    });
+    watchdog.start(100);
+    // Both run inside the load's event loop turns, while the tree still holds the first document.
+    QTimer::singleShot(0, [] { dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr); });
+    QTimer::singleShot(0, [&third] { dash()->set(nullptr, QStringLiteral("trigger.reload"), third); });
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), second);
+
+    QCOMPARE(fixture::bytes(second), secondBytes);
+    // The open request that came in meanwhile runs once the load is done.
+    QCOMPARE(w->openPath(), third);
+    QCOMPARE(w->pageStack()->count(), 2);
+}
+
+void TestDocument::anotherDocumentDropsTheLogo() {
+    std::unique_ptr<Node> branded = fixture::document(1, 0);
+    branded->set(nullptr, QStringLiteral("logo.text"), QStringLiteral("Acme"), true);
+    QVERIFY(!open(branded.get(), QStringLiteral("a.xml")).isEmpty());
+    QCOMPARE(dash()->r(QStringLiteral("logo.text"))->getString(), QStringLiteral("Acme"));
+    const QString plain = open(fixture::document(1, 0).get(), QStringLiteral("b.xml"));
+    QVERIFY(!dash()->c(QStringLiteral("logo"))->hasCmobj(QString()));
+    QVERIFY(w->save(plain));
+    QCOMPARE(childNames(QString(), plain), QStringList({"version", "api", "define", "pages"}));
+}
+
+void TestDocument::unknownKindKeepsTheRest() {
+    std::unique_ptr<Node> doc = fixture::document(1, 2);
+    doc->set(nullptr, QStringLiteral("pages.#0.modules.#0.key"), QStringLiteral("nosuch"));
+    LogCapture log;
+    const QString path = open(doc.get());
+    QVERIFY(!path.isEmpty());
+    QVERIFY(log.contains(QStringLiteral("no module: nosuch")));
+    int blocks = 0;
+    for (QGraphicsItem* item : w->scene(0)->items())
+        blocks += item->type() == BaseModule::Type;
+    QCOMPARE(blocks, 1);
+    // The entry stays in the document and goes back into the file.
+    QVERIFY(w->save(path));
+    Node root(QStringLiteral("xc_file_node"));
+    QVERIFY(vexa::ModuleManager::readFromXmlFile(nullptr, &root, path));
+    QCOMPARE(root.r(QStringLiteral("pages.#0.modules.#0.key"))->getString(), QStringLiteral("nosuch"));
+}
+
+void TestDocument::absurdCanvas() {
+    std::unique_ptr<Node> doc = fixture::document(3, 0);
+    doc->set(nullptr, QStringLiteral("pages.#0.style.canvas.w"), -50, true);
+    doc->set(nullptr, QStringLiteral("pages.#0.style.canvas.h"), 1e9, true);
+    doc->set(nullptr, QStringLiteral("pages.#1.style.canvas.w"), QStringLiteral("wide"), true);
+    QVERIFY(!open(doc.get()).isEmpty());
+    QCOMPARE(w->scene(0)->sceneRect().width(), 1024.0);
+    QCOMPARE(w->scene(0)->sceneRect().bottom(), DashboardScene::MaxCanvas);
+    QCOMPARE(w->scene(1)->sceneRect().width(), 1024.0);
+    // What the user stored stays stored.
+    QCOMPARE(dash()->r(QStringLiteral("pages.#0.style.canvas.w"))->getInt(), -50);
+    // A page without style: the default canvas and background.
+    QCOMPARE(w->scene(2)->sceneRect().width(), 1024.0);
+    QCOMPARE(w->scene(2)->backgroundBrush().color(), QColor(QStringLiteral("#2b2b2b")));
+}
+
+void TestDocument::largeDocuments_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("10 000 modules on one page") << 0;
+    QTest::newRow("50 MB of text in a definition") << 1;
+    QTest::newRow("50 MB of garbage") << 2;
+}
+
+void TestDocument::largeDocuments() {
+    QFETCH(int, kind);
+    const QString shown = open(fixture::document(1, 1).get(), QStringLiteral("shown.xml"));
+    const QString path = m_dir->filePath(QStringLiteral("large.xml"));
+    if (kind == 0) {
+        QVERIFY(fixture::write(path, fixture::document(1, 10000).get()));
+    } else if (kind == 1) {
+        std::unique_ptr<Node> doc = fixture::document(1, 1);
+        doc->set(nullptr, QStringLiteral("define.var.big.value"), QString(50 * 1024 * 1024, QLatin1Char('x')),
+                 true);
+        QVERIFY(fixture::write(path, doc.get()));
+    } else {
+        QByteArray garbage(50 * 1024 * 1024, '<');
+        QVERIFY(fixture::writeBytes(path, garbage));
+    }
+    const QByteArray before = fixture::bytes(path);
+    QElapsedTimer timer;
+    timer.start();
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+    if (kind == 2) {
+        QCOMPARE(w->openPath(), shown);
+    } else {
+        QCOMPARE(w->openPath(), path);
+        if (kind == 0)
+            QCOMPARE(w->scene(0)->modules()->cmobjCount(), 10000);
+    }
+    QCOMPARE(fixture::bytes(path), before);
+}
+
+void TestDocument::pageViewsFollowPages() {
+    QVERIFY(!open(fixture::document(1, 1).get()).isEmpty());
+    TitleWidget* title = w->titleWidget();
+    QVERIFY(title->pageNumLabel()->isHidden());
+
+    Node* pages = dash()->c(QStringLiteral("pages"));
+    auto page = std::make_unique<Node>();
+    page->set(nullptr, QStringLiteral("title"), QStringLiteral("front"), true);
+    QVERIFY(pages->insert(nullptr, page.release(), false, 0));
+    QCOMPARE(w->pageStack()->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(w->scene(i)->page(), pages->c(i));
+    QVERIFY(!title->pageNumLabel()->isHidden());
+    QCOMPARE(title->pageNumLabel()->text(), QStringLiteral("2/2")); // the shown page moved to the back
+
+    pages->append(nullptr, QString());
+    QCOMPARE(w->pageStack()->count(), 3);
+    QVERIFY(pages->remove(nullptr, QStringLiteral("#1")));
+    QCOMPARE(w->pageStack()->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(w->scene(i)->page(), pages->c(i));
+    QCOMPARE(dash()->c(QStringLiteral("cur_page"))->getInt(), w->pageStack()->currentIndex());
+
+    // The title bar switches pages; at the ends the buttons do nothing.
+    title->setNum(0, false);
+    QCOMPARE(w->pageStack()->currentIndex(), 0);
+    QCOMPARE(title->logoLabel()->text(), QStringLiteral("<h1>front</h1>"));
+    title->prevButton()->click();
+    QCOMPARE(title->num(), 0);
+    title->nextButton()->click();
+    title->nextButton()->click();
+    QCOMPARE(title->num(), 1);
+    QCOMPARE(w->pageStack()->currentIndex(), 1);
+    QCOMPARE(dash()->c(QStringLiteral("cur_page"))->getInt(), 1);
+}
+
+void TestDocument::titleFallbacks_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("logo");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no title, no logo") << QString() << QString() << "xCustom";
+    QTest::newRow("no title, a logo") << QString() << "Acme"
+                                      << "Acme";
+    QTest::newRow("a title") << "Cell 1"
+                             << "Acme"
+                             << "Cell 1";
+    QTest::newRow("markup is text") << "<b>x</b>" << QString() << "&lt;b&gt;x&lt;/b&gt;";
+}
+
+void TestDocument::titleFallbacks() {
+    QFETCH(QString, title);
+    QFETCH(QString, logo);
+    QFETCH(QString, shown);
+    std::unique_ptr<Node> doc = fixture::document(1, 0);
+    doc->set(nullptr, QStringLiteral("pages.#0.title"), title);
+    if (!logo.isEmpty())
+        doc->set(nullptr, QStringLiteral("logo.text"), logo, true);
+    QVERIFY(!open(doc.get()).isEmpty());
+    QCOMPARE(w->titleWidget()->logoLabel()->text(), QStringLiteral("<h1>%1</h1>").arg(shown));
+}
+
+void TestDocument::tablePaging_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("25 points, page 3")
+        << "point" << 25 << 2 << 3 << QStringList({"21", "22", "23", "24", "25"});
+    QTest::newRow("25 points, page 1")
+        << "point" << 25 << 0 << 3 << QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    QTest::newRow("10 variables, page 2 empty") << "var" << 10 << 1 << 2 << QStringList();
+    QTest::newRow("no variables") << "var" << 0 << 0 << 1 << QStringList();
+}
+
+void TestDocument::tablePaging() {
+    QFETCH(QString, table);
+    QFETCH(int, entries);
+    QFETCH(int, page);
+    QFETCH(int, pages);
+    QFETCH(QStringList, ids);
+
+    std::unique_ptr<Node> doc = fixture::document(1, 0);
+    for (int i = 0; i < entries; ++i) {
+        const QString name = QStringLiteral("define.%1.e%2.").arg(table).arg(i);
+        if (table == QLatin1String("var")) {
+            doc->set(nullptr, name + QStringLiteral("type"), QStringLiteral("int"), true);
+            doc->set(nullptr, name + QStringLiteral("value"), QString::number(i), true);
+        } else {
+            doc->insert(nullptr, name + QStringLiteral("trans"), true);
+            for (const double v : {0.5, -0.25, 1.0 + i})
+                doc->r(name + QStringLiteral("trans"))->append(nullptr, QString())->set(nullptr, v);
+        }
+    }
+    QVERIFY(!open(doc.get()).isEmpty());
+    if (table == QLatin1String("var"))
+        w->showVarTable();
+    else
+        w->showPointDialog();
+    TitleWidget* title = w->titleWidget();
+    QCOMPARE(title->count(), pages);
+    QCOMPARE(title->logoLabel()->text(), QStringLiteral("<h1>%1</h1>").arg(table));
+    title->setNum(page, false);
+
+    QTableWidget* grid = w->tableWidget();
+    QStringList shown;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        shown.append(grid->item(row, 0)->text());
+    QCOMPARE(shown, ids);
+    QCOMPARE(grid->columnCount(), table == QLatin1String("var") ? 5 : 6);
+    if (table == QLatin1String("point") && page == 0) {
+        QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("e2"));
+        QCOMPARE(grid->item(2, 2)->text(), QStringLiteral("500, -250, 3000")); // millimetres
+    }
+}
+
+void TestDocument::lockHidesConfiguration() {
+    QVERIFY(!open(fixture::document(1, 2).get()).isEmpty());
+    w->show();
+    BaseModule* block = DashboardScene::itemOf(dash()->r(QStringLiteral("pages.#0.modules.#1")));
+    QVERIFY(block);
+    block->setSelected(true);
+    QCOMPARE(w->configWidget()->module(), block);
+    QVERIFY(w->configWidget()->isVisibleTo(w));
+
+    w->lockDashboard();
+    QVERIFY(!w->pageStack()->isEnabled());
+    QVERIFY(!w->configWidget()->isVisibleTo(w));
+    w->lockDashboard();
+    QVERIFY(w->pageStack()->isEnabled());
+    QVERIFY(!w->configWidget()->isVisibleTo(w));
+    // The next module chosen shows the frame again.
+    dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));
+    QVERIFY(w->configWidget()->isVisibleTo(w));
+    w->hide();
+}
+
+void TestDocument::curModuleFeedsTheFrame() {
+    QVERIFY(!open(fixture::document(1, 2).get()).isEmpty());
+    w->show();
+    BaseModule* block = DashboardScene::itemOf(dash()->r(QStringLiteral("pages.#0.modules.#0")));
+    dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));
+    QCOMPARE(w->configWidget()->module(), block);
+    QVERIFY(w->configWidget()->isVisibleTo(w));
+    // Anything that is not a live block empties the frame.
+    dash()->set(nullptr, QStringLiteral("cur_module"), QStringLiteral("not a block"));
+    QVERIFY(!w->configWidget()->module());
+    QVERIFY(!w->configWidget()->isVisibleTo(w));
+    dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));
+    // Deleting the shown block empties the frame too.
+    QVERIFY(dash()->r(QStringLiteral("pages.#0.modules"))->remove(nullptr, QStringLiteral("#0")));
+    w->scene(0)->removeItem(block);
+    delete block;
+    QVERIFY(!w->configWidget()->module());
+    QVERIFY(!w->configWidget()->isVisibleTo(w));
+    w->hide();
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestDocument test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_xcustom_document.moc"

@@ -1,0 +1,134 @@
+#include "XCustomFixture.h"
+
+#include <xcustom/BaseModule.h>
+#include <xcustom/Factories.h>
+
+#include <vexa/zuno/Factory.h>
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QtTest>
+
+using vx::Node;
+
+namespace {
+
+BaseModule* otherCreator(Node* entry, QGraphicsItem* parent) {
+    return new BaseModule(entry, parent);
+}
+
+} // namespace
+
+class TestPlugin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void registries();
+    void firstRegistrationWins();
+    void kindTemplates_data();
+    void kindTemplates();
+    void subModulesAndHome();
+    void chineseTranslation();
+    void idleOpensTheDocument();
+};
+
+void TestPlugin::initTestCase() {
+    QDir::setCurrent(QDir::tempPath());
+    QVERIFY(fixture::widget());
+}
+
+void TestPlugin::registries() {
+    QCOMPARE(zuno::pluginManager().create(QStringLiteral("xcustom")), 11);
+    QCOMPARE(zuno::bfactory().mobj()->r(QStringLiteral("xcustom"))->cmobjNames(),
+             QStringList({"operation", "dashboard"}));
+    QCOMPARE(xcustom::moduleFactory().mobj()->cmobjNames(),
+             QStringList(
+                 {"comment", "base", "group", "io", "move", "pallet", "ppset", "script", "testrun", "var"}));
+    QCOMPARE(xcustom::configWidgetFactory().mobj()->cmobjNames(),
+             QStringList({"io", "move", "ppset", "testrun", "var"}));
+    // A key without a creator is the absence of that kind.
+    QVERIFY(!xcustom::moduleFactory().create(QStringLiteral("joints"), fixture::dash(), nullptr));
+}
+
+void TestPlugin::firstRegistrationWins() {
+    const int before = xcustom::moduleFactory().mobj()->cmobjCount();
+    QVERIFY(!xcustom::moduleFactory().regist(QStringLiteral("comment"), &otherCreator));
+    QCOMPARE(xcustom::moduleFactory().mobj()->cmobjCount(), before);
+    QVERIFY(xcustom::moduleFactory().get(QStringLiteral("comment")) != &otherCreator);
+}
+
+void TestPlugin::kindTemplates_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QVariant>("value");
+    // The kind's value where it has one, the common template's everywhere else.
+    QTest::newRow("kind value") << "move._p.graphics.buttons.#0.size.w" << QVariant(80);
+    QTest::newRow("base kept beside it") << "move._p.graphics.rect.w" << QVariant(480);
+    QTest::newRow("partial rect over base") << "move._p.graphics.label.text.rect.x" << QVariant(6);
+    QTest::newRow("partial rect, kind part") << "move._p.graphics.label.text.rect.y" << QVariant(36);
+    QTest::newRow("comment bar height") << "comment._p.graphics.rect.h" << QVariant(18);
+    QTest::newRow("io button text") << "io._p.graphics.buttons.#0.str"
+                                    << QVariant(QStringLiteral("IO 开/关"));
+    QTest::newRow("testrun colours") << "testrun._p.graphics.bkg.brush"
+                                     << QVariant(QStringLiteral("orange.hermes"));
+    QTest::newRow("button defaults") << "xcustom.default.graphics.button.size.w" << QVariant(54);
+}
+
+void TestPlugin::kindTemplates() {
+    QFETCH(QString, path);
+    QFETCH(QVariant, value);
+    Node* templates = vexa::m(QStringLiteral("xcustom.default.template"));
+    QCOMPARE(templates->cmobjNames(),
+             QStringList({"comment", "group", "io", "move", "pallet", "ppset", "script", "testrun", "var"}));
+    Node* node = path.startsWith(QLatin1String("xcustom.")) ? vexa::m(path) : templates->r(path);
+    QVERIFY2(!node->isEmptyMobj(), qPrintable(path));
+    QCOMPARE(node->get().toString(), value.toString());
+}
+
+void TestPlugin::subModulesAndHome() {
+    QStringList names;
+    for (const zuno::BModule* module : fixture::plugin()->submodules())
+        names.append(module->name());
+    // Both were made in registration order; without a top menu (as here) the menu module took itself out.
+    QCOMPARE(names, QStringList({"xcustom.dashboard"}));
+    for (const zuno::BModule* module : fixture::plugin()->submodules())
+        QCOMPARE(module->moduleState(), zuno::BModule::Idle);
+    QCOMPARE(vexa::m(QStringLiteral("xnav.home"))->getString(), QStringLiteral("xcustom.dashboard"));
+    bool found = false;
+    for (const Node* page : vexa::m(QStringLiteral("xnav.page"))->cmobjs(true))
+        found = found || page->c(QStringLiteral("nav"))->getString() == QLatin1String("xcustom.dashboard");
+    QVERIFY(found);
+}
+
+void TestPlugin::chineseTranslation() {
+    QCOMPARE(QCoreApplication::translate("QObject", "Speed v%1 Turning Zone %2"),
+             QStringLiteral("速度v%1 转弯区%2"));
+    QCOMPARE(QCoreApplication::translate("MoveMcWidget", "Type"), QStringLiteral("运动类型"));
+    QCOMPARE(QCoreApplication::translate("PPSetMcWidget", "Type"), QStringLiteral("类型"));
+    // Texts the tables leave untranslated stay as they are.
+    QCOMPARE(QCoreApplication::translate("IoMcWidget", "Current Status : %1"),
+             QStringLiteral("Current Status : %1"));
+}
+
+void TestPlugin::idleOpensTheDocument() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("xc0.xml"));
+    QVERIFY(fixture::write(path, fixture::document(2, 3).get()));
+    fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
+    QCOMPARE(fixture::widget()->openPath(), path);
+    fixture::dash()->c(QStringLiteral("pages"))->clear(nullptr);
+    QCOMPARE(fixture::widget()->pageStack()->count(), 0);
+
+    // Idle fires the reload: the file at the path opens again.
+    fixture::plugin()->startRender();
+    fixture::plugin()->startIdle();
+    QCOMPARE(fixture::widget()->pageStack()->count(), 2);
+    QCOMPARE(fixture::dash()->r(QStringLiteral("pages.#1.modules"))->cmobjCount(), 3);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestPlugin test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_xcustom_plugin.moc"

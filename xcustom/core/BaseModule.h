@@ -1,0 +1,90 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/core/ModuleObject.h>
+#include <vexax/XNode.h>
+
+#include <QCoreApplication>
+#include <QGraphicsItem>
+#include <QMetaType>
+
+#include <memory>
+
+class ButtonItem;
+class MobjHandler;
+
+/*!
+ * A block of the dashboard: a framed bar with a label on the left, a main text and an optional second line,
+ * and buttons against its right end. Everything it shows is read from the module entry's "_p", falling back
+ * to the kind's template, so an entry stores only what differs from its kind.
+ *
+ * While the item lives, the entry's "_p.ref" holds it; the destructor clears that link and, when the block
+ * is the current module, "xcustom.dashboard.cur_module" too.
+ *
+ * Kinds derive from it: build() makes the block's program text, refreshState() recomputes what the block
+ * shows from its parameters, and buttons are watched through handler() on buttonNode(i) "clicked".
+ */
+class XCUSTOM_EXPORT BaseModule : public QGraphicsItem {
+    Q_DECLARE_TR_FUNCTIONS(BaseModule)
+public:
+    enum { Type = UserType + 1 };
+
+    BaseModule(vx::Node* entry, QGraphicsItem* parent = nullptr);
+    ~BaseModule() override;
+
+    /// Heading of the block in the configuration frame: the key in upper case.
+    virtual QString displayName() const;
+    /// Makes the block's program text (setScript) or reports why not (setLog). The base has none.
+    virtual bool build();
+    /// Recomputes the derived texts and looks from the parameters. The base has nothing to derive.
+    virtual void refreshState();
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    int type() const override { return Type; }
+
+    vx::Node* mobj() const;
+    vx::Node* param() const;
+    /// The entry's "_p" over the kind template's "_p".
+    const XNode& graphics() const;
+    MobjHandler* handler() const;
+    /// The entry's own node of button \a i ("_p.graphics.buttons.#i"), the empty node when it has none.
+    vx::Node* buttonNode(int i) const;
+    QList<ButtonItem*> buttons() const;
+    ButtonItem* labelItem() const;
+
+    QString key() const;
+    QString tag() const;
+    QString script() const;
+    QString log() const;
+    /// Stores the program text; true.
+    bool setScript(const QString& text);
+    /// Stores the error text; false.
+    bool setLog(const QString& text);
+
+    /// Rebuilds the button items from the enabled button definitions, right-aligned.
+    void layoutButtons();
+    /// refreshState(), layoutButtons(), repaint.
+    void refresh();
+
+    /// The two text lines as painted: main text and second line (empty for one line).
+    QPair<QString, QString> texts() const;
+    /// Where the texts go: from the label's right edge plus spacing to the first button minus spacing.
+    QRectF textRect() const;
+    /// x of the separator line (the label's right edge).
+    qreal labelEdge() const;
+
+    /*!
+     * The item a tree value names ("_p.ref", "cur_module"), or null. Copies of an entry carry the link
+     * of the item they were copied from, and a file may hold anything: only an item that still exists is
+     * given back.
+     */
+    static BaseModule* fromValue(const QVariant& value);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+Q_DECLARE_METATYPE(BaseModule*)

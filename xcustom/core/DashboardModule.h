@@ -1,0 +1,31 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/zuno/BModule.h>
+
+#include <QPointer>
+
+class DashboardWidget;
+
+/*!
+ * The module "xcustom.dashboard": bound to the node of the open document, it fills the kinds' templates
+ * ("xcustom.default.template", one per registered kind, each the common template overlaid with the kind's)
+ * and the button defaults, and owns the dashboard widget.
+ */
+class XCUSTOM_EXPORT DashboardModule : public zuno::BModule {
+    Q_OBJECT
+public:
+    explicit DashboardModule(QObject* parent = nullptr);
+    ~DashboardModule() override;
+
+    /// Fills "xcustom.default.template" and "xcustom.default.graphics.button" from the resources.
+    static void buildTemplates(QObject* sender);
+
+public slots:
+    QString name() const override;
+    QWidget* wgt() const override;
+
+private:
+    QPointer<DashboardWidget> m_widget;
+};

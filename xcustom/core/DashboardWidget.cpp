@@ -1,0 +1,683 @@
+#include <xcustom/DashboardWidget.h>
+
+#include <xcustom/BaseModule.h>
+#include <xcustom/DashboardEditor.h>
+#include <xcustom/DashboardScene.h>
+#include <xcustom/McWidget.h>
+#include <xcustom/TitleWidget.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/Theme.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using vx::Node;
+
+namespace {
+
+const QString DashboardPath = QStringLiteral("xcustom.dashboard");
+constexpr double RadToDeg = 57.29577951308232;
+const QChar Degree(0x00b0);
+
+const char* const NavStyle =
+    "QWidget#wgtNav {\nbackground: #333;\n}\nQPushButton {\nbackground: transparent;\n"
+    "min-width:48px;\nmin-height:54px;\n}\nQPushButton:pressed{\npadding:2 0 0 2px;\n}";
+
+const char* const DarkStyle = R"(* {
+outline: none;
+color: #efefef;
+font: 9pt "Microsoft YaHei UI";
+}
+QScrollArea {
+border: none;
+}
+QScrollBar {
+border: none;
+background: #2b2b2b;
+margin: 0;
+}
+QScrollBar:horizontal {
+height: 28px;
+}
+QScrollBar:vertical {
+width: 28px;
+}
+QScrollBar::handle {
+background: #464646;
+}
+QScrollBar::handle:horizontal {
+min-width: 24px;
+margin: 6 0;
+}
+QScrollBar::handle:vertical {
+min-height: 24px;
+margin: 0 6;
+}
+QScrollBar::handle:pressed {
+background: #adadad;
+}
+QScrollBar::add-line, QScrollBar::sub-line {
+background: transparent;
+width: 24px;
+height: 24px;
+margin: 1px;
+}
+QScrollBar::add-page, QScrollBar::sub-page {
+background: #2b2b2b;
+}
+QSplitter::handle {
+background: #1e1e1e;
+}
+QSplitter::handle:pressed {
+background: #0080c5;
+}
+QDialog {
+background: #383838;
+}
+QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QComboBox QLineEdit {
+min-height: 28px;
+border: 1px solid #adadad;
+background: #383838;
+padding: 0 4px;
+}
+QLineEdit:focus:enabled, QSpinBox:focus:enabled, QDoubleSpinBox:focus:enabled, QComboBox:focus:enabled {
+border: 1px solid #a3e979;
+}
+QLineEdit:hover, QSpinBox:hover, QDoubleSpinBox:hover, QComboBox:hover {
+border: 1px solid #dddddd;
+}
+QRadioButton, QCheckBox {
+min-height: 28px;
+}
+QRadioButton::indicator, QCheckBox::indicator {
+width: 24px;
+height: 24px;
+}
+QRadioButton::indicator:checked {
+image: url(./asset/vexax/box/radio/on.png);
+}
+QRadioButton::indicator:unchecked {
+image: url(./asset/vexax/box/radio/off.png);
+}
+QCheckBox::indicator:checked {
+image: url(./asset/vexax/box/check/on.png);
+}
+QCheckBox::indicator:unchecked {
+image: url(./asset/vexax/box/check/off.png);
+}
+QComboBox::drop-down {
+width: 28px;
+border-image: url(:/xcustom/images/drop-down.png);
+}
+QComboBox QAbstractItemView::item, QListWidget::item {
+min-height: 30px;
+background: #2b2b2b;
+}
+QComboBox QAbstractItemView::item:selected, QListWidget::item:selected {
+background: #45933a;
+}
+QPushButton, QToolButton {
+min-height: 30px;
+padding: 0 6px;
+background: #525252;
+}
+QPushButton:hover, QToolButton:hover {
+background: #555555;
+}
+QPushButton:pressed, QToolButton:pressed {
+background: #636363;
+}
+QToolButton:checked {
+background: #45933a;
+}
+QPlainTextEdit {
+background: #383838;
+}
+QTableView, QTreeView {
+color: #f0f0f0;
+gridline-color: #666666;
+background: #525252;
+alternate-background-color: #464646;
+}
+QTableView::item, QTreeView::item {
+min-height: 30px;
+}
+QTableView::item:selected, QTreeView::item:selected {
+background: #45933a;
+color: #f0f0f0;
+}
+QTableView::item:!alternate:!selected, QTreeView::item:!alternate:!selected, QTreeView::branch {
+background: #383838;
+}
+QTreeView::branch:alternate {
+background: #2b2b2b;
+}
+QHeaderView {
+background: #2b2b2b;
+}
+QHeaderView::section, QTableCornerButton::section {
+border: none;
+border-right: 1px solid #666666;
+border-bottom: 1px solid #666666;
+background: #2b2b2b;
+color: white;
+min-height: 30px;
+padding: 0 4px;
+})";
+
+/// A list as the table shows it: each number in the general format, 6 significant digits.
+QString listText(const Node* list, double factor) {
+    QStringList parts;
+    for (const Node* element : list->cmobjs())
+        parts.append(QString::number(element->getDouble() * factor, 'g', 6));
+    return parts.join(QStringLiteral(", "));
+}
+
+QPushButton* navButton(QWidget* parent, const char* name, const char* icon, int side) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon(QStringLiteral(":/xcustom/images/%1.png").arg(QLatin1String(icon))));
+    button->setIconSize(QSize(side, side));
+    return button;
+}
+
+void recolour(QPushButton* button) {
+    const QColor foreground = vx::xtheme::color(QStringLiteral("sys.foreground"));
+    if (!foreground.isValid())
+        return; // no theme: the icons keep their own colour
+    const QPixmap source = button->icon().pixmap(button->iconSize(), QIcon::Normal, QIcon::Off);
+    if (source.isNull())
+        return;
+    button->setIcon(QIcon(vx::xtheme::pixmap(source, foreground)));
+}
+
+} // namespace
+
+DashboardWidget::DashboardWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_handler(new MobjHandler(this))
+    , m_template(vexa::m(QStringLiteral("xcustom.dashboard.template")),
+                 vexa::m(QStringLiteral("xcustom.default.template")))
+    , m_logo(vexa::m(QStringLiteral("xcustom.dashboard.logo")),
+             vexa::m(QStringLiteral("xcustom.default.logo"))) {
+    buildForm();
+    m_stkWgtMain->setCurrentWidget(m_pageGraphical);
+    m_splitter->setSizes({600, 400});
+
+    connect(m_wgtMenu, &TitleWidget::pageChanged, this, &DashboardWidget::changePageNum);
+    connect(m_btnLock, &QPushButton::clicked, this, &DashboardWidget::lockDashboard);
+    connect(m_btnExit, &QPushButton::clicked, this, &DashboardWidget::exitDashboard);
+    connect(m_btnMenu, &QPushButton::clicked, this, &DashboardWidget::showGraphicalPage);
+    connect(m_btnPoint, &QPushButton::clicked, this, &DashboardWidget::showPointDialog);
+    connect(m_btnVar, &QPushButton::clicked, this, &DashboardWidget::showVarTable);
+    connect(m_btnBuild, &QPushButton::clicked, this,
+            [this] { dashboard()->r(QStringLiteral("trigger.file.build"))->trigger(this); });
+    watchDocument();
+    m_editor = new DashboardEditor(this);
+}
+
+DashboardWidget::~DashboardWidget() {
+    // Scenes go first: their blocks clear links into the tree while the watcher can still be told.
+    while (m_stkWgt->count() > 0) {
+        QWidget* view = m_stkWgt->widget(0);
+        m_stkWgt->removeWidget(view);
+        delete view;
+    }
+}
+
+Node* DashboardWidget::dashboard() const {
+    return vexa::m(DashboardPath);
+}
+
+void DashboardWidget::buildForm() {
+    setObjectName(QStringLiteral("DashboardWidget"));
+    resize(907, 584);
+    setWindowTitle(tr("xCustom"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QLatin1String(DarkStyle));
+
+    m_gridLayout = new QGridLayout(this);
+    m_gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    m_gridLayout->setSpacing(0);
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_wgtNav = new QWidget(this);
+    m_wgtNav->setObjectName(QStringLiteral("wgtNav"));
+    m_wgtNav->setAttribute(Qt::WA_StyledBackground);
+    m_wgtNav->setStyleSheet(QLatin1String(NavStyle));
+    auto* navLayout = new QVBoxLayout(m_wgtNav);
+    navLayout->setObjectName(QStringLiteral("verticalLayout"));
+    navLayout->setSpacing(0);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    m_btnLock = navButton(m_wgtNav, "btnLock", "unlock", 40);
+    m_btnMenu = navButton(m_wgtNav, "btnMenu", "graphic", 36);
+    m_btnPoint = navButton(m_wgtNav, "btnPoint", "point", 30);
+    m_btnVar = navButton(m_wgtNav, "btnVar", "parameter", 30);
+    m_btnBuild = navButton(m_wgtNav, "btnBuild", "build", 36);
+    m_btnExit = navButton(m_wgtNav, "btnExit", "exit", 24);
+    for (QPushButton* button : {m_btnLock, m_btnMenu, m_btnPoint, m_btnVar, m_btnBuild})
+        navLayout->addWidget(button);
+    navLayout->addItem(new QSpacerItem(20, 491, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    navLayout->addWidget(m_btnExit);
+    for (QPushButton* button : {m_btnExit, m_btnMenu, m_btnPoint, m_btnVar})
+        recolour(button);
+    m_gridLayout->addWidget(m_wgtNav, 0, 0, 2, 1);
+
+    m_wgtMenu = new TitleWidget(this);
+    m_wgtMenu->setObjectName(QStringLiteral("wgtMenu"));
+    m_wgtMenu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_gridLayout->addWidget(m_wgtMenu, 0, 1);
+
+    m_stkWgtMain = new QStackedWidget(this);
+    m_stkWgtMain->setObjectName(QStringLiteral("stkWgtMain"));
+    m_gridLayout->addWidget(m_stkWgtMain, 1, 1);
+
+    m_pageGraphical = new QWidget(m_stkWgtMain);
+    m_pageGraphical->setObjectName(QStringLiteral("pageGraphical"));
+    auto* graphicalLayout = new QVBoxLayout(m_pageGraphical);
+    graphicalLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    graphicalLayout->setContentsMargins(0, 0, 0, 0);
+    graphicalLayout->setSpacing(0);
+    // Where a refused document says why: in the window, without a modal box at start-up.
+    m_lblNotice = new QLabel(m_pageGraphical);
+    m_lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    m_lblNotice->setWordWrap(true);
+    m_lblNotice->setTextFormat(Qt::PlainText);
+    m_lblNotice->setStyleSheet(QStringLiteral("background:#a31515;color:#ffffff;padding:6px;"));
+    m_lblNotice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_lblNotice->hide();
+    graphicalLayout->addWidget(m_lblNotice);
+    m_splitter = new QSplitter(Qt::Horizontal, m_pageGraphical);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_stkWgt = new QStackedWidget(m_splitter);
+    m_stkWgt->setObjectName(QStringLiteral("stkWgt"));
+    // Without pages (a new or refused document) the stack shows the page colour, not the window's.
+    m_stkWgt->setStyleSheet(QStringLiteral("QStackedWidget#stkWgt {\nbackground: #2b2b2b;\n}"));
+    m_wgtConfig = new McWidget(m_splitter);
+    m_wgtConfig->setObjectName(QStringLiteral("wgtConfig"));
+    m_splitter->addWidget(m_stkWgt);
+    m_splitter->addWidget(m_wgtConfig);
+    graphicalLayout->addWidget(m_splitter);
+    m_stkWgtMain->addWidget(m_pageGraphical);
+
+    m_pageTable = new QWidget(m_stkWgtMain);
+    m_pageTable->setObjectName(QStringLiteral("pageTable"));
+    m_pageTable->setStyleSheet(QStringLiteral("QTableWidget {}"));
+    auto* tableLayout = new QVBoxLayout(m_pageTable);
+    tableLayout->setObjectName(QStringLiteral("verticalLayout_3"));
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    m_tableWidget = new QTableWidget(m_pageTable);
+    m_tableWidget->setObjectName(QStringLiteral("tableWidget"));
+    m_tableWidget->setFrameShape(QFrame::NoFrame);
+    m_tableWidget->setAlternatingRowColors(true);
+    m_tableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_tableWidget->horizontalHeader()->setStretchLastSection(true);
+    m_tableWidget->verticalHeader()->setVisible(false);
+    tableLayout->addWidget(m_tableWidget);
+    m_stkWgtMain->addWidget(m_pageTable);
+}
+
+void DashboardWidget::watchDocument() {
+    Node* dash = dashboard();
+    auto onChange = [this, dash](const char* path, std::function<void()> fn) {
+        m_handler->watchChanged(dash->r(QLatin1String(path)), [fn](Node*) { fn(); });
+    };
+    onChange("trigger.reload", [this] { reloadRequested(); });
+    onChange("trigger.file.new", [this] { newFile(); });
+    onChange("trigger.file.open", [this] { openFile(); });
+    onChange("trigger.file.save", [this] { saveFile(); });
+    Node* pages = dash->c(QStringLiteral("pages"));
+    m_handler->watchAdded(pages, [this](Node*, const QString& name) { pageAdded(name); });
+    m_handler->watchRemoved(pages, [this](Node*, const QString& name) { pageRemoved(name); });
+    m_handler->watchChanged(dash->c(QStringLiteral("cur_module")), [this](Node* node) {
+        m_wgtConfig->refreshModule(BaseModule::fromValue(node->get()));
+    });
+}
+
+QGraphicsView* DashboardWidget::view(int index) const {
+    return qobject_cast<QGraphicsView*>(m_stkWgt->widget(index));
+}
+
+DashboardScene* DashboardWidget::scene(int index) const {
+    QGraphicsView* v = view(index);
+    return v ? qobject_cast<DashboardScene*>(v->scene()) : nullptr;
+}
+
+DashboardScene* DashboardWidget::currentScene() const {
+    return scene(m_stkWgt->currentIndex());
+}
+
+void DashboardWidget::pageAdded(const QString& rname) {
+    Node* pages = dashboard()->c(QStringLiteral("pages"));
+    const int index = Node::indexOfRname(rname);
+    Node* page = pages->c(rname);
+    if (index < 0 || page->isEmptyMobj())
+        return;
+    auto* view = new QGraphicsView(m_stkWgt);
+    m_stkWgt->insertWidget(index, view);
+    view->setScene(new DashboardScene(page, view));
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view->ensureVisible(0, 0, 0, 0, 50, 50);
+    changePageNum(m_stkWgt->currentIndex());
+}
+
+void DashboardWidget::pageRemoved(const QString& rname) {
+    const int index = Node::indexOfRname(rname);
+    QWidget* view = m_stkWgt->widget(index);
+    if (!view)
+        return;
+    m_stkWgt->removeWidget(view);
+    delete view;
+    changePageNum(m_stkWgt->currentIndex());
+}
+
+void DashboardWidget::changePageNum(int index) {
+    const bool fromTitle = sender() == m_wgtMenu;
+    Node* dash = dashboard();
+    if (m_stkWgtMain->currentWidget() == m_pageGraphical) {
+        if (!fromTitle) {
+            m_wgtMenu->changePageCount(m_stkWgt->count());
+            m_wgtMenu->setNum(index, true);
+        } else if (index >= 0 && index < m_stkWgt->count()) {
+            m_stkWgt->setCurrentIndex(index);
+        }
+        QString title = dash->r(QStringLiteral("pages"))->c(index)->c(QStringLiteral("title"))->getString();
+        if (title.isEmpty())
+            title = m_logo.at(QStringLiteral("text")).getString();
+        m_wgtMenu->setTitle(title);
+        dash->set(this, QStringLiteral("cur_page"), m_stkWgt->currentIndex());
+        return;
+    }
+    if (m_stkWgtMain->currentWidget() != m_pageTable)
+        return;
+    const QString table = dash->c(QStringLiteral("cur_table"))->getString();
+    if (!fromTitle) {
+        const int count = dash->c(QStringLiteral("define"))->c(table)->cmobjCount();
+        m_wgtMenu->changePageCount(count / TableRows + 1);
+        m_wgtMenu->setNum(index, true);
+    }
+    fillTable(index);
+    m_wgtMenu->setTitle(table);
+}
+
+void DashboardWidget::fillTable(int page) {
+    const QString table = dashboard()->c(QStringLiteral("cur_table"))->getString();
+    const bool isVar = table == QLatin1String("var");
+    struct Column {
+        QString header;
+        int width;
+    };
+    QList<Column> columns{{tr("ID"), 40}, {tr("Name"), 120}};
+    if (isVar) {
+        columns += {{tr("Type"), 66}, {tr("Value"), 400}};
+    } else {
+        columns += {{tr("Translation XYZ(mm)"), 200},
+                    {tr("Rotation ABC(%1)").arg(Degree), 200},
+                    {tr("Near Joints(%1)").arg(Degree), 400}};
+    }
+    columns += {tr("Tag"), 200};
+
+    m_tableWidget->clear();
+    m_tableWidget->setRowCount(0);
+    m_tableWidget->setColumnCount(columns.size());
+    for (int c = 0; c < columns.size(); ++c) {
+        m_tableWidget->setHorizontalHeaderItem(c, new QTableWidgetItem(columns.at(c).header));
+        m_tableWidget->setColumnWidth(c, columns.at(c).width);
+    }
+
+    const Node* entries = dashboard()->c(QStringLiteral("define"))->c(table);
+    const int first = qMax(0, page) * TableRows;
+    for (int i = first; i < entries->cmobjCount() && i < first + TableRows; ++i) {
+        const Node* entry = entries->c(i);
+        QStringList cells{QString::number(i + 1), entry->name()};
+        if (isVar) {
+            cells << entry->c(QStringLiteral("type"))->getString()
+                  << entry->c(QStringLiteral("value"))->getString();
+        } else {
+            cells << listText(entry->c(QStringLiteral("trans")), 1000.0)
+                  << listText(entry->c(QStringLiteral("rot")), RadToDeg)
+                  << listText(entry->c(QStringLiteral("near")), RadToDeg);
+        }
+        cells << entry->c(QStringLiteral("tag"))->getString();
+        const int row = m_tableWidget->rowCount();
+        m_tableWidget->insertRow(row);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            item->setTextAlignment(Qt::AlignCenter);
+            m_tableWidget->setItem(row, c, item);
+        }
+    }
+}
+
+void DashboardWidget::showGraphicalPage() {
+    if (m_stkWgtMain->currentWidget() == m_pageGraphical)
+        return;
+    m_stkWgtMain->setCurrentWidget(m_pageGraphical);
+    changePageNum(m_stkWgt->currentIndex());
+}
+
+void DashboardWidget::showPointDialog() {
+    m_stkWgtMain->setCurrentWidget(m_pageTable);
+    dashboard()->set(this, QStringLiteral("cur_table"), QStringLiteral("point"));
+    changePageNum(0);
+}
+
+void DashboardWidget::showVarTable() {
+    m_stkWgtMain->setCurrentWidget(m_pageTable);
+    dashboard()->set(this, QStringLiteral("cur_table"), QStringLiteral("var"));
+    changePageNum(0);
+}
+
+void DashboardWidget::lockDashboard() {
+    if (m_stkWgt->isEnabled()) {
+        m_btnLock->setIcon(QIcon(QStringLiteral(":/xcustom/images/lock.png")));
+        m_stkWgt->setEnabled(false);
+        if (m_wgtConfig->isVisibleTo(this))
+            m_wgtConfig->hide();
+        return;
+    }
+    m_btnLock->setIcon(QIcon(QStringLiteral(":/xcustom/images/unlock.png")));
+    m_stkWgt->setEnabled(true);
+}
+
+void DashboardWidget::exitDashboard() {
+    dashboard()->r(QStringLiteral("trigger.exit"))->trigger(this);
+}
+
+// ---- the document ---------------------------------------------------------------------------------
+
+int DashboardWidget::minimumApi() {
+    return vexa::m(QStringLiteral("xcustom.min_api"))->getInt(0);
+}
+
+QString DashboardWidget::notice() const {
+    return m_lblNotice->isHidden() ? QString() : m_lblNotice->text();
+}
+
+void DashboardWidget::showNotice(const QString& text) {
+    m_lblNotice->setText(text);
+    m_lblNotice->setVisible(!text.isEmpty());
+}
+
+void DashboardWidget::reloadRequested() {
+    if (m_settingPath)
+        return;
+    const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
+    if (m_loading) {
+        // A load lets the event loop run; a request that comes in meanwhile runs when it is done.
+        m_pendingLoad = path;
+        return;
+    }
+    load(path);
+}
+
+void DashboardWidget::refuse(const QString& path, const QString& reason) {
+    showNotice(tr("%1 was not opened: %2").arg(QDir::toNativeSeparators(path), reason));
+    // The path goes back to the document that stays open, so a save or build cannot write it over the
+    // refused file; the watcher must not load it again.
+    m_settingPath = true;
+    dashboard()->set(this, QStringLiteral("trigger.reload"), m_openPath, true);
+    m_settingPath = false;
+}
+
+bool DashboardWidget::load(const QString& path) {
+    if (m_loading) {
+        m_pendingLoad = path;
+        return false;
+    }
+    if (path.isEmpty())
+        return false; // no document named: the open one stays
+    const QFileInfo info(path);
+    std::unique_ptr<Node> document;
+    if (!info.exists()) {
+        // Nothing to lose: a new empty document that a save creates at this path.
+        document = newDocument();
+        vexa::logI() << "<xcustom> new file: " << path;
+    } else {
+        document = std::make_unique<Node>(QStringLiteral("xc_file_node"));
+        if (!info.isFile() || !vexa::ModuleManager::readFromXmlFile(this, document.get(), path)) {
+            vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> cannot read file: " << path;
+            refuse(path, tr("the file cannot be read or is not a dashboard document"));
+            return false;
+        }
+    }
+
+    const int api = document->c(QStringLiteral("api"))->getInt(0);
+    if (api < minimumApi()) {
+        vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> api " << api << " is no longer support";
+        refuse(path, tr("its api %1 is below the lowest supported api %2").arg(api).arg(minimumApi()));
+        return false;
+    }
+    Node* pages = document->c(QStringLiteral("pages"));
+    if (!pages->isEmptyMobj() && !pages->isList() && (pages->hasValue() || pages->cmobjCount() > 0)) {
+        vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> pages of " << path << " are not a list";
+        refuse(path, tr("its pages are not a list"));
+        return false;
+    }
+
+    m_loading = true;
+    vexa::logI() << "<xcustom> load file: " << path
+                 << ", version: " << document->c(QStringLiteral("version"))->getString();
+    QCoreApplication::processEvents();
+
+    Node* dash = dashboard();
+    // A document without a template or logo must not keep the previous document's: a save would write it.
+    for (const QString& part : {QStringLiteral("template"), QStringLiteral("logo")}) {
+        Node* own = dash->c(part);
+        own->clear(this, true, false);
+        if (document->hasCmobj(part))
+            own->copyFrom(this, document->c(part), true, true);
+    }
+    Node* define = dash->c(QStringLiteral("define"));
+    define->clear(this, true, false);
+    define->copyFrom(this, document->c(QStringLiteral("define")), true, false);
+
+    Node* openPages = dash->c(QStringLiteral("pages"));
+    openPages->clear(this, true, false);
+    // The pages move over from the scratch tree; each arrival makes its view and scene.
+    while (pages->cmobjCount() > 0) {
+        Node* page = pages->take(this, pages->c(0));
+        if (!openPages->insert(this, page, false, -1))
+            delete page;
+    }
+
+    m_openPath = path;
+    showNotice(QString());
+    for (int i = 0; i < m_stkWgt->count(); ++i) {
+        if (DashboardScene* s = scene(i))
+            s->reloadAll(true);
+    }
+    changePageNum(m_stkWgt->currentIndex());
+    m_loading = false;
+
+    if (!m_pendingLoad.isNull()) {
+        const QString next = m_pendingLoad;
+        m_pendingLoad = QString();
+        load(next);
+    }
+    return true;
+}
+
+std::unique_ptr<Node> DashboardWidget::newDocument() {
+    auto file = std::make_unique<Node>(QStringLiteral("xc_file_node"));
+    file->copyFrom(nullptr, vexa::m(QStringLiteral("xcustom.default.file")), true, false);
+    // The template comes in JSON's key order; a file lists its parts in this one.
+    file->reorder(nullptr, {QStringLiteral("version"), QStringLiteral("api"), QStringLiteral("define"),
+                            QStringLiteral("pages")});
+    file->c(QStringLiteral("define"))
+        ->reorder(nullptr, {QStringLiteral("var"), QStringLiteral("point"), QStringLiteral("toolset")});
+    return file;
+}
+
+bool DashboardWidget::save(const QString& path) const {
+    Node* dash = dashboard();
+    std::unique_ptr<Node> document = newDocument();
+    Node& file = *document;
+    for (const QString& part : {QStringLiteral("template"), QStringLiteral("logo")}) {
+        Node* own = dash->c(part);
+        if (own->hasCmobj(QString(), false))
+            file.append(nullptr, part)->copyFrom(nullptr, own, true, false);
+    }
+    file.c(QStringLiteral("define"))->copyFrom(nullptr, dash->c(QStringLiteral("define")), true, false);
+    Node* pages = file.c(QStringLiteral("pages"));
+    pages->copyFrom(nullptr, dash->c(QStringLiteral("pages")), true, false);
+    // The link to a block's item means nothing in a file.
+    for (Node* page : pages->cmobjs()) {
+        for (Node* entry : page->c(QStringLiteral("modules"))->cmobjs())
+            entry->c(QStringLiteral("_p"))->remove(nullptr, QStringLiteral("ref"));
+    }
+    return vexa::ModuleManager::writeToXmlFile(path, &file, true, false);
+}
+
+void DashboardWidget::newFile() {
+    const QString path =
+        QFileDialog::getSaveFileName(nullptr, tr("New xCustom File"), QDir::currentPath(), tr("*.xml"));
+    if (path.isEmpty())
+        return;
+    vexa::ModuleManager::writeToXmlFile(path, newDocument().get(), true, true);
+    dashboard()->set(this, QStringLiteral("trigger.reload"), path);
+}
+
+void DashboardWidget::openFile() {
+    const QString path =
+        QFileDialog::getOpenFileName(nullptr, tr("Open xCustom File"), QDir::currentPath(), tr("*.xml"));
+    if (path.isEmpty())
+        return;
+    dashboard()->set(this, QStringLiteral("trigger.reload"), path);
+}
+
+void DashboardWidget::saveFile() {
+    const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
+    if (path.isEmpty())
+        return;
+    if (m_loading) {
+        vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not saved while " << path << " is loading";
+        return;
+    }
+    if (save(path)) {
+        QMessageBox::information(nullptr, tr("Save xCustom File"), tr("Save to %1 successfully!").arg(path),
+                                 QMessageBox::Ok);
+    } else {
+        QMessageBox::critical(nullptr, tr("Save xCustom File"), tr("Save to %1 failed!").arg(path),
+                              QMessageBox::Ok);
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/core/ModuleObject.h>
+#include <vexax/XNode.h>
+
+#include <QWidget>
+
+#include <memory>
+
+class DashboardEditor;
+class DashboardScene;
+class McWidget;
+class MobjHandler;
+class QGraphicsView;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTableWidget;
+class TitleWidget;
+
+/*!
+ * The dashboard's window content: one page of the open document at a time (or a table of its points or
+ * variables), a title bar with page switching, the navigation bar and the configuration frame.
+ *
+ * It owns the open document: load() reads a file into "xcustom.dashboard", save() writes it back, and the
+ * triggers under "xcustom.dashboard.trigger" drive both. A file that exists but cannot be read, or that is
+ * refused, is never opened as an empty document: the open document, its path and the file stay as they
+ * are, and the refusal is shown in the window.
+ */
+class XCUSTOM_EXPORT DashboardWidget : public QWidget {
+    Q_OBJECT
+public:
+    /// Rows per table page.
+    static constexpr int TableRows = 10;
+
+    explicit DashboardWidget(QWidget* parent = nullptr);
+    ~DashboardWidget() override;
+
+    /// Opens the document at \a path; false (and nothing changed) when it is refused.
+    bool load(const QString& path);
+    /// Writes the open document to \a path, atomically; false when the file could not be written.
+    bool save(const QString& path) const;
+
+    /// True while a load runs: it lets the event loop turn, and nothing may write the file meanwhile (the
+    /// path already names the file being opened, the tree still holds the one before).
+    bool isLoading() const { return m_loading; }
+    /// Path of the document that is open; empty before the first successful load.
+    QString openPath() const { return m_openPath; }
+    /// The last refusal shown in the window; empty after a successful load.
+    QString notice() const;
+
+    /// A new document: a copy of "xcustom.default.file" in the order a file lists its parts.
+    static std::unique_ptr<vx::Node> newDocument();
+
+    /// The lowest document api that is opened ("xcustom.min_api").
+    static int minimumApi();
+
+    // The form, for the menu operations and tests.
+    TitleWidget* titleWidget() const { return m_wgtMenu; }
+    QStackedWidget* pageStack() const { return m_stkWgt; }
+    QStackedWidget* mainStack() const { return m_stkWgtMain; }
+    McWidget* configWidget() const { return m_wgtConfig; }
+    QTableWidget* tableWidget() const { return m_tableWidget; }
+    QGraphicsView* view(int index) const;
+    DashboardScene* scene(int index) const;
+    DashboardScene* currentScene() const;
+    /// The edit operations and the build, run from the trigger nodes.
+    DashboardEditor* editor() const { return m_editor; }
+
+public slots:
+    void changePageNum(int index);
+    void lockDashboard();
+    void exitDashboard();
+    void showGraphicalPage();
+    void showPointDialog();
+    void showVarTable();
+
+private:
+    void buildForm();
+    void watchDocument();
+    void pageAdded(const QString& rname);
+    void pageRemoved(const QString& rname);
+    void reloadRequested();
+    void fillTable(int page);
+    void showNotice(const QString& text);
+    void refuse(const QString& path, const QString& reason);
+    void newFile();
+    void openFile();
+    void saveFile();
+    vx::Node* dashboard() const;
+
+    MobjHandler* m_handler = nullptr;
+    XNode m_template;
+    XNode m_logo;
+
+    QGridLayout* m_gridLayout = nullptr;
+    QWidget* m_wgtNav = nullptr;
+    QPushButton* m_btnLock = nullptr;
+    QPushButton* m_btnMenu = nullptr;
+    QPushButton* m_btnPoint = nullptr;
+    QPushButton* m_btnVar = nullptr;
+    QPushButton* m_btnBuild = nullptr;
+    QPushButton* m_btnExit = nullptr;
+    TitleWidget* m_wgtMenu = nullptr;
+    QStackedWidget* m_stkWgtMain = nullptr;
+    QWidget* m_pageGraphical = nullptr;
+    QLabel* m_lblNotice = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QStackedWidget* m_stkWgt = nullptr;
+    McWidget* m_wgtConfig = nullptr;
+    QWidget* m_pageTable = nullptr;
+    QTableWidget* m_tableWidget = nullptr;
+    DashboardEditor* m_editor = nullptr;
+
+    QString m_openPath;
+    bool m_loading = false;
+    bool m_settingPath = false;
+    bool m_fromTitle = false;
+    QString m_pendingLoad;
+};

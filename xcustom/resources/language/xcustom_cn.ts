@@ -1,0 +1,217 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Move</source>
+        <translation>运动</translation>
+    </message>
+    <message>
+        <source>MoveJ</source>
+        <translation>轴运动</translation>
+    </message>
+    <message>
+        <source>MoveL</source>
+        <translation>直线运动</translation>
+    </message>
+    <message>
+        <source>MoveC</source>
+        <translation>弧线运动</translation>
+    </message>
+    <message>
+        <source>Speed v%1 Stop here</source>
+        <translation>速度v%1 停止</translation>
+    </message>
+    <message>
+        <source>Speed v%1 Turning Zone %2</source>
+        <translation>速度v%1 转弯区%2</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Variable Assignment</source>
+        <translation>变量赋值</translation>
+    </message>
+    <message>
+        <source>%1 = %2 %3</source>
+        <translation>%1 等于 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1 := %2 %3</source>
+        <translation>%1 是 %2 %3</translation>
+    </message>
+    <message>
+        <source>Program Pointer to Main</source>
+        <translation>程序指针到Main</translation>
+    </message>
+    <message>
+        <source>Program Pointer to Function</source>
+        <translation>程序指针到函数</translation>
+    </message>
+    <message>
+        <source>Program Pointer to Line</source>
+        <translation>程序指针到行</translation>
+    </message>
+    <message>
+        <source>Empty name</source>
+        <translation>未指定名称</translation>
+    </message>
+</context>
+<context>
+    <name>MoveMcWidget</name>
+    <message>
+        <source>Type</source>
+        <translation>运动类型</translation>
+    </message>
+    <message>
+        <source>Move J</source>
+        <translation>轴运动</translation>
+    </message>
+    <message>
+        <source>Move L</source>
+        <translation>直线运动</translation>
+    </message>
+    <message>
+        <source>Move C</source>
+        <translation>弧线运动</translation>
+    </message>
+    <message>
+        <source>Motion</source>
+        <translation>运动参数</translation>
+    </message>
+    <message>
+        <source>fine</source>
+        <translation>无转弯区</translation>
+    </message>
+    <message>
+        <source>Waypoints</source>
+        <translation>路点设置</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>单个</translation>
+    </message>
+    <message>
+        <source>Multiple</source>
+        <translation>多个</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>路点</translation>
+    </message>
+    <message>
+        <source>Refresh to current</source>
+        <translation>更新为当前位置</translation>
+    </message>
+    <message>
+        <source>Edit manually</source>
+        <translation>手动编辑</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>偏移</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Move here</source>
+        <translation>运动至该点</translation>
+    </message>
+</context>
+<context>
+    <name>IoMcWidget</name>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>VarMcWidget</name>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>步长</translation>
+    </message>
+    <message>
+        <source>Equals</source>
+        <translation>等于</translation>
+    </message>
+    <message>
+        <source>Edit Definition</source>
+        <translation>编辑变量定义</translation>
+    </message>
+</context>
+<context>
+    <name>PPSetMcWidget</name>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>文件路径</translation>
+    </message>
+    <message>
+        <source>Func</source>
+        <translation>函数</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>行</translation>
+    </message>
+</context>
+<context>
+    <name>TestRunMcWidget</name>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+</context>
+<context>
+    <name>DashboardWidget</name>
+    <message>
+        <source>%1 was not opened: %2</source>
+        <translation>%1 未打开：%2</translation>
+    </message>
+    <message>
+        <source>the file cannot be read or is not a dashboard document</source>
+        <translation>文件无法读取，或不是仪表盘文档</translation>
+    </message>
+    <message>
+        <source>its api %1 is below the lowest supported api %2</source>
+        <translation>其 api %1 低于支持的最低 api %2</translation>
+    </message>
+    <message>
+        <source>its pages are not a list</source>
+        <translation>其页面不是列表</translation>
+    </message>
+</context>
+</TS>
