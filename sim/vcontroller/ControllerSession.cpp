@@ -3,22 +3,36 @@
 #include <vexa/sim/RobotModel.h>
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QTimer>
+
+#include <chrono>
 
 namespace vsim {
 
 ControllerSession::ControllerSession(QTcpSocket* socket, RobotModel* model, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
-    , m_protocol(model) {
+    , m_protocol(model)
+    , m_model(model) {
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, &ControllerSession::onReadyRead);
-    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, &ControllerSession::onDisconnected);
     connect(model, &RobotModel::dataChanged, this, &ControllerSession::onDataChanged);
     if (socket->bytesAvailable() > 0)
         onReadyRead();
+}
+
+ControllerSession::~ControllerSession() {
+    m_model->ownerGone(this);
+}
+
+void ControllerSession::onDisconnected() {
+    m_model->ownerGone(this);
+    deleteLater();
 }
 
 void ControllerSession::onReadyRead() {
@@ -58,7 +72,35 @@ void ControllerSession::handle(const QByteArray& message) {
                             << '\n';
         return;
     }
-    write(m_protocol.answer(document.object(), &m_watches));
+    const QJsonObject request = document.object();
+    const QJsonObject commands = request.value(QStringLiteral("c")).toObject();
+    if (m_traceCommands) {
+        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        QTextStream out(stdout);
+        for (auto it = commands.begin(); it != commands.end(); ++it)
+            out << now << " c " << it.key() << Qt::endl;
+    }
+    const QJsonObject answer = m_protocol.answer(request, &m_watches);
+
+    // The client that set the robot moving owns the motion until another one does.
+    const QJsonObject results = answer.value(QStringLiteral("c")).toObject();
+    for (const char* key : {"project.start", "project.next", "project.prev"}) {
+        const QJsonValue result = results.value(QLatin1String(key));
+        if (!result.isUndefined() && !(result.isDouble() && result.toDouble() < 0) && m_model->isMoving())
+            m_model->setMotionOwner(this);
+    }
+
+    if (m_postureDelayMs > 0 &&
+        request.value(QStringLiteral("g")).toObject().contains(QStringLiteral("sys.posture"))) {
+        QTimer::singleShot(m_postureDelayMs, this, [this, answer] {
+            if (m_socket->state() == QAbstractSocket::ConnectedState)
+                write(answer);
+        });
+        return;
+    }
+    write(answer);
 }
 
 void ControllerSession::onDataChanged(const QString& key) {

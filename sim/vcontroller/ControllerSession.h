@@ -14,6 +14,9 @@ class RobotModel;
 /*!
  * One client of the controller service: reads messages ended by a carriage return, answers each, and pushes
  * the keys it watches when they change. A message longer than MaxMessageBytes is dropped.
+ *
+ * A motion started by this client's "project.start", "project.next" or "project.prev" stops when the client
+ * disconnects: whoever held the robot moving is no longer there to let go.
  */
 class ControllerSession : public QObject {
     Q_OBJECT
@@ -22,10 +25,15 @@ public:
 
     /// Takes over \a socket (connected); the session deletes itself when the peer goes.
     ControllerSession(QTcpSocket* socket, RobotModel* model, QObject* parent = nullptr);
+    ~ControllerSession() override;
+
+    void setPostureDelay(int ms) { m_postureDelayMs = ms; }
+    void setTraceCommands(bool on) { m_traceCommands = on; }
 
 private slots:
     void onReadyRead();
     void onDataChanged(const QString& key);
+    void onDisconnected();
 
 private:
     void handle(const QByteArray& message);
@@ -36,6 +44,9 @@ private:
     QByteArray m_buffer;
     bool m_discarding = false;
     QSet<QString> m_watches;
+    RobotModel* m_model;
+    int m_postureDelayMs = 0;
+    bool m_traceCommands = false;
 };
 
 } // namespace vsim
