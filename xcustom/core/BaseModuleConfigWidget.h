@@ -16,7 +16,11 @@ public:
     virtual bool save() { return false; }
 };
 
-/// The base of the kinds' configuration forms: a widget that edits one module item.
+/*!
+ * The base of the kinds' configuration forms: a widget that edits one module item. A kind implements
+ * load() and save(), registers a creator in configWidgetFactory() under its key, and calls
+ * connectAutoSave(this) once its form is built, so every finished edit is written back at once.
+ */
 class XCUSTOM_EXPORT BaseModuleConfigWidget : public QWidget, public SaveLoadInterface {
     Q_OBJECT
 public:
@@ -24,6 +28,21 @@ public:
     ~BaseModuleConfigWidget() override;
 
     BaseModule* module() const { return m_module; }
+
+    /*!
+     * Sends the finished edits of the fields below \a parent to autoSaveAll(): a combo box's activation
+     * (and its line edit's editingFinished), a check box's click, a line edit's or a spin box's
+     * editingFinished. Widgets with a layout are walked the same way; other children are left alone.
+     */
+    void connectAutoSave(QObject* parent);
+
+signals:
+    /// autoSaveAll() is about to write the form into the entry (the undo history records the entry).
+    void aboutToSave();
+
+private slots:
+    /// save(), then the module's refresh().
+    void autoSaveAll();
 
 private:
     BaseModule* m_module = nullptr;

@@ -1,6 +1,7 @@
 #include <xcustom/DashboardWidget.h>
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/DashboardEditor.h>
 #include <xcustom/DashboardScene.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/TitleWidget.h>
@@ -229,6 +230,7 @@ DashboardWidget::DashboardWidget(QWidget* parent)
     connect(m_btnBuild, &QPushButton::clicked, this,
             [this] { dashboard()->r(QStringLiteral("trigger.file.build"))->trigger(this); });
     watchDocument();
+    m_editor = new DashboardEditor(this);
 }
 
 DashboardWidget::~DashboardWidget() {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class DashboardEditor;
 class DashboardScene;
 class McWidget;
 class MobjHandler;
@@ -67,6 +68,8 @@ public:
     QGraphicsView* view(int index) const;
     DashboardScene* scene(int index) const;
     DashboardScene* currentScene() const;
+    /// The edit operations and the build, run from the trigger nodes.
+    DashboardEditor* editor() const { return m_editor; }
 
 public slots:
     void changePageNum(int index);
@@ -111,6 +114,7 @@ private:
     McWidget* m_wgtConfig = nullptr;
     QWidget* m_pageTable = nullptr;
     QTableWidget* m_tableWidget = nullptr;
+    DashboardEditor* m_editor = nullptr;
 
     QString m_openPath;
     bool m_loading = false;

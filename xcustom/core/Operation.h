@@ -4,13 +4,41 @@
 
 #include <vexa/zuno/BModule.h>
 
-/// The module "xcustom.operation": the dashboard's menu of file, page and module actions.
+#include <QPointer>
+
+class QAction;
+
+/*!
+ * The module "xcustom.operation": the dashboard's menu of file, page and module actions in the window's
+ * top menu. Each action only fires its trigger node below "xcustom.dashboard.trigger"; the dashboard
+ * carries the operation out, so the terminal can fire the same nodes. Without a top menu, or when
+ * "xcustom.editable" is not true, the module removes itself and there is no menu.
+ */
 class XCUSTOM_EXPORT Operation : public zuno::BModule {
     Q_OBJECT
 public:
+    /// One row of the menu: the action id (the trigger's path below "trigger"), its untranslated text and
+    /// menu title, and its shortcut; a separator has no text.
+    struct Entry {
+        const char* id;
+        const char* text;
+        const char* shortcut;
+        const char* menu;
+    };
+    /// The rows in the order they are added.
+    static const QList<Entry>& entries();
+
     explicit Operation(QObject* parent = nullptr);
     ~Operation() override;
 
+    /// The actions made by init(), in order (separators not included).
+    QList<QAction*> actions() const;
+
 public slots:
     QString name() const override;
+    void init() override;
+
+private:
+    QPointer<zuno::BModule> m_dashboard;
+    QList<QPointer<QAction>> m_actions;
 };

@@ -1,0 +1,443 @@
+#include <xcustom/DashboardEditor.h>
+
+#include <xcustom/BaseModule.h>
+#include <xcustom/DashboardScene.h>
+#include <xcustom/DashboardWidget.h>
+#include <xcustom/Definitions.h>
+#include <xcustom/McWidget.h>
+#include <xcustom/ModuleDialog.h>
+#include <xcustom/PageDialog.h>
+#include <xcustom/Prompt.h>
+#include <xcustom/TitleWidget.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/XService.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+using vx::Node;
+namespace prompt = xcustom::prompt;
+
+namespace {
+
+const QString DashboardPath = QStringLiteral("xcustom.dashboard");
+const QString ReloadCommand = QStringLiteral("project.reload");
+/// The parts of the document a snapshot keeps.
+const QStringList SnapshotParts{QStringLiteral("define"), QStringLiteral("pages"), QStringLiteral("template"),
+                                QStringLiteral("logo")};
+
+/// A build trigger that holds true builds without the success message.
+bool holdsTrue(const QVariant& value) {
+    if (value.userType() == QMetaType::Bool)
+        return value.toBool();
+    return value.userType() == QMetaType::QString && value.toString() == QLatin1String("true");
+}
+
+} // namespace
+
+DashboardEditor::DashboardEditor(DashboardWidget* widget)
+    : QObject(widget)
+    , m_widget(widget)
+    , m_handler(new MobjHandler(this)) {
+    Node* trigger = dashboard()->c(QStringLiteral("trigger"));
+    // The history's triggers come with the editor; the document's template names the Part's ones.
+    for (const char* path : {"edit.undo", "edit.redo"})
+        trigger->set(this, QLatin1String(path), QVariant(), true);
+    auto on = [this, trigger](const char* path, void (DashboardEditor::*fn)()) {
+        m_handler->watchChanged(trigger->r(QLatin1String(path)), [this, fn](Node*) { (this->*fn)(); });
+    };
+    m_handler->watchChanged(trigger->r(QStringLiteral("file.build")),
+                            [this](Node* node) { onBuildTrigger(node); });
+    on("page.add", &DashboardEditor::addPage);
+    on("page.edit", &DashboardEditor::editPage);
+    on("page.del", &DashboardEditor::deletePage);
+    on("module.add", &DashboardEditor::addModule);
+    on("module.del", &DashboardEditor::deleteModule);
+    on("module.move_up", &DashboardEditor::moveUp);
+    on("module.move_down", &DashboardEditor::moveDown);
+    m_handler->watchChanged(trigger->r(QStringLiteral("edit.undo")), [this](Node*) { undo(); });
+    m_handler->watchChanged(trigger->r(QStringLiteral("edit.redo")), [this](Node*) { redo(); });
+    m_handler->watchChanged(trigger->r(QStringLiteral("reload")), [this](Node*) { onReload(); });
+
+    connect(m_widget->configWidget(), &McWidget::aboutToEdit, this,
+            [this](BaseModule* module, const QString& what) { record(what, module); });
+}
+
+DashboardEditor::~DashboardEditor() = default;
+
+Node* DashboardEditor::dashboard() const {
+    return vexa::m(DashboardPath);
+}
+
+Node* DashboardEditor::pageAt(int index) const {
+    return index < 0 ? vexa::m().emptyMobj() : dashboard()->c(QStringLiteral("pages"))->c(index);
+}
+
+// ---- build ----------------------------------------------------------------------------------------
+
+void DashboardEditor::onBuildTrigger(Node* node) {
+    const bool silent = holdsTrue(node->get());
+    if (silent) {
+        // Back to no value, so a later plain firing (menu, button) shows its message again.
+        node->quiet(true);
+        node->set(m_widget, QVariant());
+        node->quiet(false);
+    }
+    build(silent);
+}
+
+void DashboardEditor::fail(const QString& text) {
+    m_lastError = text;
+    vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> build failed: " << text;
+    prompt::critical(m_widget, tr("Build xCustom File"), tr("Build failed!") + QLatin1Char('\n') + text);
+}
+
+bool DashboardEditor::build(bool silent) {
+    m_lastError.clear();
+    const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
+    if (path.isEmpty()) {
+        m_lastError = tr("No document is open.");
+        return false;
+    }
+    if (m_widget->isLoading()) {
+        m_lastError = tr("%1 is still loading.").arg(path);
+        vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not built while " << path << " is loading";
+        return false;
+    }
+    Node* define = dashboard()->c(QStringLiteral("define"));
+    // Names and values the controller cannot read are refused before anything is written.
+    const QStringList problems = Definitions::problems(define);
+    if (!problems.isEmpty()) {
+        fail(problems.join(QLatin1Char('\n')));
+        return false;
+    }
+    if (!m_widget->save(path)) {
+        m_lastError = tr("Save to %1 failed!").arg(path);
+        prompt::critical(m_widget, tr("Save xCustom File"), m_lastError);
+        return false;
+    }
+
+    const QFileInfo document(path);
+    const QString folder = document.absolutePath();
+    QStringList stayed;
+    if (!Definitions::removeTemporaries(folder, &stayed)) {
+        fail(tr("Cannot remove %1 in %2.")
+                 .arg(stayed.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    if (define->hasCmobj(QString(), false)) {
+        QStringList errors;
+        const QString text = Definitions::moduleText(define, document.baseName(), m_widget, &errors);
+        if (!errors.isEmpty()) {
+            fail(errors.join(QLatin1Char('\n')));
+            return false;
+        }
+        const QString file = QDir(folder).filePath(Definitions::fileName(path));
+        QString error;
+        if (!Definitions::writeFile(file, text, &error)) {
+            fail(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), error));
+            return false;
+        }
+    }
+    QString error;
+    if (!reloadProject(&error)) {
+        fail(error);
+        return false;
+    }
+    vexa::logI() << "<xcustom> built: " << path;
+    if (!silent)
+        prompt::information(m_widget, tr("Build xCustom File"), tr("Build successfully!"));
+    return true;
+}
+
+bool DashboardEditor::reloadProject(QString* error) {
+    XService* service = xservice();
+    if (!service) {
+        *error = tr("There is no controller service to reload the project.");
+        return false;
+    }
+    Node* answer = service->command(m_widget, ReloadCommand, QVariant());
+    // A code on the request's node is the service's own (duplicate, time-out); else the controller's answer.
+    int code = XService::TimeoutCode;
+    bool answered = false;
+    if (answer->hasValue() && answer->getInt(0) < 0) {
+        code = answer->getInt();
+        answered = true;
+    } else {
+        Node* result = answer->c(ReloadCommand);
+        if (result->isEmptyMobj())
+            result = answer->r(ReloadCommand);
+        if (result->hasValue()) {
+            code = result->getInt(XService::TimeoutCode);
+            answered = true;
+        } else if (answer->hasValue()) {
+            code = answer->getInt(XService::TimeoutCode);
+            answered = true;
+        }
+    }
+    if (!answered) {
+        *error = tr("The controller did not answer the project reload (%1).").arg(XService::TimeoutCode);
+        return false;
+    }
+    if (code < 0) {
+        *error = tr("The controller refused the project reload (%1).").arg(code);
+        return false;
+    }
+    return true;
+}
+
+// ---- pages ----------------------------------------------------------------------------------------
+
+void DashboardEditor::addPage() {
+    Node* pages = dashboard()->c(QStringLiteral("pages"));
+    PageDialog dialog(m_widget);
+    Node* page = dialog.newPage(pages);
+    if (!page)
+        return;
+    record(QStringLiteral("page.add"));
+    if (!pages->insert(m_widget, page, false, -1))
+        delete page;
+}
+
+void DashboardEditor::editPage() {
+    const int index = m_widget->pageStack()->currentIndex();
+    Node* page = pageAt(index);
+    if (page->isEmptyMobj())
+        return;
+    // The snapshot is taken before the dialog may write; it is dropped when the dialog is cancelled.
+    Snapshot before = snapshot();
+    PageDialog dialog(m_widget);
+    if (!dialog.editPage(page))
+        return;
+    m_undo.push_back(std::move(before));
+    m_redo.clear();
+    m_lastWhat.clear();
+    m_widget->changePageNum(index);
+}
+
+void DashboardEditor::deletePage() {
+    const int index = m_widget->pageStack()->currentIndex();
+    Node* page = pageAt(index);
+    if (index < 0 || page->isEmptyMobj()) {
+        prompt::critical(m_widget, tr("Delete page"), tr("No valid page!"));
+        return;
+    }
+    QString name = page->c(QStringLiteral("title"))->getString();
+    if (name.isEmpty())
+        name = QString::number(index);
+    if (!prompt::question(m_widget, tr("Delete page"), tr("Are you sure to remove page %1?").arg(name)))
+        return;
+    record(QStringLiteral("page.del"));
+    dashboard()->c(QStringLiteral("pages"))->remove(m_widget, Node::mIndex(index));
+}
+
+// ---- modules --------------------------------------------------------------------------------------
+
+void DashboardEditor::addModule() {
+    const int index = dashboard()->c(QStringLiteral("cur_page"))->getInt(-1);
+    Node* page = pageAt(index);
+    DashboardScene* scene = m_widget->scene(index);
+    if (page->isEmptyMobj() || !scene) {
+        prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
+        return;
+    }
+    Node* modules = page->c(QStringLiteral("modules"));
+    if (modules->isEmptyMobj()) {
+        page->insert(m_widget, QStringLiteral("modules"), true);
+        modules = page->c(QStringLiteral("modules"));
+    }
+    ModuleDialog dialog(m_widget);
+    Node* entry = dialog.newModule(modules);
+    if (!entry || entry->isEmptyMobj())
+        return;
+    const int i = scene->currentIndex();
+    const int position = i >= 0 ? i + 1 : -1;
+    record(QStringLiteral("module.add"));
+    if (!modules->insert(m_widget, entry, false, position)) {
+        delete entry;
+        return;
+    }
+    scene->addModule(entry, true);
+    if (i >= 0)
+        scene->relayoutFrom(i + 2);
+}
+
+void DashboardEditor::deleteModule() {
+    Node* dash = dashboard();
+    if (m_widget->mainStack()->currentIndex() == 0) {
+        const int pageIndex = dash->c(QStringLiteral("cur_page"))->getInt(-1);
+        Node* modules = pageAt(pageIndex)->c(QStringLiteral("modules"));
+        BaseModule* m = BaseModule::fromValue(dash->c(QStringLiteral("cur_module"))->get());
+        if (!m || modules->isEmptyMobj() || m->mobj()->pmobj() != modules) {
+            prompt::critical(m_widget, tr("xCustom Error"), tr("Please select a module!"));
+            return;
+        }
+        Node* entry = m->mobj();
+        QString name = entry->c(QStringLiteral("tag"))->getString();
+        if (!entry->c(QStringLiteral("tag"))->hasValue())
+            name = entry->c(QStringLiteral("key"))->getString();
+        if (!prompt::question(m_widget, tr("Delete module"),
+                              tr("Are you sure to remove module %1?").arg(name)))
+            return;
+        record(QStringLiteral("module.del"));
+        const int index = entry->indexInPmobj();
+        delete m;
+        modules->remove(m_widget, entry);
+        if (DashboardScene* scene = m_widget->scene(pageIndex))
+            scene->relayoutFrom(index);
+        return;
+    }
+
+    const QString table = dash->c(QStringLiteral("cur_table"))->getString();
+    const int page = qMax(0, m_widget->titleWidget()->num());
+    const int row = m_widget->tableWidget()->currentRow();
+    Node* entry =
+        row < 0 || table.isEmpty()
+            ? vexa::m().emptyMobj()
+            : dash->c(QStringLiteral("define"))->c(table)->c(page * DashboardWidget::TableRows + row);
+    if (entry->isEmptyMobj()) {
+        prompt::critical(m_widget, tr("xCustom Error"), tr("Please select an item in table!"));
+        return;
+    }
+    QString name = entry->c(QStringLiteral("tag"))->getString();
+    if (name.isEmpty())
+        name = entry->name();
+    if (!prompt::question(m_widget, tr("Delete item"), tr("Are you sure to remove item %1?").arg(name)))
+        return;
+    record(QStringLiteral("item.del"));
+    entry->pmobj()->remove(m_widget, entry);
+    m_widget->changePageNum(page);
+}
+
+void DashboardEditor::moveUp() {
+    DashboardScene* scene = m_widget->currentScene();
+    if (!scene) {
+        prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
+        return;
+    }
+    const int i = scene->currentIndex();
+    Node* modules = scene->modules();
+    if (i <= 0 || i >= modules->cmobjCount())
+        return;
+    Node* cur = modules->c(i);
+    Node* prev = modules->c(i - 1);
+    record(QStringLiteral("module.move"));
+    modules->reorder(m_widget, i, i - 1);
+    scene->place(cur, i - 1);
+    scene->place(prev, i);
+}
+
+void DashboardEditor::moveDown() {
+    DashboardScene* scene = m_widget->currentScene();
+    if (!scene) {
+        prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
+        return;
+    }
+    const int i = scene->currentIndex();
+    Node* modules = scene->modules();
+    if (i < 0 || i + 1 >= modules->cmobjCount())
+        return;
+    Node* cur = modules->c(i);
+    Node* next = modules->c(i + 1);
+    record(QStringLiteral("module.move"));
+    modules->reorder(m_widget, i, i + 1);
+    scene->place(next, i);
+    scene->place(cur, i + 1);
+}
+
+// ---- history --------------------------------------------------------------------------------------
+
+DashboardEditor::Snapshot DashboardEditor::snapshot() const {
+    auto snap = std::make_unique<Node>(QStringLiteral("snapshot"));
+    Node* dash = dashboard();
+    for (const QString& part : SnapshotParts)
+        snap->append(nullptr, part)->copyFrom(nullptr, dash->c(part), true, true);
+    return snap;
+}
+
+void DashboardEditor::record(const QString& what, const void* subject) {
+    if (m_restoring)
+        return;
+    // The keystrokes of one note are one step.
+    if (!what.isEmpty() && what == m_lastWhat && subject == m_lastSubject && what == QLatin1String("note"))
+        return;
+    m_lastWhat = what;
+    m_lastSubject = subject;
+    m_undo.push_back(snapshot());
+    if (int(m_undo.size()) > MaxHistory)
+        m_undo.erase(m_undo.begin());
+    m_redo.clear();
+}
+
+void DashboardEditor::clearHistory() {
+    m_undo.clear();
+    m_redo.clear();
+    m_lastWhat.clear();
+    m_lastSubject = nullptr;
+}
+
+void DashboardEditor::onReload() {
+    // A document opened (or opened again) starts a new history; a refused one leaves the open one's.
+    if (!m_restoring && m_widget->notice().isEmpty())
+        clearHistory();
+}
+
+bool DashboardEditor::undo() {
+    if (m_undo.empty() || m_widget->isLoading())
+        return false;
+    m_redo.push_back(snapshot());
+    Snapshot snap = std::move(m_undo.back());
+    m_undo.pop_back();
+    restore(std::move(snap));
+    return true;
+}
+
+bool DashboardEditor::redo() {
+    if (m_redo.empty() || m_widget->isLoading())
+        return false;
+    m_undo.push_back(snapshot());
+    Snapshot snap = std::move(m_redo.back());
+    m_redo.pop_back();
+    restore(std::move(snap));
+    return true;
+}
+
+void DashboardEditor::restore(Snapshot snap) {
+    m_restoring = true;
+    m_lastWhat.clear();
+    m_lastSubject = nullptr;
+    Node* dash = dashboard();
+    const int shown = m_widget->pageStack()->currentIndex();
+    for (const QString& part :
+         {QStringLiteral("define"), QStringLiteral("template"), QStringLiteral("logo")}) {
+        Node* own = dash->c(part);
+        own->clear(m_widget, true, false);
+        own->copyFrom(m_widget, snap->c(part), true, true);
+    }
+    Node* pages = dash->c(QStringLiteral("pages"));
+    pages->clear(m_widget, true, false);
+    Node* saved = snap->c(QStringLiteral("pages"));
+    // Each page that arrives gets its view and scene; the blocks come when every page is there.
+    while (saved->cmobjCount() > 0) {
+        Node* page = saved->take(m_widget, saved->c(0));
+        if (!pages->insert(m_widget, page, false, -1))
+            delete page;
+    }
+    for (int i = 0; i < m_widget->pageStack()->count(); ++i) {
+        if (DashboardScene* scene = m_widget->scene(i))
+            scene->reloadAll(true);
+    }
+    QStackedWidget* stack = m_widget->pageStack();
+    if (stack->count() > 0)
+        stack->setCurrentIndex(qBound(0, shown, stack->count() - 1));
+    if (m_widget->mainStack()->currentIndex() == 0)
+        m_widget->changePageNum(stack->currentIndex());
+    else
+        m_widget->changePageNum(qMax(0, m_widget->titleWidget()->num()));
+    m_restoring = false;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/core/ModuleObject.h>
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class BaseModule;
+class DashboardWidget;
+class MobjHandler;
+
+/*!
+ * The edit operations of the open document and its build, run when their trigger nodes under
+ * "xcustom.dashboard.trigger" change, so the menu, the dashboard's buttons and the terminal all reach them
+ * the same way. The dashboard widget is the parent of every dialog and box and the sender of every change.
+ *
+ * Every operation that changes the document records it first, so it can be undone ("edit.undo") and
+ * redone ("edit.redo"); the history is dropped when another document is opened.
+ */
+class XCUSTOM_EXPORT DashboardEditor : public QObject {
+    Q_OBJECT
+public:
+    /// The most edits kept for undo.
+    static constexpr int MaxHistory = 100;
+
+    explicit DashboardEditor(DashboardWidget* widget);
+    ~DashboardEditor() override;
+
+    /*!
+     * Saves the document, removes the older temporary modules beside it, writes the definitions module and
+     * asks the controller to reload its project. With \a silent no message follows a success; failures are
+     * always shown. False when the build failed or did not run (no document); lastError() says why.
+     */
+    bool build(bool silent);
+    QString lastError() const { return m_lastError; }
+
+    void addPage();
+    void editPage();
+    void deletePage();
+    void addModule();
+    void deleteModule();
+    void moveUp();
+    void moveDown();
+    bool undo();
+    bool redo();
+    bool canUndo() const { return !m_undo.empty(); }
+    bool canRedo() const { return !m_redo.empty(); }
+
+    /*!
+     * Keeps the document as it is now for undo; the edit follows. \a what and \a subject name the edit: a
+     * run of edits of the same kind on the same thing (the keystrokes of one note) is one step.
+     */
+    void record(const QString& what = QString(), const void* subject = nullptr);
+    /// Forgets every step.
+    void clearHistory();
+
+private:
+    using Snapshot = std::unique_ptr<vx::Node>;
+
+    vx::Node* dashboard() const;
+    vx::Node* pageAt(int index) const;
+    void fail(const QString& text);
+    bool reloadProject(QString* error);
+    Snapshot snapshot() const;
+    void restore(Snapshot snap);
+    void onBuildTrigger(vx::Node* node);
+    void onReload();
+
+    DashboardWidget* m_widget = nullptr;
+    MobjHandler* m_handler = nullptr;
+    std::vector<Snapshot> m_undo;
+    std::vector<Snapshot> m_redo;
+    QString m_lastWhat;
+    const void* m_lastSubject = nullptr;
+    QString m_lastError;
+    bool m_restoring = false;
+};

@@ -1,0 +1,173 @@
+#include <xcustom/Definitions.h>
+
+#include <vexax/Grammar.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+
+using vx::Node;
+
+const char* const Definitions::TemporaryPattern = "_xc_*";
+
+namespace {
+
+bool hasLineBreak(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+/// Every element of \a list is a finite number (an absent list is padded by the grammar).
+bool finiteNumbers(const Node* list) {
+    for (const Node* element : list->cmobjs()) {
+        bool ok = false;
+        const double value = element->get().toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Definitions::isControllerName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    return name.size() <= MaxNameLength && pattern.match(name).hasMatch();
+}
+
+QString Definitions::variableProblem(const QString& name, const QString& type, const QString& value) {
+    if (!isControllerName(name))
+        return tr("variable \"%1\": the controller reads only names of letters, digits and _ that start with "
+                  "a "
+                  "letter, at most %2 long")
+            .arg(name)
+            .arg(MaxNameLength);
+    const QString text = value.trimmed();
+    bool ok = true;
+    if (type == QLatin1String("int")) {
+        if (!text.isEmpty())
+            text.toInt(&ok);
+        if (!ok)
+            return tr("variable \"%1\": \"%2\" is not an int").arg(name, value);
+    } else if (type == QLatin1String("double")) {
+        const double number = text.isEmpty() ? 0.0 : text.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return tr("variable \"%1\": \"%2\" is not a double").arg(name, value);
+    } else if (type == QLatin1String("string")) {
+        if (value.contains(QLatin1Char('"')) || hasLineBreak(value))
+            return tr("variable \"%1\": a string cannot hold a double quote or a line break").arg(name);
+    } else if (hasLineBreak(value)) {
+        return tr("variable \"%1\": the value cannot hold a line break").arg(name);
+    }
+    return QString();
+}
+
+QString Definitions::pointProblem(const Node* point) {
+    const QString name = point->name();
+    if (!isControllerName(name + QStringLiteral("_p")))
+        return tr("point \"%1\": the controller reads only names of letters, digits and _ that start with a "
+                  "letter, at most %2 long with _p or _j added")
+            .arg(name)
+            .arg(MaxNameLength);
+    for (const char* list : {"trans", "rot", "near"}) {
+        if (!finiteNumbers(point->c(QLatin1String(list))))
+            return tr("point \"%1\": %2 holds something that is not a number").arg(name, QLatin1String(list));
+    }
+    return QString();
+}
+
+QStringList Definitions::problems(const Node* define) {
+    QStringList lines;
+    for (const Node* var : define->c(QStringLiteral("var"))->cmobjs()) {
+        QString problem = variableProblem(var->name(), var->c(QStringLiteral("type"))->getString(),
+                                          var->c(QStringLiteral("value"))->getString());
+        if (problem.isEmpty() && hasLineBreak(var->c(QStringLiteral("tag"))->getString()))
+            problem = tr("variable \"%1\": the note cannot hold a line break").arg(var->name());
+        if (!problem.isEmpty())
+            lines.append(problem);
+    }
+    for (const Node* point : define->c(QStringLiteral("point"))->cmobjs()) {
+        QString problem = pointProblem(point);
+        if (problem.isEmpty() && hasLineBreak(point->c(QStringLiteral("tag"))->getString()))
+            problem = tr("point \"%1\": the note cannot hold a line break").arg(point->name());
+        if (!problem.isEmpty())
+            lines.append(problem);
+    }
+    return lines;
+}
+
+QString Definitions::fileName(const QString& documentPath) {
+    return QStringLiteral("_xcdef_") + QFileInfo(documentPath).baseName() + QStringLiteral(".mod");
+}
+
+QString Definitions::moduleText(Node* define, const QString& baseName, QObject* sender, QStringList* errors) {
+    QString text = QStringLiteral("MODULE %1_module\n").arg(QStringLiteral("_xcdef_") + baseName);
+    Node err;
+    auto compile = [&](Node* entry, const QString& declared) {
+        const QString declaration = vx::grammar::compile(entry, &err);
+        if (declaration.isEmpty() || err.hasValue()) {
+            if (errors) {
+                const QString reason = err.getString();
+                errors->append(reason.isEmpty()
+                                   ? tr("%1: the controller language has no type \"%2\"")
+                                         .arg(declared, entry->c(QStringLiteral("type"))->getString())
+                                   : tr("%1: %2").arg(declared, reason));
+            }
+            return;
+        }
+        text += declaration;
+    };
+    for (Node* var : define->c(QStringLiteral("var"))->cmobjs()) {
+        var->set(sender, QStringLiteral("define.name"), var->name(), true);
+        compile(var, var->name());
+    }
+    for (Node* point : define->c(QStringLiteral("point"))->cmobjs()) {
+        for (const char* kind : {"cart", "joint"}) {
+            const QString declared =
+                point->name() + (kind[0] == 'c' ? QStringLiteral("_p") : QStringLiteral("_j"));
+            point->set(sender, QStringLiteral("type"), QLatin1String(kind), true);
+            point->set(sender, QStringLiteral("define.name"), declared, true);
+            compile(point, declared);
+        }
+    }
+    text += QStringLiteral("ENDMODULE");
+    return text;
+}
+
+bool Definitions::removeTemporaries(const QString& folder, QStringList* failed) {
+    QDir dir(folder);
+    // Regular files only: a link is never followed out of the folder, nor removed.
+    const QFileInfoList files =
+        dir.entryInfoList({QLatin1String(TemporaryPattern)},
+                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::CaseSensitive);
+    bool all = true;
+    for (const QFileInfo& file : files) {
+        if (file.isSymLink() || !file.isFile())
+            continue;
+        if (!QFile::remove(file.absoluteFilePath())) {
+            all = false;
+            if (failed)
+                failed->append(file.fileName());
+        }
+    }
+    return all;
+}
+
+bool Definitions::writeFile(const QString& path, const QString& text, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}

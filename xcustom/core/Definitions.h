@@ -1,0 +1,48 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/core/ModuleObject.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+
+/*!
+ * The document's definitions as the controller reads them: the names it accepts, the values that fit their
+ * types, and the definitions module a build writes beside the document ("_xcdef_<base>.mod"), which declares
+ * every variable and every point (twice: <name>_p as a Cartesian target, <name>_j as a joint target).
+ */
+class XCUSTOM_EXPORT Definitions {
+    Q_DECLARE_TR_FUNCTIONS(Definitions)
+public:
+    /// The longest name the controller language takes.
+    static constexpr int MaxNameLength = 32;
+    /// What a build removes beside the document before it writes: the dashboard's older temporary modules.
+    static const char* const TemporaryPattern;
+
+    /// A name of the controller language: ASCII letters, digits and '_', starting with a letter, at most
+    /// MaxNameLength characters.
+    static bool isControllerName(const QString& name);
+    /// Why the variable \a name of \a type with \a value cannot be declared; empty when it can.
+    static QString variableProblem(const QString& name, const QString& type, const QString& value);
+    /// Why the point \a name cannot be declared (its names with "_p" and "_j", its numbers); empty when it
+    /// can.
+    static QString pointProblem(const vx::Node* point);
+    /// One line per variable or point of \a define the controller could not read (the note on each too).
+    static QStringList problems(const vx::Node* define);
+
+    /// "_xcdef_" + the file name of \a documentPath up to its first '.' + ".mod".
+    static QString fileName(const QString& documentPath);
+    /*!
+     * The definitions module text for \a define. Sets each variable's "define.name" and each point's
+     * "type" and "define.name" on the way (\a sender as changer), as they are compiled. \a errors gets one
+     * line per entry the grammar could not write.
+     */
+    static QString moduleText(vx::Node* define, const QString& baseName, QObject* sender,
+                              QStringList* errors);
+    /// Deletes the regular files of \a folder named by TemporaryPattern (links are left alone); \a failed
+    /// gets the names that stayed. True when none stayed.
+    static bool removeTemporaries(const QString& folder, QStringList* failed);
+    /// Writes \a text into \a path atomically (UTF-8); \a error gets the reason of a failure.
+    static bool writeFile(const QString& path, const QString& text, QString* error);
+};

@@ -1,0 +1,120 @@
+#include <xcustom/GraphicsWidget.h>
+
+#include <xcustom/BaseModule.h>
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using vx::Node;
+
+const char* const GraphicsWidget::BackgroundPath = "graphics.bkg.brush";
+const char* const GraphicsWidget::LinePath = "graphics.line.pen.color";
+const char* const GraphicsWidget::TextPath = "graphics.text.pen.color";
+
+namespace {
+
+constexpr int ButtonCount = 3;
+
+} // namespace
+
+GraphicsWidget::GraphicsWidget(BaseModule* module, QWidget* parent)
+    : QWidget(parent)
+    , m_module(module) {
+    setObjectName(QStringLiteral("GraphicsWidget"));
+    resize(263, 397);
+    setWindowTitle(tr("Form"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("verticalLayout_2"));
+    auto* groupBox = new QGroupBox(tr("Module"), this);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    auto* form = new QFormLayout(groupBox);
+    form->setObjectName(QStringLiteral("formLayout"));
+    auto row = [groupBox, form](const char* labelName, const QString& text, const char* editName) {
+        auto* label = new QLabel(text, groupBox);
+        label->setObjectName(QLatin1String(labelName));
+        auto* edit = new QLineEdit(groupBox);
+        edit->setObjectName(QLatin1String(editName));
+        form->addRow(label, edit);
+        return edit;
+    };
+    m_edtModuleBackground = row("label_2", tr("Background"), "edtModuleBackground");
+    m_edtModuleLine = row("label_3", tr("Line"), "edtModuleLine");
+    m_edtModuleText = row("label_4", tr("Text"), "edtModuleText");
+    outer->addWidget(groupBox);
+
+    auto* groupBox2 = new QGroupBox(tr("Buttons"), this);
+    groupBox2->setObjectName(QStringLiteral("groupBox_2"));
+    auto* buttonsLayout = new QVBoxLayout(groupBox2);
+    buttonsLayout->setObjectName(QStringLiteral("verticalLayout"));
+    for (int i = 0; i < ButtonCount; ++i) {
+        m_chbBtn[i] = new QCheckBox(QString::number(i), groupBox2);
+        m_chbBtn[i]->setObjectName(QStringLiteral("chbBtn%1").arg(i));
+        buttonsLayout->addWidget(m_chbBtn[i]);
+    }
+    outer->addWidget(groupBox2);
+    outer->addItem(new QSpacerItem(20, 134, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_btnSave = new QPushButton(tr("Save"), this);
+    m_btnSave->setObjectName(QStringLiteral("btnSave"));
+    outer->addWidget(m_btnSave);
+
+    if (m_module) {
+        const XNode& graphics = m_module->graphics();
+        m_edtModuleBackground->setText(graphics.at(QLatin1String(BackgroundPath)).getString());
+        m_edtModuleLine->setText(graphics.at(QLatin1String(LinePath)).getString());
+        m_edtModuleText->setText(graphics.at(QLatin1String(TextPath)).getString());
+        for (int i = 0; i < ButtonCount; ++i) {
+            Node* button = m_module->buttonNode(i);
+            m_chbBtn[i]->setVisible(!button->isEmptyMobj());
+            m_chbBtn[i]->setChecked(button->c(QStringLiteral("enable"))->getBool(true));
+        }
+    } else {
+        for (QCheckBox* box : m_chbBtn)
+            box->hide();
+    }
+    connect(m_btnSave, &QPushButton::clicked, this, &GraphicsWidget::save);
+}
+
+GraphicsWidget::~GraphicsWidget() = default;
+
+QCheckBox* GraphicsWidget::buttonBox(int i) const {
+    return i >= 0 && i < ButtonCount ? m_chbBtn[i] : nullptr;
+}
+
+void GraphicsWidget::save() {
+    if (!m_module)
+        return;
+    const XNode& graphics = m_module->graphics();
+    struct Field {
+        const char* path;
+        QLineEdit* edit;
+    };
+    QList<Field> changed;
+    for (const Field& field : {Field{BackgroundPath, m_edtModuleBackground}, Field{LinePath, m_edtModuleLine},
+                               Field{TextPath, m_edtModuleText}}) {
+        if (field.edit->text() != graphics.at(QLatin1String(field.path)).getString())
+            changed.append(field);
+    }
+    QList<int> toggled;
+    for (int i = 0; i < ButtonCount; ++i) {
+        // Hidden while its widget is not shown counts too: isHidden() is the box's own state.
+        if (!m_chbBtn[i]->isHidden() &&
+            m_module->buttonNode(i)->c(QStringLiteral("enable"))->getBool(true) != m_chbBtn[i]->isChecked())
+            toggled.append(i);
+    }
+    if (changed.isEmpty() && toggled.isEmpty())
+        return; // nothing differs: the entry stays exactly as it was
+    emit aboutToSave();
+    Node* own = graphics.data();
+    for (const Field& field : changed)
+        own->set(this, QLatin1String(field.path), field.edit->text(), true);
+    for (int i : toggled)
+        m_module->buttonNode(i)->set(this, QStringLiteral("enable"), m_chbBtn[i]->isChecked(), true);
+    m_module->refresh();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <QWidget>
+
+class BaseModule;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+/*!
+ * The Graphics tab: the block's background, line and text colours and which of its buttons show. The
+ * colours are read through the kind's template; a save writes only what differs from what is read, so an
+ * entry never takes copies of its template's values.
+ */
+class XCUSTOM_EXPORT GraphicsWidget : public QWidget {
+    Q_OBJECT
+public:
+    /// The colour fields' paths below the entry's "_p" (and the template's).
+    static const char* const BackgroundPath;
+    static const char* const LinePath;
+    static const char* const TextPath;
+
+    GraphicsWidget(BaseModule* module, QWidget* parent = nullptr);
+    ~GraphicsWidget() override;
+
+    BaseModule* module() const { return m_module; }
+    QLineEdit* backgroundEdit() const { return m_edtModuleBackground; }
+    QLineEdit* lineEdit() const { return m_edtModuleLine; }
+    QLineEdit* textEdit() const { return m_edtModuleText; }
+    QCheckBox* buttonBox(int i) const;
+    QPushButton* saveButton() const { return m_btnSave; }
+
+signals:
+    /// save() is about to write into the entry.
+    void aboutToSave();
+
+private slots:
+    void save();
+
+private:
+    BaseModule* m_module = nullptr;
+    QLineEdit* m_edtModuleBackground = nullptr;
+    QLineEdit* m_edtModuleLine = nullptr;
+    QLineEdit* m_edtModuleText = nullptr;
+    QCheckBox* m_chbBtn[3] = {nullptr, nullptr, nullptr};
+    QPushButton* m_btnSave = nullptr;
+};

@@ -1,0 +1,78 @@
+#include <xcustom/ModuleDialog.h>
+
+#include <xcustom/Prompt.h>
+
+#include <vexa/core/ModuleManager.h>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using vx::Node;
+
+ModuleDialog::ModuleDialog(QWidget* parent)
+    : QDialog(parent)
+    , m_templates(vexa::m(QStringLiteral("xcustom.default.template"))) {
+    setObjectName(QStringLiteral("ModuleDialog"));
+    resize(245, 171);
+    setWindowTitle(tr("编辑模块"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->addItem(new QSpacerItem(20, 11, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* grid = new QGridLayout();
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    auto* label = new QLabel(tr("类型"), this);
+    label->setObjectName(QStringLiteral("label"));
+    grid->addWidget(label, 0, 0);
+    m_cmbName = new QComboBox(this);
+    m_cmbName->setObjectName(QStringLiteral("cmbName"));
+    grid->addWidget(m_cmbName, 0, 1);
+    auto* label2 = new QLabel(tr("注释"), this);
+    label2->setObjectName(QStringLiteral("label_2"));
+    grid->addWidget(label2, 1, 0);
+    m_edtName = new QLineEdit(this);
+    m_edtName->setObjectName(QStringLiteral("edtName"));
+    grid->addWidget(m_edtName, 1, 1);
+    layout->addLayout(grid);
+    layout->addItem(new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* buttons = new QHBoxLayout();
+    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_btnOk = new QPushButton(tr("Ok"), this);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    buttons->addWidget(m_btnOk);
+    m_btnCancel = new QPushButton(tr("Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(m_btnCancel);
+    layout->addLayout(buttons);
+
+    // A list view, so the style sheet's item rules reach the drop-down.
+    m_cmbName->setView(new QListView(m_cmbName));
+    connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cmbName, &QComboBox::currentTextChanged, this, &ModuleDialog::changeName);
+    m_cmbName->addItems(m_templates->cmobjNames());
+}
+
+ModuleDialog::~ModuleDialog() = default;
+
+void ModuleDialog::changeName(QString type) {
+    m_edtName->setText(m_templates->c(type)->c(QStringLiteral("tag"))->getString());
+}
+
+Node* ModuleDialog::newModule(Node* modules) {
+    if (xcustom::prompt::exec(this) != QDialog::Accepted || m_cmbName->currentText().isEmpty())
+        return vexa::m().emptyMobj();
+    auto* entry =
+        new Node(modules ? modules->generateId(QStringLiteral("module")) : QStringLiteral("module0"));
+    entry->set(this, QStringLiteral("key"), m_cmbName->currentText(), true);
+    entry->set(this, QStringLiteral("tag"), m_edtName->text(), true);
+    Node* param = entry->append(this, QStringLiteral("param"));
+    param->copyFrom(this, m_templates->c(m_cmbName->currentText())->c(QStringLiteral("param")), true, false);
+    return entry;
+}

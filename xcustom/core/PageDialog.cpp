@@ -1,0 +1,66 @@
+#include <xcustom/PageDialog.h>
+
+#include <xcustom/Prompt.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using vx::Node;
+
+PageDialog::PageDialog(QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("PageDialog"));
+    resize(225, 134);
+    setWindowTitle(tr("Form"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->addItem(new QSpacerItem(20, 23, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setObjectName(QStringLiteral("horizontalLayout"));
+    auto* label = new QLabel(tr("标题"), this);
+    label->setObjectName(QStringLiteral("label"));
+    titleRow->addWidget(label);
+    m_edtTitle = new QLineEdit(this);
+    m_edtTitle->setObjectName(QStringLiteral("edtTitle"));
+    titleRow->addWidget(m_edtTitle);
+    layout->addLayout(titleRow);
+    layout->addItem(new QSpacerItem(20, 23, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* buttons = new QHBoxLayout();
+    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_btnOk = new QPushButton(tr("Ok"), this);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    buttons->addWidget(m_btnOk);
+    m_btnCancel = new QPushButton(tr("Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(m_btnCancel);
+    layout->addLayout(buttons);
+
+    connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+PageDialog::~PageDialog() = default;
+
+Node* PageDialog::newPage(Node* pages) {
+    if (xcustom::prompt::exec(this) != QDialog::Accepted)
+        return nullptr;
+    auto* page = new Node(pages ? pages->generateId(QStringLiteral("page")) : QStringLiteral("page0"));
+    if (!m_edtTitle->text().isEmpty())
+        page->set(this, QStringLiteral("title"), m_edtTitle->text(), true);
+    page->insert(this, QStringLiteral("modules"), true);
+    return page;
+}
+
+Node* PageDialog::editPage(Node* page) {
+    if (!page || page->isEmptyMobj())
+        return nullptr;
+    m_edtTitle->setText(page->c(QStringLiteral("title"))->getString());
+    if (xcustom::prompt::exec(this) != QDialog::Accepted)
+        return nullptr;
+    page->set(this, QStringLiteral("title"), m_edtTitle->text(), true);
+    return page;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/core/ModuleObject.h>
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+/// The title of a new or an existing page, asked modally by the page operations.
+class XCUSTOM_EXPORT PageDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PageDialog(QWidget* parent = nullptr);
+    ~PageDialog() override;
+
+    /// A new, unattached page entry for \a pages (the caller owns it), or null when cancelled.
+    vx::Node* newPage(vx::Node* pages);
+    /// \a page with its title changed (also to an empty one), or null when cancelled.
+    vx::Node* editPage(vx::Node* page);
+
+    QLineEdit* titleEdit() const { return m_edtTitle; }
+    QPushButton* okButton() const { return m_btnOk; }
+    QPushButton* cancelButton() const { return m_btnCancel; }
+
+private:
+    QLineEdit* m_edtTitle = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+};

@@ -1,0 +1,177 @@
+#include <xcustom/VarDialog.h>
+
+#include <xcustom/Definitions.h>
+#include <xcustom/Prompt.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexax/XService.h>
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using vx::Node;
+
+VarDialog::VarDialog(bool editableName, const QString& name, QWidget* parent)
+    : BaseUniqueDialog(parent)
+    , m_vars(vexa::m(QStringLiteral("xcustom.dashboard.define.var")))
+    , m_isNew(name.isEmpty())
+    , m_editableName(editableName) {
+    buildForm();
+    if (m_isNew) {
+        int i = 0;
+        while (m_vars->hasCmobj(QStringLiteral("var%1").arg(i)))
+            ++i;
+        m_proposed = QStringLiteral("var%1").arg(i);
+        m_free = std::make_unique<Node>(m_proposed);
+        m_node = m_free.get();
+    } else if (m_vars->hasCmobj(name)) {
+        m_node = m_vars->c(name);
+    } else {
+        m_free = std::make_unique<Node>(name);
+        m_node = m_free.get();
+        if (XService* service = xservice())
+            service->getAt(this, QStringLiteral("data.var"), name, m_node);
+    }
+
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        combo->setView(new QListView(combo));
+    m_edtName->setVisible(m_editableName);
+    m_lblName->setVisible(!m_editableName);
+    m_edtName->setText(m_node->name());
+    m_lblName->setText(m_node->name());
+    m_edtTag->setText(m_node->c(QStringLiteral("tag"))->getString());
+    const int type = m_cmbType->findData(m_node->c(QStringLiteral("type"))->getString(QStringLiteral("int")));
+    m_cmbType->setCurrentIndex(qMax(0, type));
+    m_edtValue->setText(m_node->c(QStringLiteral("value"))->getString());
+
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_btnOk, &QPushButton::clicked, this, &VarDialog::work);
+}
+
+VarDialog::~VarDialog() = default;
+
+void VarDialog::buildForm() {
+    setObjectName(QStringLiteral("VarDialog"));
+    resize(401, 300);
+    setWindowTitle(tr("Update Variable"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    auto* grid = new QGridLayout();
+    grid->setObjectName(QStringLiteral("gridLayout_2"));
+    auto icon = [this](const char* name, const char* image) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setPixmap(QPixmap(QStringLiteral(":/xcustom/images/%1.png").arg(QLatin1String(image))));
+        label->setScaledContents(true);
+        label->setMaximumSize(24, 24);
+        return label;
+    };
+    grid->addWidget(icon("label", "parameter"), 0, 0);
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setObjectName(QStringLiteral("horizontalLayout_2"));
+    m_lblName = new QLabel(tr("TextLabel"), this);
+    m_lblName->setObjectName(QStringLiteral("lblName"));
+    nameRow->addWidget(m_lblName);
+    m_edtName = new QLineEdit(this);
+    m_edtName->setObjectName(QStringLiteral("edtName"));
+    nameRow->addWidget(m_edtName);
+    grid->addLayout(nameRow, 0, 1);
+    grid->addWidget(icon("label_2", "note"), 1, 0);
+    m_edtTag = new QLineEdit(this);
+    m_edtTag->setObjectName(QStringLiteral("edtTag"));
+    grid->addWidget(m_edtTag, 1, 1);
+    layout->addLayout(grid);
+
+    auto* groupBox = new QGroupBox(tr("Definitions"), this);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    auto* form = new QFormLayout(groupBox);
+    form->setObjectName(QStringLiteral("formLayout"));
+    auto* label3 = new QLabel(tr("Type"), groupBox);
+    label3->setObjectName(QStringLiteral("label_3"));
+    m_cmbType = new QComboBox(groupBox);
+    m_cmbType->setObjectName(QStringLiteral("cmbType"));
+    m_cmbType->addItem(tr("int"), QStringLiteral("int"));
+    m_cmbType->addItem(tr("double"), QStringLiteral("double"));
+    m_cmbType->addItem(tr("string"), QStringLiteral("string"));
+    form->addRow(label3, m_cmbType);
+    auto* label4 = new QLabel(tr("Value"), groupBox);
+    label4->setObjectName(QStringLiteral("label_4"));
+    m_edtValue = new QLineEdit(groupBox);
+    m_edtValue->setObjectName(QStringLiteral("edtValue"));
+    form->addRow(label4, m_edtValue);
+    layout->addWidget(groupBox);
+    layout->addItem(new QSpacerItem(307, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_btnOk = new QPushButton(tr("Ok"), this);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnOk->setMinimumWidth(108);
+    buttons->addWidget(m_btnOk);
+    m_btnCancel = new QPushButton(tr("Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel->setMinimumWidth(108);
+    buttons->addWidget(m_btnCancel);
+    layout->addLayout(buttons);
+}
+
+void VarDialog::refuse(const QString& text) {
+    xcustom::prompt::critical(this, tr("Var Error"), text);
+}
+
+void VarDialog::work() {
+    const QString name = m_isNew && m_editableName ? m_edtName->text().trimmed() : m_node->name();
+    const QString type = m_cmbType->currentData().toString();
+    // Refused before anything is written: the document keeps what it had.
+    const QString problem = Definitions::variableProblem(name, type, m_edtValue->text());
+    if (!problem.isEmpty()) {
+        refuse(problem);
+        return;
+    }
+    if (m_isNew && name != m_proposed && m_vars->hasCmobj(name)) {
+        refuse(tr("Var name exists!"));
+        return;
+    }
+
+    m_node->set(this, QStringLiteral("tag"), m_edtTag->text(), true);
+    m_node->set(this, QStringLiteral("type"), type, true);
+    m_node->set(this, QStringLiteral("value"), m_edtValue->text(), true);
+
+    if (m_isNew) {
+        if (name == m_proposed) {
+            Node* free = m_free.release();
+            if (!m_vars->insert(this, free, false, -1)) {
+                m_free.reset(free); // the proposed name was taken meanwhile
+                refuse(tr("Var name exists!"));
+                return;
+            }
+        } else {
+            Node* entry = m_vars->append(this, name);
+            entry->copyFrom(this, m_free.get(), true, false);
+            m_free.reset();
+            m_node = entry;
+        }
+        m_isNew = false;
+    } else if (m_free) {
+        // A controller variable: it goes back to the controller, not into the document.
+        m_node->set(this, QStringLiteral("name"), m_node->name(), true);
+        XService* service = xservice();
+        Node* answer =
+            service ? service->set(this, QStringLiteral("data.var"), m_node->name(), m_node) : nullptr;
+        const int code = answer ? answer->getInt(0) : XService::TimeoutCode;
+        if (!answer || code < 0) {
+            refuse(tr("The controller did not take %1 (%2)").arg(m_node->name()).arg(code));
+            return;
+        }
+    }
+    accept();
+}
