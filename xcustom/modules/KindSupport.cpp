@@ -45,7 +45,9 @@ XService* service() {
 }
 
 bool failed(const Node* answer) {
-    return !answer || answer->getInt(0) < 0;
+    // An answer that holds nothing at all is no answer: a sub-key the controller does not know comes back
+    // as an error on its parent key, and leaves the node waiting for it empty.
+    return !answer || answer->getInt(0) < 0 || (!answer->hasValue() && answer->cmobjCount() == 0);
 }
 
 QString documentPath() {

@@ -24,7 +24,8 @@ XCUSTOM_EXPORT QString qtr(const char* source);
 XCUSTOM_EXPORT QWidget* dashboardWidget();
 /// The controller's service client, or null.
 XCUSTOM_EXPORT XService* service();
-/// Whether a service answer tells a failure: a negative value (refused, unknown, timed out).
+/// Whether a service answer tells a failure: a negative value (refused, unknown, timed out) or nothing at
+/// all.
 XCUSTOM_EXPORT bool failed(const vx::Node* answer);
 /// The file the dashboard has open ("xcustom.dashboard.trigger.reload").
 XCUSTOM_EXPORT QString documentPath();
