@@ -6,13 +6,18 @@
 #include <xcustom/DashboardModule.h>
 #include <xcustom/Factories.h>
 #include <xcustom/GroupModule.h>
+#include <xcustom/IoMcWidget.h>
 #include <xcustom/IoModule.h>
+#include <xcustom/MoveMcWidget.h>
 #include <xcustom/MoveModule.h>
 #include <xcustom/Operation.h>
+#include <xcustom/PPSetMcWidget.h>
 #include <xcustom/PPSetModule.h>
 #include <xcustom/PalletModule.h>
 #include <xcustom/ScriptModule.h>
+#include <xcustom/TestRunMcWidget.h>
 #include <xcustom/TestRunModule.h>
+#include <xcustom/VarMcWidget.h>
 #include <xcustom/VarModule.h>
 #include <xcustom/XCustom.h>
 
@@ -24,19 +29,16 @@ namespace {
 constexpr int PluginApi = 11;
 
 using xcustom::configWidgetFactory;
+using xcustom::createConfigWidget;
 using xcustom::createModule;
 using xcustom::moduleFactory;
-
-/// A kind whose configuration form is still to come: its key keeps its place, the frame falls back to
-/// the Graphics tab.
-constexpr xcustom::ConfigWidgetCreator NoForm = nullptr;
 
 const zuno::Registrar registration([] {
     zuno::registerBModule<Operation>("xcustom.operation");
 
     moduleFactory().regist(QStringLiteral("comment"), &createModule<CommentModule>);
-    configWidgetFactory().regist(QStringLiteral("io"), NoForm);
-    configWidgetFactory().regist(QStringLiteral("move"), NoForm);
+    configWidgetFactory().regist(QStringLiteral("io"), &createConfigWidget<IoMcWidget>);
+    configWidgetFactory().regist(QStringLiteral("move"), &createConfigWidget<MoveMcWidget>);
 
     zuno::registerBModule<DashboardModule>("xcustom.dashboard");
 
@@ -45,12 +47,12 @@ const zuno::Registrar registration([] {
     moduleFactory().regist(QStringLiteral("io"), &createModule<IoModule>);
     moduleFactory().regist(QStringLiteral("move"), &createModule<MoveModule>);
     moduleFactory().regist(QStringLiteral("pallet"), &createModule<PalletModule>);
-    configWidgetFactory().regist(QStringLiteral("ppset"), NoForm);
+    configWidgetFactory().regist(QStringLiteral("ppset"), &createConfigWidget<PPSetMcWidget>);
     moduleFactory().regist(QStringLiteral("ppset"), &createModule<PPSetModule>);
     moduleFactory().regist(QStringLiteral("script"), &createModule<ScriptModule>);
-    configWidgetFactory().regist(QStringLiteral("testrun"), NoForm);
+    configWidgetFactory().regist(QStringLiteral("testrun"), &createConfigWidget<TestRunMcWidget>);
     moduleFactory().regist(QStringLiteral("testrun"), &createModule<TestRunModule>);
-    configWidgetFactory().regist(QStringLiteral("var"), NoForm);
+    configWidgetFactory().regist(QStringLiteral("var"), &createConfigWidget<VarMcWidget>);
     moduleFactory().regist(QStringLiteral("var"), &createModule<VarModule>);
 
     zuno::registerBModule<XCustom>("xcustom");

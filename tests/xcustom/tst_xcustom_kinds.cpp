@@ -3,14 +3,28 @@
 #include "XCustomFixture.h"
 
 #include <xcustom/Factories.h>
+#include <xcustom/IoMcWidget.h>
 #include <xcustom/KindSupport.h>
+#include <xcustom/MoveMcWidget.h>
 #include <xcustom/MoveModule.h>
+#include <xcustom/MoveToDialog.h>
+#include <xcustom/PPSetMcWidget.h>
 #include <xcustom/PostureShape.h>
 #include <xcustom/RefreshPostureDialog.h>
+#include <xcustom/TestRunMcWidget.h>
+#include <xcustom/VarMcWidget.h>
 #include <xcustom/VarModule.h>
 
 #include <vexa/core/VersionManager.h>
 #include <vexax/Calc.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -54,6 +68,13 @@ private slots:
     void postureShape_data();
     void postureShape();
     void newPointNames();
+    void moveForm();
+    void ioFormKeepsItsSignalWithoutController();
+    void varForm();
+    void ppsetFormOfALine();
+    void testRunFormClampsOverride();
+    void moveToModule_data();
+    void moveToModule();
 
 private:
     QTemporaryDir m_dir;
@@ -285,6 +306,130 @@ void TestXCustomKinds::newPointNames() {
     QCOMPARE(RefreshPostureDialog::freePointName(), QStringLiteral("p2"));
     for (const QString& name : added)
         points->remove(nullptr, name);
+}
+
+void TestXCustomKinds::moveForm() {
+    std::unique_ptr<Node> entry = entryOf("move", QString(), R"({"type":"l","motion":{"speed":1234,"zone":0},
+                                                              "waypoints":[{"name":"typed"}]})");
+    auto item = itemOf(entry.get());
+    MoveMcWidget form(item.get());
+    form.load();
+    auto* speed = form.findChild<QComboBox*>(QStringLiteral("cmbSpeed"));
+    QCOMPARE(speed->currentIndex(), -1);
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbZone"))->currentText(), form.tr("fine"));
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbPointName"))->currentText(),
+             QStringLiteral("typed"));
+
+    form.findChild<QRadioButton*>(QStringLiteral("rdbOffsetXyz"))->setChecked(true);
+    form.findChild<QLineEdit*>(QStringLiteral("edtOffsetX"))->setText(QStringLiteral("10"));
+    form.save();
+    Node* w = entry->r(QStringLiteral("param.waypoints.#0"));
+    QCOMPARE(entry->r(QStringLiteral("param.motion.speed"))->getInt(), 0); // the empty speed text
+    QCOMPARE(entry->r(QStringLiteral("param.motion.zone"))->getInt(), 0);
+    QCOMPARE(w->r(QStringLiteral("offs.trans.#0"))->getString(), QStringLiteral("10"));
+    QVERIFY(w->r(QStringLiteral("offs.rot"))->isEmptyMobj());
+    QCOMPARE(w->c(QStringLiteral("name"))->getString(), QStringLiteral("typed"));
+
+    form.findChild<QRadioButton*>(QStringLiteral("rdbOffsetNone"))->setChecked(true);
+    form.save();
+    QVERIFY(w->c(QStringLiteral("offs"))->isEmptyMobj());
+}
+
+void TestXCustomKinds::ioFormKeepsItsSignalWithoutController() {
+    // No controller: the list of signals is empty.
+    std::unique_ptr<Node> entry = entryOf("io", QString(), R"({"name":"do7","value":1})");
+    auto item = itemOf(entry.get());
+    IoMcWidget form(item.get());
+    form.load();
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbName"))->count(), 0);
+    form.save();
+    QCOMPARE(entry->r(QStringLiteral("param.name"))->getString(), QStringLiteral("do7"));
+    QCOMPARE(entry->r(QStringLiteral("param.value"))->getInt(), 1);
+}
+
+void TestXCustomKinds::varForm() {
+    std::unique_ptr<Node> entry = entryOf("var", QString(), R"({"name":"typed","step":0.00005,"equals":""})");
+    auto item = itemOf(entry.get());
+    VarMcWidget form(item.get());
+    form.load();
+    QVERIFY(!form.findChild<QCheckBox*>(QStringLiteral("chbStep"))->isChecked());
+    QVERIFY(!form.findChild<QCheckBox*>(QStringLiteral("chbEquals"))->isChecked());
+    form.save();
+    QCOMPARE(entry->r(QStringLiteral("param.step"))->get(), QVariant(0.0));
+    QCOMPARE(entry->r(QStringLiteral("param.name"))->getString(), QStringLiteral("typed"));
+    item->refreshState();
+    QVERIFY(!entry->r(QStringLiteral("_p.graphics.buttons.#0.enable"))->getBool());
+}
+
+void TestXCustomKinds::ppsetFormOfALine() {
+    std::unique_ptr<Node> entry =
+        entryOf("ppset", QString(), R"({"type":"Line","routine":{"path":"a.mod","line":3}})");
+    auto item = itemOf(entry.get());
+    PPSetMcWidget form(item.get());
+    form.load();
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbType"))->currentIndex(), -1);
+    for (const char* field : {"cmbPath", "cmbFunc", "spbLine"})
+        QVERIFY2(form.findChild<QWidget*>(QLatin1String(field))->isHidden(), field);
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbPath"))->currentText(), QStringLiteral("a.mod"));
+}
+
+void TestXCustomKinds::testRunFormClampsOverride() {
+    std::unique_ptr<Node> entry = entryOf("testrun", QString(), R"({"override":0})");
+    auto item = itemOf(entry.get());
+    TestRunMcWidget form(item.get());
+    form.load();
+    QCOMPARE(entry->r(QStringLiteral("param.override"))->getInt(), 1);
+}
+
+void TestXCustomKinds::moveToModule_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QString>("moveLine");
+
+    QTest::newRow("cartesian with XYZ") << "l"
+                                        << "rdbOffsetXyz"
+                                        << "MoveL Offs(tmp,10,0,5),v100,fine,\n";
+    QTest::newRow("cartesian with XYZ + ABC") << "l"
+                                              << "rdbOffsetXyzAbc"
+                                              << "MoveL Reltool(tmp,10,0,5,0,0,90),v100,fine,\n";
+    QTest::newRow("joint ignores the offset") << "j"
+                                              << "rdbOffsetXyz"
+                                              << "MoveAbsJ tmp,v100,fine,\n";
+}
+
+void TestXCustomKinds::moveToModule() {
+    QFETCH(QString, type);
+    QFETCH(QString, offset);
+    QFETCH(QString, moveLine);
+
+    MorlanGrammar grammar;
+    vx::grammar::setActiveGrammar(&grammar);
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    Node* point = points->append(nullptr, QStringLiteral("kinds_pt"));
+    point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"trans":[0.5,0,0.6],"rot":[0,0,0],
+                                                              "conf":[0,0,0,0],"near":[0,0,0,0,0,0]})")
+                                       .object());
+    Node param(QStringLiteral("param"));
+    param.set(nullptr, QStringLiteral("type"), type, true);
+    param.set(nullptr, QStringLiteral("motion.speed"), 100, true);
+    {
+        MoveToDialog dialog(&param, QStringLiteral("kinds_pt"), nullptr);
+        Node offs(QStringLiteral("offs"));
+        offs.importFromJson(
+            nullptr, QJsonDocument::fromJson(R"({"trans":["10","","5"],"rot":["","","90"]})").object());
+        dialog.setOffset(&offs);
+        dialog.findChild<QRadioButton*>(offset)->setChecked(true);
+        const QString text = dialog.moduleText();
+        QVERIFY2(text.startsWith(QLatin1String("MODULE xc_move_to_posture\nGLOBAL VAR ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("GLOBAL PROC xc_moveto()\n") + moveLine +
+                               QStringLiteral("ENDPROC\nENDMODULE")),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(QLatin1String("ENDMODULE")));
+        // The stored point keeps its own name and type.
+        QVERIFY(point->r(QStringLiteral("define.name"))->isEmptyMobj());
+    }
+    points->remove(nullptr, point);
+    vx::grammar::setActiveGrammar(nullptr);
 }
 
 QTEST_MAIN(TestXCustomKinds)

@@ -199,6 +199,10 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
         connect(radio, &QRadioButton::toggled, this, &MoveToDialog::changeOffs);
     changeOffs();
     connect(m_timer, &QTimer::timeout, this, &MoveToDialog::monitorPosture);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_moving)
+            stopMoving();
+    });
 }
 
 MoveToDialog::~MoveToDialog() {
