@@ -88,7 +88,8 @@ void TestPlugin::subModulesAndHome() {
     QStringList names;
     for (const zuno::BModule* module : fixture::plugin()->submodules())
         names.append(module->name());
-    QCOMPARE(names, QStringList({"xcustom.operation", "xcustom.dashboard"}));
+    // Both were made in registration order; without a top menu (as here) the menu module took itself out.
+    QCOMPARE(names, QStringList({"xcustom.dashboard"}));
     for (const zuno::BModule* module : fixture::plugin()->submodules())
         QCOMPARE(module->moduleState(), zuno::BModule::Idle);
     QCOMPARE(vexa::m(QStringLiteral("xnav.home"))->getString(), QStringLiteral("xcustom.dashboard"));

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using vx::Node;
@@ -43,6 +44,10 @@ VarDialog::VarDialog(bool editableName, const QString& name, QWidget* parent)
 
     for (QComboBox* combo : findChildren<QComboBox*>())
         combo->setView(new QListView(combo));
+    // Only what the controller reads can be typed; a pasted or proposed name is checked again on Ok.
+    m_edtName->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z][A-Za-z0-9_]{0,%1}").arg(Definitions::MaxNameLength - 1)),
+        m_edtName));
     m_edtName->setVisible(m_editableName);
     m_lblName->setVisible(!m_editableName);
     m_edtName->setText(m_node->name());

@@ -1,0 +1,241 @@
+// The build of the open document: the definitions module beside it, the clean-up of older temporary
+// modules, the project reload, and every way it can fail. The controller is stood in for by the service
+// client's support signal, which answers the reload as the in-process driver would.
+
+#include "EditingFixture.h"
+
+#include <xcustom/Definitions.h>
+
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
+#include <vexax/XService.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace fixture;
+
+namespace {
+
+/// Answers every reload with \a code, or not at all when \a answer is false.
+struct Controller {
+    int reloads = 0;
+    int code = 0;
+    bool answer = true;
+};
+
+} // namespace
+
+class TestBuild : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void definitionsModule();
+    void silentWhenTheTriggerHoldsTrue();
+    void noDefinitionsNoFileButReload();
+    void cleanUpBesideTheDocument();
+    void failuresAreReported_data();
+    void failuresAreReported();
+    void unreadableNamesAreRefused();
+    void tenThousandPoints();
+
+private:
+    QString cellPath() const { return m_dir->filePath(QStringLiteral("cell.xml")); }
+    QString definitionsPath() const { return m_dir->filePath(QStringLiteral("_xcdef_cell.mod")); }
+    /// The document with the variables count and speed and the point home.
+    static std::unique_ptr<Node> cell();
+
+    DashboardWidget* w = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    MorlanGrammar m_grammar;
+    XService* m_service = nullptr;
+    Controller m_controller;
+};
+
+void TestBuild::initTestCase() {
+    QDir::setCurrent(QDir::tempPath());
+    w = widget();
+    QVERIFY(w);
+    vx::grammar::setActiveGrammar(&m_grammar);
+    m_service = new XService;
+    m_service->runToState(zuno::BModule::Init);
+    QVERIFY(xservice() == m_service);
+    connect(m_service, &XService::support, this, [this](Node* target, const Node* package) {
+        if (!package->r(QStringLiteral("c"))->hasCmobj(QStringLiteral("project.reload")))
+            return;
+        ++m_controller.reloads;
+        if (m_controller.answer)
+            target->set(nullptr, QStringLiteral("project.reload"), m_controller.code, true);
+    });
+}
+
+void TestBuild::cleanupTestCase() {
+    vx::grammar::setActiveGrammar(nullptr);
+    m_service->startDetach();
+    delete m_service;
+}
+
+void TestBuild::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_controller = Controller();
+    vx::grammar::setActiveGrammar(&m_grammar);
+}
+
+std::unique_ptr<Node> TestBuild::cell() {
+    std::unique_ptr<Node> doc = document(1, 1);
+    addVar(doc.get(), QStringLiteral("count"), QStringLiteral("int"), QStringLiteral("5"));
+    addVar(doc.get(), QStringLiteral("speed"), QStringLiteral("double"), QStringLiteral("0.5"));
+    addPoint(doc.get(), QStringLiteral("home"), 0.1);
+    return doc;
+}
+
+void TestBuild::definitionsModule() {
+    QVERIFY(open(cell().get(), cellPath()));
+    Prompts prompts;
+    fire(QStringLiteral("file.build"));
+    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Build successfully!")});
+    QCOMPARE(prompts.titles, QStringList{QStringLiteral("Build xCustom File")});
+    QCOMPARE(m_controller.reloads, 1);
+    QCOMPARE(QString::fromUtf8(bytes(definitionsPath())),
+             QStringLiteral(
+                 "MODULE _xcdef_cell_module\n"
+                 "GLOBAL VAR int count = 5\n"
+                 "GLOBAL VAR double speed = 0.5\n"
+                 "GLOBAL VAR robtarget home_p = p:{{100,200,300},{1,0,0,0}}{cfg 0,0,0,0}{EJ 0,0,0,0,0,0}\n"
+                 "GLOBAL VAR jointtarget home_j = j:{0,0,0,0,0,0}{EJ 0,0,0,0,0,0}\n"
+                 "ENDMODULE"));
+    // The names the build gave stay in the document; the next save writes them.
+    Node* define = dash()->c(QStringLiteral("define"));
+    QCOMPARE(define->r(QStringLiteral("var.count.define.name"))->getString(), QStringLiteral("count"));
+    QCOMPARE(define->r(QStringLiteral("point.home.type"))->getString(), QStringLiteral("joint"));
+    QCOMPARE(define->r(QStringLiteral("point.home.define.name"))->getString(), QStringLiteral("home_j"));
+    QVERIFY(QFileInfo::exists(cellPath()));
+}
+
+void TestBuild::silentWhenTheTriggerHoldsTrue() {
+    QVERIFY(open(cell().get(), cellPath()));
+    Prompts prompts;
+    dash()->set(nullptr, QStringLiteral("trigger.file.build"), true);
+    QCOMPARE(m_controller.reloads, 1);
+    QCOMPARE(prompts.texts, QStringList());
+    // Firing afterwards, as the menu does, shows the message again.
+    fire(QStringLiteral("file.build"));
+    QCOMPARE(m_controller.reloads, 2);
+    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Build successfully!")});
+}
+
+void TestBuild::noDefinitionsNoFileButReload() {
+    std::unique_ptr<Node> doc = cell();
+    doc->c(QStringLiteral("define"))->clear(nullptr, true, false);
+    QVERIFY(open(doc.get(), cellPath()));
+    Prompts prompts;
+    QVERIFY(w->editor()->build(true));
+    QVERIFY(!QFileInfo::exists(definitionsPath()));
+    QCOMPARE(m_controller.reloads, 1);
+
+    // Empty lists still make a module: the two lines and nothing between.
+    Node* define = dash()->c(QStringLiteral("define"));
+    define->append(nullptr, QStringLiteral("var"));
+    QVERIFY(w->editor()->build(true));
+    QCOMPARE(bytes(definitionsPath()), QByteArray("MODULE _xcdef_cell_module\nENDMODULE"));
+}
+
+void TestBuild::cleanUpBesideTheDocument() {
+    QVERIFY(open(cell().get(), cellPath()));
+    QTemporaryDir outside;
+    const QString kept = outside.filePath(QStringLiteral("_xc_kept.mod"));
+    QVERIFY(writeBytes(kept, "MODULE kept\nENDMODULE"));
+    QVERIFY(QFile::link(kept, m_dir->filePath(QStringLiteral("_xc_link.mod"))));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("_xc_folder")));
+    for (const char* name : {"_xc_old.mod", "_xctemp.mod", "_xcdef_cell.mod", "main.mod"})
+        QVERIFY(writeBytes(m_dir->filePath(QLatin1String(name)), "old"));
+    Prompts prompts;
+    QVERIFY2(w->editor()->build(true), qPrintable(w->editor()->lastError()));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("_xc_old.mod"))));
+    QCOMPARE(bytes(m_dir->filePath(QStringLiteral("_xctemp.mod"))), QByteArray("old"));
+    QCOMPARE(bytes(m_dir->filePath(QStringLiteral("main.mod"))), QByteArray("old"));
+    QVERIFY(bytes(definitionsPath()).startsWith("MODULE _xcdef_cell_module\n"));
+    // Links are never followed out of the folder, folders are no files.
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("_xc_link.mod"))).isSymLink());
+    QCOMPARE(bytes(kept), QByteArray("MODULE kept\nENDMODULE"));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("_xc_folder"))).isDir());
+}
+
+void TestBuild::failuresAreReported_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("reloads");
+    QTest::newRow("definitions cannot be written") << "folder"
+                                                   << "Cannot write" << 0;
+    QTest::newRow("reload refused") << "refused"
+                                    << "refused the project reload (-4)" << 1;
+    QTest::newRow("no answer") << "silent"
+                               << "did not answer the project reload (-65537)" << 1;
+    QTest::newRow("no grammar") << "grammar"
+                                << "the controller language has no type \"int\"" << 0;
+}
+
+void TestBuild::failuresAreReported() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(int, reloads);
+    QVERIFY(open(cell().get(), cellPath()));
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("_xcdef_cell.mod")));
+    m_controller.code = fault == QLatin1String("refused") ? -4 : 0;
+    m_controller.answer = fault != QLatin1String("silent");
+    if (fault == QLatin1String("grammar"))
+        vx::grammar::setActiveGrammar(nullptr);
+    Prompts prompts;
+    fire(QStringLiteral("file.build"));
+    QCOMPARE(prompts.titles, QStringList{QStringLiteral("Build xCustom File")});
+    QVERIFY2(prompts.last().startsWith(QLatin1String("Build failed!\n")), qPrintable(prompts.last()));
+    QVERIFY2(prompts.last().contains(message), qPrintable(prompts.last()));
+    QCOMPARE(m_controller.reloads, reloads);
+    QVERIFY(!w->editor()->lastError().isEmpty());
+}
+
+void TestBuild::unreadableNamesAreRefused() {
+    std::unique_ptr<Node> doc = cell();
+    addVar(doc.get(), QStringLiteral("2fast"), QStringLiteral("int"), QStringLiteral("1"));
+    addVar(doc.get(), QStringLiteral("ratio"), QStringLiteral("double"), QStringLiteral("a lot"));
+    addPoint(doc.get(), QStringLiteral("pick up"), 0.1);
+    addPoint(doc.get(), QStringLiteral("p23456789012345678901234567890"), 0.1); // 32 with "_p"
+    addPoint(doc.get(), QStringLiteral("p234567890123456789012345678901"), 0.1);
+    doc->r(QStringLiteral("define.point.home.trans"))->c(1)->set(nullptr, QStringLiteral("nan"));
+    QVERIFY(open(doc.get(), cellPath()));
+    const QByteArray saved = bytes(cellPath());
+    Prompts prompts;
+    fire(QStringLiteral("file.build"));
+    const QString text = prompts.last();
+    QVERIFY(text.startsWith(QLatin1String("Build failed!\n")));
+    for (const char* offender :
+         {"\"2fast\"", "\"ratio\"", "\"pick up\"", "\"p234567890123456789012345678901\"", "\"home\""})
+        QVERIFY2(text.contains(QLatin1String(offender)), offender);
+    QVERIFY(!text.contains(QLatin1String("\"p23456789012345678901234567890\"")));
+    QCOMPARE(text.count(QLatin1Char('\n')), 5);
+    // Nothing written: not the document, not the definitions, no reload.
+    QCOMPARE(bytes(cellPath()), saved);
+    QVERIFY(!QFileInfo::exists(definitionsPath()));
+    QCOMPARE(m_controller.reloads, 0);
+}
+
+void TestBuild::tenThousandPoints() {
+    std::unique_ptr<Node> doc = document(1, 1);
+    for (int i = 0; i < 10000; ++i)
+        addPoint(doc.get(), QStringLiteral("p%1").arg(i), 0.001 * i);
+    QVERIFY(open(doc.get(), cellPath()));
+    Prompts prompts;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY2(w->editor()->build(true), qPrintable(w->editor()->lastError()));
+    qInfo("build of 10000 points: %lld ms", timer.elapsed());
+    QCOMPARE(bytes(definitionsPath()).count('\n'), 1 + 20000);
+}
+
+QTEST_MAIN(TestBuild)
+#include "tst_xcustom_build.moc"
