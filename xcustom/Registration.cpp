@@ -2,9 +2,23 @@
 // the order of the keys in the registries, and so the order of the sub-modules and of the kinds' templates.
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/CommentModule.h>
 #include <xcustom/DashboardModule.h>
 #include <xcustom/Factories.h>
+#include <xcustom/GroupModule.h>
+#include <xcustom/IoMcWidget.h>
+#include <xcustom/IoModule.h>
+#include <xcustom/MoveMcWidget.h>
+#include <xcustom/MoveModule.h>
 #include <xcustom/Operation.h>
+#include <xcustom/PPSetMcWidget.h>
+#include <xcustom/PPSetModule.h>
+#include <xcustom/PalletModule.h>
+#include <xcustom/ScriptModule.h>
+#include <xcustom/TestRunMcWidget.h>
+#include <xcustom/TestRunModule.h>
+#include <xcustom/VarMcWidget.h>
+#include <xcustom/VarModule.h>
 #include <xcustom/XCustom.h>
 
 #include <vexa/zuno/Registrar.h>
@@ -15,36 +29,31 @@ namespace {
 constexpr int PluginApi = 11;
 
 using xcustom::configWidgetFactory;
+using xcustom::createConfigWidget;
 using xcustom::createModule;
 using xcustom::moduleFactory;
-
-/// A kind that has no item class of its own yet: its blocks are drawn from its template alone.
-constexpr xcustom::ModuleCreator TemplateOnly = &createModule<BaseModule>;
-/// A kind whose configuration form is still to come: its key keeps its place, the frame falls back to
-/// the Graphics tab.
-constexpr xcustom::ConfigWidgetCreator NoForm = nullptr;
 
 const zuno::Registrar registration([] {
     zuno::registerBModule<Operation>("xcustom.operation");
 
-    moduleFactory().regist(QStringLiteral("comment"), TemplateOnly);
-    configWidgetFactory().regist(QStringLiteral("io"), NoForm);
-    configWidgetFactory().regist(QStringLiteral("move"), NoForm);
+    moduleFactory().regist(QStringLiteral("comment"), &createModule<CommentModule>);
+    configWidgetFactory().regist(QStringLiteral("io"), &createConfigWidget<IoMcWidget>);
+    configWidgetFactory().regist(QStringLiteral("move"), &createConfigWidget<MoveMcWidget>);
 
     zuno::registerBModule<DashboardModule>("xcustom.dashboard");
 
     moduleFactory().regist(QStringLiteral("base"), &createModule<BaseModule>);
-    moduleFactory().regist(QStringLiteral("group"), TemplateOnly);
-    moduleFactory().regist(QStringLiteral("io"), TemplateOnly);
-    moduleFactory().regist(QStringLiteral("move"), TemplateOnly);
-    moduleFactory().regist(QStringLiteral("pallet"), TemplateOnly);
-    configWidgetFactory().regist(QStringLiteral("ppset"), NoForm);
-    moduleFactory().regist(QStringLiteral("ppset"), TemplateOnly);
-    moduleFactory().regist(QStringLiteral("script"), TemplateOnly);
-    configWidgetFactory().regist(QStringLiteral("testrun"), NoForm);
-    moduleFactory().regist(QStringLiteral("testrun"), TemplateOnly);
-    configWidgetFactory().regist(QStringLiteral("var"), NoForm);
-    moduleFactory().regist(QStringLiteral("var"), TemplateOnly);
+    moduleFactory().regist(QStringLiteral("group"), &createModule<GroupModule>);
+    moduleFactory().regist(QStringLiteral("io"), &createModule<IoModule>);
+    moduleFactory().regist(QStringLiteral("move"), &createModule<MoveModule>);
+    moduleFactory().regist(QStringLiteral("pallet"), &createModule<PalletModule>);
+    configWidgetFactory().regist(QStringLiteral("ppset"), &createConfigWidget<PPSetMcWidget>);
+    moduleFactory().regist(QStringLiteral("ppset"), &createModule<PPSetModule>);
+    moduleFactory().regist(QStringLiteral("script"), &createModule<ScriptModule>);
+    configWidgetFactory().regist(QStringLiteral("testrun"), &createConfigWidget<TestRunMcWidget>);
+    moduleFactory().regist(QStringLiteral("testrun"), &createModule<TestRunModule>);
+    configWidgetFactory().regist(QStringLiteral("var"), &createConfigWidget<VarMcWidget>);
+    moduleFactory().regist(QStringLiteral("var"), &createModule<VarModule>);
 
     zuno::registerBModule<XCustom>("xcustom");
     zuno::registerPlugin("xcustom", [] { return PluginApi; });

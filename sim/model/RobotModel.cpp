@@ -430,6 +430,14 @@ int RobotModel::stepBack() {
     return Ok;
 }
 
+void RobotModel::ownerGone(const void* owner) {
+    if (!owner || owner != m_motionOwner)
+        return;
+    m_motionOwner = nullptr;
+    if (isMoving() || m_state == QLatin1String("busy"))
+        stop();
+}
+
 void RobotModel::stop() {
     m_timer->stop();
     m_segment.reset();

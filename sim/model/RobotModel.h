@@ -71,6 +71,14 @@ public:
     /// Milliseconds between two motion steps (20 by default).
     void setStepInterval(int ms);
 
+    /// The client whose command set the robot moving; any token that identifies it (null: none).
+    void setMotionOwner(const void* owner) { m_motionOwner = owner; }
+    /*!
+     * The client \a owner is gone: the robot stops when that client started the motion that runs. Nobody is
+     * left to release the button that holds a motion, so it must not run on.
+     */
+    void ownerGone(const void* owner);
+
 signals:
     /// \a key ("sys.posture", "data.var", ...) holds a new value.
     void dataChanged(const QString& key);
@@ -109,6 +117,7 @@ private:
     std::optional<MotionSegment> m_segment;
     QElapsedTimer m_segmentClock;
     QTimer* m_timer = nullptr;
+    const void* m_motionOwner = nullptr;
 };
 
 } // namespace vsim

@@ -27,8 +27,11 @@ quint16 ControllerServer::port() const {
 }
 
 void ControllerServer::accept() {
-    while (QTcpSocket* socket = m_server->nextPendingConnection())
-        new ControllerSession(socket, m_model, this);
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        auto* session = new ControllerSession(socket, m_model, this);
+        session->setPostureDelay(m_postureDelayMs);
+        session->setTraceCommands(m_traceCommands);
+    }
 }
 
 } // namespace vsim

@@ -21,11 +21,20 @@ public:
     bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
     quint16 port() const;
 
+    /// Answers to reads of "sys.posture" leave this many milliseconds late (a slow controller; 0: at once).
+    /// Other requests are answered meanwhile.
+    void setPostureDelay(int ms) { m_postureDelayMs = qMax(0, ms); }
+    /// Prints one line per command received to standard output: the steady clock in microseconds, "c" and
+    /// the key, so a client on the same machine can time its commands' arrival.
+    void setTraceCommands(bool on) { m_traceCommands = on; }
+
 private:
     void accept();
 
     RobotModel* m_model;
     QTcpServer* m_server;
+    int m_postureDelayMs = 0;
+    bool m_traceCommands = false;
 };
 
 } // namespace vsim

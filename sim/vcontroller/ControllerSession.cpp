@@ -4,22 +4,36 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QTimer>
+
+#include <chrono>
 
 namespace vsim {
 
 ControllerSession::ControllerSession(QTcpSocket* socket, RobotModel* model, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
-    , m_protocol(model) {
+    , m_protocol(model)
+    , m_model(model) {
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, &ControllerSession::onReadyRead);
-    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, &ControllerSession::onDisconnected);
     connect(model, &RobotModel::dataChanged, this, &ControllerSession::onDataChanged);
     if (socket->bytesAvailable() > 0)
         onReadyRead();
+}
+
+ControllerSession::~ControllerSession() {
+    m_model->ownerGone(this);
+}
+
+void ControllerSession::onDisconnected() {
+    m_model->ownerGone(this);
+    deleteLater();
 }
 
 void ControllerSession::onReadyRead() {
@@ -56,8 +70,36 @@ void ControllerSession::handle(const QByteArray& message) {
     const QJsonObject answer = m_protocol.answer(message, &m_watches, &error);
     if (!error.isEmpty())
         QTextStream(stderr) << "vexa-vcontroller: not a JSON object: " << error << '\n';
-    if (!answer.isEmpty())
-        write(answer);
+    if (answer.isEmpty())
+        return;
+
+    // The answer carries every requested key of its sections, so it tells what was asked.
+    const QJsonObject results = answer.value(QStringLiteral("c")).toObject();
+    if (m_traceCommands) {
+        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        QTextStream out(stdout);
+        for (auto it = results.begin(); it != results.end(); ++it)
+            out << now << " c " << it.key() << Qt::endl;
+    }
+
+    // The client that set the robot moving owns the motion until another one does.
+    for (const char* key : {"project.start", "project.next", "project.prev"}) {
+        const QJsonValue result = results.value(QLatin1String(key));
+        if (!result.isUndefined() && !(result.isDouble() && result.toDouble() < 0) && m_model->isMoving())
+            m_model->setMotionOwner(this);
+    }
+
+    if (m_postureDelayMs > 0 &&
+        answer.value(QStringLiteral("g")).toObject().contains(QStringLiteral("sys.posture"))) {
+        QTimer::singleShot(m_postureDelayMs, this, [this, answer] {
+            if (m_socket->state() == QAbstractSocket::ConnectedState)
+                write(answer);
+        });
+        return;
+    }
+    write(answer);
 }
 
 void ControllerSession::onDataChanged(const QString& key) {

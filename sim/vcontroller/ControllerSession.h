@@ -16,6 +16,9 @@ class RobotModel;
  * the keys it watches when they change. A message longer than MaxMessageBytes is dropped. A client that
  * leaves more than MaxUnsentBytes of answers unread is disconnected: its answers would otherwise pile up
  * here for as long as it stays.
+ *
+ * A motion started by this client's "project.start", "project.next" or "project.prev" stops when the client
+ * disconnects: whoever held the robot moving is no longer there to let go.
  */
 class ControllerSession : public QObject {
     Q_OBJECT
@@ -25,10 +28,15 @@ public:
 
     /// Takes over \a socket (connected); the session deletes itself when the peer goes.
     ControllerSession(QTcpSocket* socket, RobotModel* model, QObject* parent = nullptr);
+    ~ControllerSession() override;
+
+    void setPostureDelay(int ms) { m_postureDelayMs = ms; }
+    void setTraceCommands(bool on) { m_traceCommands = on; }
 
 private slots:
     void onReadyRead();
     void onDataChanged(const QString& key);
+    void onDisconnected();
 
 private:
     void handle(const QByteArray& message);
@@ -39,6 +47,9 @@ private:
     QByteArray m_buffer;
     bool m_discarding = false;
     QSet<QString> m_watches;
+    RobotModel* m_model;
+    int m_postureDelayMs = 0;
+    bool m_traceCommands = false;
 };
 
 } // namespace vsim

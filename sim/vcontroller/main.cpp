@@ -32,7 +32,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption project(QStringLiteral("project"),
                                      QStringLiteral("Project folder whose module files are loaded at start."),
                                      QStringLiteral("dir"));
-    parser.addOptions({port, listen, project});
+    const QCommandLineOption postureDelay(
+        QStringLiteral("posture-delay"),
+        QStringLiteral("Answer reads of sys.posture this many milliseconds late (a slow controller)."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption traceCommands(
+        QStringLiteral("trace-commands"),
+        QStringLiteral("Print each command received with the steady clock in microseconds."));
+    parser.addOptions({port, listen, project, postureDelay, traceCommands});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -73,6 +80,13 @@ int main(int argc, char* argv[]) {
                             .arg(loaded));
     }
     vsim::ControllerServer server(&model);
+    const int delayMs = parser.value(postureDelay).toInt(&ok);
+    if (!ok || delayMs < 0) {
+        err << "vexa-vcontroller: invalid posture delay: " << parser.value(postureDelay) << '\n';
+        return 2;
+    }
+    server.setPostureDelay(delayMs);
+    server.setTraceCommands(parser.isSet(traceCommands));
     QString error;
     if (!server.listen(address, quint16(portNumber), &error)) {
         err << "vexa-vcontroller: cannot listen on " << address.toString() << ':' << portNumber << ": "

@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <memory>
+
 using namespace vsim;
 
 namespace {
@@ -33,6 +35,9 @@ private slots:
     void messageText();
     void unreadAnswersAreBounded();
     void writesNoLogFolder();
+    void disconnectStopsOwnMotion_data();
+    void disconnectStopsOwnMotion();
+    void slowPostureDoesNotHoldCommands();
 };
 
 void TestSimProtocol::answers_data() {
@@ -246,6 +251,101 @@ void TestSimProtocol::writesNoLogFolder() {
     controller.waitForFinished(10000);
     QCOMPARE(QDir(workspace.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("cell.mod")});
+
+namespace {
+
+/// A client of \a server that sends one request per line and collects the answers.
+struct Client {
+    QTcpSocket socket;
+    QByteArray received;
+
+    bool connectTo(const ControllerServer& server) {
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        return socket.waitForConnected(10000);
+    }
+    void send(const QByteArray& request) {
+        socket.write(request + '\r');
+        socket.flush();
+    }
+    /// The answers received so far, one object each.
+    QList<QJsonObject> answers() {
+        received += socket.readAll();
+        QList<QJsonObject> list;
+        for (const QByteArray& piece : received.split('\r'))
+            if (!piece.isEmpty())
+                list.append(QJsonDocument::fromJson(piece).object());
+        return list;
+    }
+};
+
+} // namespace
+
+void TestSimProtocol::disconnectStopsOwnMotion_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<bool>("starterLeaves");
+    QTest::addColumn<bool>("stops");
+
+    QTest::newRow("start, starter leaves") << QByteArray("project.start") << true << true;
+    QTest::newRow("next, starter leaves") << QByteArray("project.next") << true << true;
+    QTest::newRow("start, onlooker leaves") << QByteArray("project.start") << false << false;
+}
+
+void TestSimProtocol::disconnectStopsOwnMotion() {
+    QFETCH(QByteArray, command);
+    QFETCH(bool, starterLeaves);
+    QFETCH(bool, stops);
+
+    QTemporaryDir dir;
+    QVERIFY(writeModule(dir, QStringLiteral("cell.mod"), sampleModule()));
+    RobotModel model;
+    model.setOwnProject(dir.path());
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonValue()).toInt(), 0);
+    QCOMPARE(model.command(QStringLiteral("project.pp.main"), QJsonValue()).toInt(), 0);
+    ControllerServer server(&model);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+
+    auto starter = std::make_unique<Client>();
+    auto onlooker = std::make_unique<Client>();
+    QVERIFY(starter->connectTo(server));
+    QVERIFY(onlooker->connectTo(server));
+    starter->send("{\"id\":\"#c0\",\"c\":{\"" + command + "\":null}}");
+    QTRY_VERIFY_WITH_TIMEOUT(model.isMoving(), 10000);
+
+    std::unique_ptr<Client>& leaving = starterLeaves ? starter : onlooker;
+    leaving->socket.disconnectFromHost();
+    leaving.reset();
+    if (stops) {
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isMoving(), 2000);
+        QCOMPARE(model.data(QStringLiteral("sys.state")).toString(), QStringLiteral("idle"));
+    } else {
+        QTest::qWait(200);
+        QVERIFY(model.isMoving());
+    }
+}
+
+void TestSimProtocol::slowPostureDoesNotHoldCommands() {
+    QTemporaryDir dir;
+    QVERIFY(writeModule(dir, QStringLiteral("cell.mod"), sampleModule()));
+    RobotModel model;
+    model.setOwnProject(dir.path());
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonValue()).toInt(), 0);
+    QCOMPARE(model.command(QStringLiteral("project.pp.main"), QJsonValue()).toInt(), 0);
+    ControllerServer server(&model);
+    server.setPostureDelay(1000);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    Client client;
+    QVERIFY(client.connectTo(server));
+
+    client.send(R"({"id":"#c0","c":{"project.start":null}})");
+    QTRY_VERIFY_WITH_TIMEOUT(model.isMoving(), 10000);
+    client.send(R"({"id":"sys.posture","g":{"sys.posture":null}})");
+    client.send(R"({"id":"#c1","c":{"project.stop":null}})");
+    QTRY_VERIFY_WITH_TIMEOUT(client.answers().size() == 2, 500);
+    QVERIFY(!model.isMoving());
+    QCOMPARE(client.answers().last().value("id").toString(), QStringLiteral("#c1"));
+    // The posture still comes, late.
+    QTRY_VERIFY_WITH_TIMEOUT(client.answers().size() == 3, 5000);
+    QCOMPARE(client.answers().last().value("id").toString(), QStringLiteral("sys.posture"));
 }
 
 QTEST_MAIN(TestSimProtocol)

@@ -554,6 +554,30 @@ Node* XService::watch(QObject* changer, const QString& key, bool on) {
     return send(package);
 }
 
+bool XService::sendWithoutWaiting(ServicePackage& package) {
+    if (!d->node(d->connected)->getBool()) {
+        emit support(package.target(), package.node());
+        return true;
+    }
+    const QByteArray bytes = package.wire();
+    if (d->debug)
+        vexa::logD() << "post(" << threadText() << "): " << bytes.left(bytes.size() - 1);
+    // The fresh "#" id is in nobody's pending entry: the answer is queued and copied in by the drain.
+    return d->net && d->net->sendRaw(bytes, false);
+}
+
+bool XService::post(QObject* changer, const QString& key) {
+    ServicePackage package(nextId("#g"), vx::createNodeAt(d->node(d->data), key), changer);
+    package.keyChild(QStringLiteral("g"), key);
+    return sendWithoutWaiting(package);
+}
+
+bool XService::postCommand(QObject* changer, const QString& key, Node* param) {
+    ServicePackage package(nextId("#c"), vx::createNodeAt(d->node(d->command), key), changer);
+    copyParam(package.keyChild(QStringLiteral("c"), key), param);
+    return sendWithoutWaiting(package);
+}
+
 Node* XService::dataNode(const QString& key) {
     return key.isEmpty() ? d->node(d->data) : vx::createNodeAt(d->node(d->data), key);
 }

@@ -85,6 +85,19 @@ public:
     /// Subscribes to (or ends) pushes of \a key; they land in "proto.data" at \a key, which is returned.
     vx::Node* watch(QObject* changer, const QString& key, bool on);
 
+    // ---- without waiting ------------------------------------------------------------------------
+    /*!
+     * Sends a read of \a key under a fresh id and returns at once; the answer lands in "proto.data" at
+     * \a key when it comes, on this thread, like every answer nobody waits for. For polls that must never
+     * hold the thread: a live monitor beside a hold-to-move button, whose release must reach the
+     * controller at once even while the controller is slow to answer the poll. Without a server the
+     * supporter answers into that node at once. False when nothing could be sent.
+     */
+    bool post(QObject* changer, const QString& key);
+    /// A command under a fresh id ("#c" and the counter), without waiting; the answer lands in
+    /// "proto.command" at \a key.
+    bool postCommand(QObject* changer, const QString& key, vx::Node* param);
+
     /// "proto.data" at \a key (made when missing; "proto.data" itself for an empty key). Sends nothing.
     vx::Node* dataNode(const QString& key);
     /// The same below "proto.command".
@@ -117,6 +130,7 @@ private:
     /// Starts connecting to "host" unless connected.
     void attemptConnection();
     vx::Node* sendPackage(vx::Internal::ServicePackage& package);
+    bool sendWithoutWaiting(vx::Internal::ServicePackage& package);
     void applyMessage(const QJsonObject& message, vx::Node* target);
     void drainQueued();
     void clearQuietly(QObject* changer, vx::Node* node);

@@ -1,0 +1,436 @@
+// The block kinds: the program text each builds, and what each shows from its parameters.
+
+#include "XCustomFixture.h"
+
+#include <xcustom/Factories.h>
+#include <xcustom/IoMcWidget.h>
+#include <xcustom/KindSupport.h>
+#include <xcustom/MoveMcWidget.h>
+#include <xcustom/MoveModule.h>
+#include <xcustom/MoveToDialog.h>
+#include <xcustom/PPSetMcWidget.h>
+#include <xcustom/PostureShape.h>
+#include <xcustom/RefreshPostureDialog.h>
+#include <xcustom/TestRunMcWidget.h>
+#include <xcustom/VarMcWidget.h>
+#include <xcustom/VarModule.h>
+
+#include <vexa/core/VersionManager.h>
+#include <vexax/Calc.h>
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <cmath>
+
+using vx::Node;
+using xcustom::qtr;
+
+namespace {
+
+/// An entry of \a key with \a tag and the "param" given as JSON text (merged over nothing: the template
+/// supplies what it leaves out).
+std::unique_ptr<Node> entryOf(const QString& key, const QString& tag, const QByteArray& param) {
+    std::unique_ptr<Node> entry = fixture::moduleEntry(key, tag);
+    if (!param.isEmpty()) {
+        entry->insert(nullptr, QStringLiteral("param"));
+        entry->c(QStringLiteral("param"))
+            ->importFromJson(nullptr, QJsonDocument::fromJson(param).object(), true, true, true);
+    }
+    return entry;
+}
+
+std::unique_ptr<BaseModule> itemOf(Node* entry) {
+    return std::unique_ptr<BaseModule>(
+        xcustom::moduleFactory().create(entry->c(QStringLiteral("key"))->getString(), entry, nullptr));
+}
+
+} // namespace
+
+class TestXCustomKinds : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void build_data();
+    void build();
+    void blockTexts_data();
+    void blockTexts();
+    void documentVariableSteps();
+    void revisions();
+    void postureShape_data();
+    void postureShape();
+    void newPointNames();
+    void moveForm();
+    void ioFormKeepsItsSignalWithoutController();
+    void varForm();
+    void ppsetFormOfALine();
+    void testRunFormClampsOverride();
+    void moveToModule_data();
+    void moveToModule();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestXCustomKinds::initTestCase() {
+    QVERIFY(fixture::widget());
+    const QString path = m_dir.filePath(QStringLiteral("kinds.xml"));
+    QVERIFY(fixture::write(path, fixture::document(1, 1).get()));
+    fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
+    QVERIFY(!vexa::m(QStringLiteral("xcustom.dashboard.define.var"))->isEmptyMobj());
+}
+
+void TestXCustomKinds::build_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QByteArray>("param");
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("move from the template")
+        << "move"
+        << "pick" << QByteArray() << true << "// pick\nMoveAbsJ undefined_p, v1000, z50, tool0, wobj0\n"
+        << "";
+    QTest::newRow("move of an unknown type: the comment alone")
+        << "move"
+        << "odd" << QByteArray(R"({"type":"x"})") << true << "// odd\n"
+        << "";
+    QTest::newRow("move with zone 0 ends in z0")
+        << "move"
+        << "" << QByteArray(R"({"type":"l","motion":{"speed":1000,"zone":0},"waypoints":[{"name":"a"}]})")
+        << true << "// \nMoveAbsL a_p, v1000, z0, tool0, wobj0\n"
+        << "";
+    QTest::newRow("three waypoints in order, joint targets where abs is false")
+        << "move"
+        << "path"
+        << QByteArray(
+               R"({"type":"c","motion":{"speed":200,"zone":10},"waypoints":[{"name":"a"},{"name":"b","abs":false},{"name":"c","abs":true,"offs":{"trans":["5","0","0"]}}]})")
+        << true
+        << "// path\nMoveAbsC a_p, v200, z10, tool0, wobj0\nMoveC b_j, v200, z10, tool0, wobj0\n"
+           "MoveAbsC c_p, v200, z10, tool0, wobj0\n"
+        << "";
+    QTest::newRow("script") << "script"
+                            << "" << QByteArray(R"({"code":"a := 1;"})") << true << "a := 1;"
+                            << "";
+    QTest::newRow("script without code") << "script"
+                                         << "" << QByteArray(R"({"other":1})") << true << ""
+                                         << "";
+    QTest::newRow("comment") << "comment"
+                             << "home first" << QByteArray() << true << "// home first"
+                             << "";
+    QTest::newRow("comment without tag") << "comment"
+                                         << "" << QByteArray() << true << ""
+                                         << "";
+    QTest::newRow("group") << "group"
+                           << "init" << QByteArray(R"({"name":"Init"})") << true
+                           << "// init\nGLOBAL PROC Init()\n$1\nENDPROC"
+                           << "";
+    QTest::newRow("group without name") << "group"
+                                        << "init" << QByteArray() << false << "" << qtr("Empty name");
+    QTest::newRow("pallet does not build yet") << "pallet"
+                                               << "" << QByteArray() << false << ""
+                                               << "Pallet blocks cannot be built yet";
+    QTest::newRow("program pointer") << "ppset"
+                                     << "" << QByteArray() << true << ""
+                                     << "";
+    QTest::newRow("test run") << "testrun"
+                              << "" << QByteArray() << true << ""
+                              << "";
+    QTest::newRow("io has no text") << "io"
+                                    << "" << QByteArray() << false << ""
+                                    << "";
+    QTest::newRow("variable has no text") << "var"
+                                          << "" << QByteArray() << false << ""
+                                          << "";
+}
+
+void TestXCustomKinds::build() {
+    QFETCH(QString, key);
+    QFETCH(QString, tag);
+    QFETCH(QByteArray, param);
+    QFETCH(bool, built);
+    QFETCH(QString, script);
+    QFETCH(QString, log);
+
+    std::unique_ptr<Node> entry = entryOf(key, tag, param);
+    std::unique_ptr<BaseModule> item = itemOf(entry.get());
+    QVERIFY(item);
+    QCOMPARE(item->build(), built);
+    QCOMPARE(item->script(), script);
+    QCOMPARE(item->log(), log);
+}
+
+void TestXCustomKinds::blockTexts_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("param");
+    QTest::addColumn<QStringList>("paths"); // below the entry's "_p"
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("move, stop point")
+        << "move" << QByteArray(R"({"type":"j","motion":{"speed":1000,"zone":0}})")
+        << QStringList{"detail", "graphics.label.text.str", "graphics.label.bkg.painter.brush",
+                       "graphics.label.icon.path"}
+        << QStringList{qtr("Speed v%1 Stop here").arg(1000), qtr("MoveJ"), "#66cc66", "movej"};
+    QTest::newRow("move, turning zone")
+        << "move" << QByteArray(R"({"type":"c","motion":{"speed":50,"zone":10}})")
+        << QStringList{"detail", "graphics.label.text.str", "graphics.label.bkg.painter.brush"}
+        << QStringList{qtr("Speed v%1 Turning Zone %2").arg(50).arg("z10"), qtr("MoveC"), "#6666cc"};
+    QTest::newRow("move, unknown type: empty label")
+        << "move" << QByteArray(R"({"type":"x"})")
+        << QStringList{"graphics.label.text.str", "graphics.label.bkg.painter.brush"} << QStringList{"", ""};
+    QTest::newRow("io on: the button offers off")
+        << "io" << QByteArray(R"({"name":"do1","value":1})")
+        << QStringList{"default_tag", "detail", "graphics.buttons.#0.text.str"}
+        << QStringList{"Current Name : do1", "Current Status : " + qtr("ON"), qtr("OFF")};
+    QTest::newRow("io value 2 counts as off") << "io" << QByteArray(R"({"name":"do1","value":2})")
+                                              << QStringList{"detail", "graphics.buttons.#0.text.str"}
+                                              << QStringList{"Current Status : " + qtr("OFF"), qtr("ON")};
+    QTest::newRow("variable with a fixed value")
+        << "var" << QByteArray(R"({"name":"nowhere","equals":"ON","unit":"bar","step":0})")
+        << QStringList{"detail", "graphics.buttons.#0.enable"}
+        << QStringList{qtr("%1 = %2 %3").arg("nowhere", "ON", "bar"), "false"};
+    QTest::newRow("variable step 0.00005 still shows the buttons")
+        << "var" << QByteArray(R"({"name":"nowhere","step":0.00005})")
+        << QStringList{"graphics.buttons.#0.enable", "graphics.buttons.#1.enable"}
+        << QStringList{"true", "true"};
+    QTest::newRow("variable step texts")
+        << "var" << QByteArray(R"({"name":"nowhere","step":0.5})")
+        << QStringList{"graphics.buttons.#0.text.str", "graphics.buttons.#1.text.str"}
+        << QStringList{"+0.5", "-0.5"};
+    QTest::newRow("program pointer to a line") << "ppset" << QByteArray(R"({"type":"Line"})")
+                                               << QStringList{"graphics.buttons.#0.text.str", "detail"}
+                                               << QStringList{"PPToLine", qtr("Program Pointer to Line")};
+}
+
+void TestXCustomKinds::blockTexts() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, param);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, values);
+
+    std::unique_ptr<Node> entry = entryOf(key, QString(), param);
+    std::unique_ptr<BaseModule> item = itemOf(entry.get());
+    item->refreshState();
+    Node* p = entry->c(QStringLiteral("_p"));
+    for (int i = 0; i < paths.size(); ++i)
+        QCOMPARE(p->r(paths.at(i))->get().toString(), values.at(i));
+}
+
+void TestXCustomKinds::documentVariableSteps() {
+    Node* vars = vexa::m(QStringLiteral("xcustom.dashboard.define.var"));
+    QVERIFY(!vars->isEmptyMobj());
+    Node* count = vars->append(nullptr, QStringLiteral("kinds_count"));
+    count->set(nullptr, QStringLiteral("type"), QStringLiteral("int"), true);
+    count->set(nullptr, QStringLiteral("value"), QStringLiteral("5"), true);
+    Node* label = vars->append(nullptr, QStringLiteral("kinds_label"));
+    label->set(nullptr, QStringLiteral("type"), QStringLiteral("string"), true);
+    label->set(nullptr, QStringLiteral("value"), QStringLiteral("a"), true);
+
+    std::unique_ptr<Node> entry = entryOf("var", QString(), R"({"name":"kinds_count","step":2})");
+    auto item = itemOf(entry.get());
+    auto* var = static_cast<VarModule*>(item.get());
+    var->stepValue(QStringLiteral("kinds_count"), 2, true);
+    QCOMPARE(count->c(QStringLiteral("value"))->getString(), QStringLiteral("7"));
+    QCOMPARE(entry->r(QStringLiteral("_p.detail"))->getString(),
+             qtr("%1 := %2 %3").arg("kinds_count", "7", ""));
+    var->stepValue(QStringLiteral("kinds_count"), 2.6, false); // the step is rounded for an int
+    QCOMPARE(count->c(QStringLiteral("value"))->getString(), QStringLiteral("4"));
+    var->stepValue(QStringLiteral("kinds_label"), 2, true); // a string has no step
+    QCOMPARE(label->c(QStringLiteral("value"))->getString(), QStringLiteral("a"));
+
+    vars->remove(nullptr, count);
+    vars->remove(nullptr, label);
+}
+
+void TestXCustomKinds::revisions() {
+    QCOMPARE(vexa::ver(QStringLiteral("xcustom.move")), 2);
+    QCOMPARE(vexa::ver(QStringLiteral("xcustom.ppset")), 1);
+    QCOMPARE(vexa::ver(QStringLiteral("xcustom.testrun")), 1);
+}
+
+void TestXCustomKinds::postureShape_data() {
+    QTest::addColumn<QVariantList>("rot");
+    QTest::addColumn<QVariantList>("angles");
+
+    const double half = std::sqrt(0.5);
+    QTest::newRow("angles stay") << QVariantList{0.1, -0.2, 0.3} << QVariantList{0.1, -0.2, 0.3};
+    QTest::newRow("identity quaternion") << QVariantList{1.0, 0.0, 0.0, 0.0} << QVariantList{0.0, 0.0, 0.0};
+    QTest::newRow("quarter turn about Z")
+        << QVariantList{half, 0.0, 0.0, half} << QVariantList{0.0, 0.0, M_PI / 2};
+    QTest::newRow("half turn about Y") << QVariantList{0.0, 0.0, 1.0, 0.0} << QVariantList{M_PI, 0.0, M_PI};
+}
+
+void TestXCustomKinds::postureShape() {
+    QFETCH(QVariantList, rot);
+    QFETCH(QVariantList, angles);
+
+    Node posture(QStringLiteral("posture"));
+    posture.insert(nullptr, QStringLiteral("rot"), true);
+    for (const QVariant& v : rot)
+        posture.c(QStringLiteral("rot"))->append(nullptr, QString())->set(nullptr, v);
+    xcustom::toDashboardPosture(&posture);
+    Node* out = posture.c(QStringLiteral("rot"));
+    QCOMPARE(out->cmobjCount(), 3);
+    // Compare rotations, not numbers: several angle triples name the same orientation.
+    Node expected(QStringLiteral("expected"), true);
+    for (const QVariant& v : angles)
+        expected.append(nullptr, QString())->set(nullptr, v);
+    Node q1(QStringLiteral("q1"));
+    Node q2(QStringLiteral("q2"));
+    vx::calc::rot2Quaternion(out, &q1);
+    vx::calc::rot2Quaternion(&expected, &q2);
+    double dot = 0;
+    for (int i = 0; i < 4; ++i)
+        dot += q1.c(i)->getDouble() * q2.c(i)->getDouble();
+    QVERIFY2(std::fabs(std::fabs(dot) - 1.0) < 1e-9, qPrintable(QString::number(dot)));
+}
+
+void TestXCustomKinds::newPointNames() {
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    QVERIFY(!points->isEmptyMobj());
+    QStringList added;
+    for (const QString& name : {QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p3")})
+        if (!points->hasCmobj(name)) {
+            points->append(nullptr, name);
+            added << name;
+        }
+    QCOMPARE(RefreshPostureDialog::freePointName(), QStringLiteral("p2"));
+    for (const QString& name : added)
+        points->remove(nullptr, name);
+}
+
+void TestXCustomKinds::moveForm() {
+    std::unique_ptr<Node> entry = entryOf("move", QString(), R"({"type":"l","motion":{"speed":1234,"zone":0},
+                                                              "waypoints":[{"name":"typed"}]})");
+    auto item = itemOf(entry.get());
+    MoveMcWidget form(item.get());
+    form.load();
+    auto* speed = form.findChild<QComboBox*>(QStringLiteral("cmbSpeed"));
+    QCOMPARE(speed->currentIndex(), -1);
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbZone"))->currentText(), form.tr("fine"));
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbPointName"))->currentText(),
+             QStringLiteral("typed"));
+
+    form.findChild<QRadioButton*>(QStringLiteral("rdbOffsetXyz"))->setChecked(true);
+    form.findChild<QLineEdit*>(QStringLiteral("edtOffsetX"))->setText(QStringLiteral("10"));
+    form.save();
+    Node* w = entry->r(QStringLiteral("param.waypoints.#0"));
+    QCOMPARE(entry->r(QStringLiteral("param.motion.speed"))->getInt(), 0); // the empty speed text
+    QCOMPARE(entry->r(QStringLiteral("param.motion.zone"))->getInt(), 0);
+    QCOMPARE(w->r(QStringLiteral("offs.trans.#0"))->getString(), QStringLiteral("10"));
+    QVERIFY(w->r(QStringLiteral("offs.rot"))->isEmptyMobj());
+    QCOMPARE(w->c(QStringLiteral("name"))->getString(), QStringLiteral("typed"));
+
+    form.findChild<QRadioButton*>(QStringLiteral("rdbOffsetNone"))->setChecked(true);
+    form.save();
+    QVERIFY(w->c(QStringLiteral("offs"))->isEmptyMobj());
+}
+
+void TestXCustomKinds::ioFormKeepsItsSignalWithoutController() {
+    // No controller: the list of signals is empty.
+    std::unique_ptr<Node> entry = entryOf("io", QString(), R"({"name":"do7","value":1})");
+    auto item = itemOf(entry.get());
+    IoMcWidget form(item.get());
+    form.load();
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbName"))->count(), 0);
+    form.save();
+    QCOMPARE(entry->r(QStringLiteral("param.name"))->getString(), QStringLiteral("do7"));
+    QCOMPARE(entry->r(QStringLiteral("param.value"))->getInt(), 1);
+}
+
+void TestXCustomKinds::varForm() {
+    std::unique_ptr<Node> entry = entryOf("var", QString(), R"({"name":"typed","step":0.00005,"equals":""})");
+    auto item = itemOf(entry.get());
+    VarMcWidget form(item.get());
+    form.load();
+    QVERIFY(!form.findChild<QCheckBox*>(QStringLiteral("chbStep"))->isChecked());
+    QVERIFY(!form.findChild<QCheckBox*>(QStringLiteral("chbEquals"))->isChecked());
+    form.save();
+    QCOMPARE(entry->r(QStringLiteral("param.step"))->get(), QVariant(0.0));
+    QCOMPARE(entry->r(QStringLiteral("param.name"))->getString(), QStringLiteral("typed"));
+    item->refreshState();
+    QVERIFY(!entry->r(QStringLiteral("_p.graphics.buttons.#0.enable"))->getBool());
+}
+
+void TestXCustomKinds::ppsetFormOfALine() {
+    std::unique_ptr<Node> entry =
+        entryOf("ppset", QString(), R"({"type":"Line","routine":{"path":"a.mod","line":3}})");
+    auto item = itemOf(entry.get());
+    PPSetMcWidget form(item.get());
+    form.load();
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbType"))->currentIndex(), -1);
+    for (const char* field : {"cmbPath", "cmbFunc", "spbLine"})
+        QVERIFY2(form.findChild<QWidget*>(QLatin1String(field))->isHidden(), field);
+    QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("cmbPath"))->currentText(), QStringLiteral("a.mod"));
+}
+
+void TestXCustomKinds::testRunFormClampsOverride() {
+    std::unique_ptr<Node> entry = entryOf("testrun", QString(), R"({"override":0})");
+    auto item = itemOf(entry.get());
+    TestRunMcWidget form(item.get());
+    form.load();
+    QCOMPARE(entry->r(QStringLiteral("param.override"))->getInt(), 1);
+}
+
+void TestXCustomKinds::moveToModule_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<QString>("moveLine");
+
+    QTest::newRow("cartesian with XYZ") << "l"
+                                        << "rdbOffsetXyz"
+                                        << "MoveL Offs(tmp,10,0,5),v100,fine,\n";
+    QTest::newRow("cartesian with XYZ + ABC") << "l"
+                                              << "rdbOffsetXyzAbc"
+                                              << "MoveL Reltool(tmp,10,0,5,0,0,90),v100,fine,\n";
+    QTest::newRow("joint ignores the offset") << "j"
+                                              << "rdbOffsetXyz"
+                                              << "MoveAbsJ tmp,v100,fine,\n";
+}
+
+void TestXCustomKinds::moveToModule() {
+    QFETCH(QString, type);
+    QFETCH(QString, offset);
+    QFETCH(QString, moveLine);
+
+    MorlanGrammar grammar;
+    vx::grammar::setActiveGrammar(&grammar);
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    Node* point = points->append(nullptr, QStringLiteral("kinds_pt"));
+    point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"trans":[0.5,0,0.6],"rot":[0,0,0],
+                                                              "conf":[0,0,0,0],"near":[0,0,0,0,0,0]})")
+                                       .object());
+    Node param(QStringLiteral("param"));
+    param.set(nullptr, QStringLiteral("type"), type, true);
+    param.set(nullptr, QStringLiteral("motion.speed"), 100, true);
+    {
+        MoveToDialog dialog(&param, QStringLiteral("kinds_pt"), nullptr);
+        Node offs(QStringLiteral("offs"));
+        offs.importFromJson(
+            nullptr, QJsonDocument::fromJson(R"({"trans":["10","","5"],"rot":["","","90"]})").object());
+        dialog.setOffset(&offs);
+        dialog.findChild<QRadioButton*>(offset)->setChecked(true);
+        const QString text = dialog.moduleText();
+        QVERIFY2(text.startsWith(QLatin1String("MODULE xc_move_to_posture\nGLOBAL VAR ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("GLOBAL PROC xc_moveto()\n") + moveLine +
+                               QStringLiteral("ENDPROC\nENDMODULE")),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(QLatin1String("ENDMODULE")));
+        // The stored point keeps its own name and type.
+        QVERIFY(point->r(QStringLiteral("define.name"))->isEmptyMobj());
+    }
+    points->remove(nullptr, point);
+    vx::grammar::setActiveGrammar(nullptr);
+}
+
+QTEST_MAIN(TestXCustomKinds)
+#include "tst_xcustom_kinds.moc"

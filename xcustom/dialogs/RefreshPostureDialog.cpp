@@ -1,0 +1,199 @@
+#include <xcustom/RefreshPostureDialog.h>
+
+#include <xcustom/KindSupport.h>
+#include <xcustom/PostureShape.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/DoubleSpin.h>
+#include <vexax/XService.h>
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using vx::Node;
+
+namespace {
+
+constexpr double MillimetresPerMetre = 1000.0;
+constexpr double DegreesPerRadian = 180.0 / M_PI;
+
+zuno::DoubleSpin* spin(QWidget* parent, const QString& name, double range) {
+    auto* box = new zuno::DoubleSpin(parent);
+    box->setObjectName(name);
+    box->setDecimals(3);
+    box->setRange(-range, range);
+    return box;
+}
+
+} // namespace
+
+RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWidget* parent)
+    : xcustom::PostureDialogBase(parent ? parent : xcustom::dashboardWidget())
+    , m_new(name.isEmpty())
+    , m_points(vexa::m(QStringLiteral("xcustom.dashboard.define.point")))
+    , m_posture(std::make_unique<Node>(QStringLiteral("backup"))) {
+    setObjectName(QStringLiteral("RefreshPostureDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Refresh Posture"));
+
+    if (m_new) {
+        m_ownPoint = std::make_unique<Node>(freePointName());
+    } else if (m_points->hasCmobj(name)) {
+        m_point = m_points->c(name);
+    } else {
+        // A point that lives only in the controller: its variable of that name.
+        m_ownPoint = std::make_unique<Node>(name);
+        if (XService* client = xcustom::service())
+            client->getAt(this, QStringLiteral("data.var"), name, m_ownPoint.get());
+        xcustom::toDashboardPosture(m_ownPoint.get());
+    }
+    if (m_ownPoint)
+        m_point = m_ownPoint.get();
+
+    auto* layout = new QVBoxLayout(this);
+    auto* groups = new QHBoxLayout;
+    auto* cart = new QGroupBox(tr("Cartesian Positon"), this);
+    cart->setObjectName(QStringLiteral("grbCart"));
+    auto* jnt = new QGroupBox(tr("Joint Positon"), this);
+    jnt->setObjectName(QStringLiteral("grbJnt"));
+    auto* cartGrid = new QGridLayout(cart);
+    auto* jntGrid = new QGridLayout(jnt);
+    const QStringList cartLabels{tr("X (mm)"), tr("Y (mm)"), tr("Z (mm)"),
+                                 tr("A (°)"),  tr("B (°)"),  tr("C (°)")};
+    const QStringList cartNames{QStringLiteral("dspnX"), QStringLiteral("dspnY"), QStringLiteral("dspnZ"),
+                                QStringLiteral("dspnA"), QStringLiteral("dspnB"), QStringLiteral("dspnC")};
+    for (int i = 0; i < 6; ++i) {
+        cartGrid->addWidget(new QLabel(cartLabels.at(i), cart), i, 0);
+        m_cart.append(spin(cart, cartNames.at(i), i < 3 ? 100000.0 : 360.0));
+        cartGrid->addWidget(m_cart.last(), i, 1);
+        jntGrid->addWidget(new QLabel(tr("J%1 (°)").arg(i + 1), jnt), i, 0);
+        m_joints.append(spin(jnt, QStringLiteral("dspnJ%1").arg(i + 1), 3600.0));
+        jntGrid->addWidget(m_joints.last(), i, 1);
+    }
+    groups->addWidget(cart);
+    groups->addWidget(jnt);
+    layout->addLayout(groups);
+
+    auto* row = new QHBoxLayout;
+    m_lblName = new QLabel(m_point->name(), this);
+    m_lblName->setObjectName(QStringLiteral("lblName"));
+    m_lblName->setVisible(!m_new);
+    m_edtName = new QLineEdit(m_point->name(), this);
+    m_edtName->setObjectName(QStringLiteral("edtName"));
+    m_edtName->setVisible(m_new);
+    auto* btnRefresh =
+        new QPushButton(QIcon(QStringLiteral(":/xcustom/images/refresh.png")), QString(), this);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    m_edtTag = new QLineEdit(m_point->c(QStringLiteral("tag"))->getString(), this);
+    m_edtTag->setObjectName(QStringLiteral("edtTag"));
+    row->addWidget(m_lblName);
+    row->addWidget(m_edtName);
+    row->addWidget(btnRefresh);
+    row->addWidget(new QLabel(QStringLiteral("✎"), this));
+    row->addWidget(m_edtTag, 1);
+    layout->addLayout(row);
+
+    auto* buttons = new QHBoxLayout;
+    auto* btnOk = new QPushButton(tr("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    auto* btnCancel = new QPushButton(tr("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+
+    showValues(m_point);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOk, &QPushButton::clicked, this, &RefreshPostureDialog::work);
+    connect(btnRefresh, &QPushButton::clicked, this, &RefreshPostureDialog::refresh);
+    if (!manual)
+        refresh();
+}
+
+RefreshPostureDialog::~RefreshPostureDialog() = default;
+
+QString RefreshPostureDialog::freePointName() {
+    const Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    for (int i = 0;; ++i) {
+        const QString name = QStringLiteral("p%1").arg(i);
+        if (!points->hasCmobj(name))
+            return name;
+    }
+}
+
+void RefreshPostureDialog::showValues(Node* node) {
+    for (int i = 0; i < 3; ++i)
+        m_cart.at(i)->setValue(node->r(QStringLiteral("trans.#%1").arg(i))->getDouble() *
+                               MillimetresPerMetre);
+    for (int i = 0; i < 3; ++i)
+        m_cart.at(3 + i)->setValue(node->r(QStringLiteral("rot.#%1").arg(i))->getDouble() * DegreesPerRadian);
+    for (int i = 0; i < 6; ++i)
+        m_joints.at(i)->setValue(node->r(QStringLiteral("near.#%1").arg(i))->getDouble() * DegreesPerRadian);
+}
+
+void RefreshPostureDialog::store(Node* node) const {
+    auto list = [node](const QString& name, const QList<zuno::DoubleSpin*>& boxes, int from, double factor) {
+        Node* target = vx::createNodeAt(node, name);
+        target->setList(true);
+        for (int i = 0; i < boxes.size() - from && i < (name == QLatin1String("near") ? 6 : 3); ++i)
+            target->set(nullptr, Node::mIndex(i), boxes.at(from + i)->value() / factor, true);
+        // A point read as a quaternion keeps only the three angles now shown.
+        while (target->cmobjCount() > (name == QLatin1String("near") ? 6 : 3))
+            target->remove(nullptr, target->last());
+    };
+    list(QStringLiteral("trans"), m_cart, 0, MillimetresPerMetre);
+    list(QStringLiteral("rot"), m_cart, 3, DegreesPerRadian);
+    list(QStringLiteral("near"), m_joints, 0, DegreesPerRadian);
+}
+
+void RefreshPostureDialog::refresh() {
+    XService* client = xcustom::service();
+    if (!client)
+        return;
+    client->getAt(this, QStringLiteral("sys.posture"), m_posture.get(), 0);
+    if (xcustom::failed(m_posture.get())) {
+        xcustom::showMessage(this, false, tr("Refresh Posture"),
+                             tr("The robot's posture could not be read: the controller does not answer."));
+        return;
+    }
+    xcustom::toDashboardPosture(m_posture.get());
+    showValues(m_posture.get());
+}
+
+void RefreshPostureDialog::work() {
+    m_point->set(this, QStringLiteral("tag"), m_edtTag->text(), true);
+    store(m_point);
+    Node* conf = m_posture->c(QStringLiteral("conf"));
+    if (!conf->isEmptyMobj())
+        vx::createNodeAt(m_point, QStringLiteral("conf"))->copyFrom(this, conf, true, true);
+
+    if (m_new) {
+        const QString name = m_edtName->text();
+        if (m_points->hasCmobj(name)) {
+            xcustom::showMessage(this, true, tr("Point Error"), tr("Point name exists!"));
+            return;
+        }
+        Node* added = m_points->append(this, name);
+        added->copyFrom(this, m_point, true, true);
+        m_ownPoint.reset();
+        m_point = added;
+    } else if (m_ownPoint) {
+        XService* client = xcustom::service();
+        m_point->set(this, QStringLiteral("name"), m_point->name(), true);
+        if (!client ||
+            xcustom::failed(client->set(this, QStringLiteral("data.var"), m_point->name(), m_point))) {
+            xcustom::showMessage(this, false, tr("Refresh Posture"),
+                                 tr("The point could not be written to the controller."));
+            return;
+        }
+    }
+    accept();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the block kinds share: their parameters read over the kind's template, the texts of the "QObject"
+// context, the dashboard widget as the parent of their dialogs, and the controller's answers.
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/core/ModuleObject.h>
+#include <vexax/XNode.h>
+
+class BaseModule;
+class QWidget;
+class XService;
+
+namespace xcustom {
+
+/// The block's "param" over its kind's template "param": a value the entry does not hold reads the template.
+XCUSTOM_EXPORT XNode kindParam(const BaseModule* module);
+/// The node at \a path below the block's "param", or the template's when the entry has none there.
+XCUSTOM_EXPORT vx::Node* kindParamNode(const BaseModule* module, const QString& path);
+/// \a source translated in the context "QObject", where the kinds' block texts live.
+XCUSTOM_EXPORT QString qtr(const char* source);
+/// The dashboard widget, the parent of dialogs opened from a block; null without the dashboard.
+XCUSTOM_EXPORT QWidget* dashboardWidget();
+/// The controller's service client, or null.
+XCUSTOM_EXPORT XService* service();
+/// Whether a service answer tells a failure: a negative value (refused, unknown, timed out) or nothing at
+/// all.
+XCUSTOM_EXPORT bool failed(const vx::Node* answer);
+/// The file the dashboard has open ("xcustom.dashboard.trigger.reload").
+XCUSTOM_EXPORT QString documentPath();
+/// Writes \a line to the console and to the plug-in's log.
+XCUSTOM_EXPORT void logError(const QString& line);
+XCUSTOM_EXPORT void logInfo(const QString& line);
+/// Shows a message over \a parent without waiting for it to be read (nothing blocks behind a message).
+XCUSTOM_EXPORT void showMessage(QWidget* parent, bool critical, const QString& title, const QString& text);
+
+} // namespace xcustom

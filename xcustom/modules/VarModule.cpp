@@ -1,0 +1,99 @@
+#include <xcustom/VarModule.h>
+
+#include <xcustom/KindSupport.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/XService.h>
+
+#include <cmath>
+#include <memory>
+
+using vx::Node;
+using xcustom::qtr;
+
+VarModule::VarModule(Node* entry, QGraphicsItem* parent)
+    : BaseModule(entry, parent)
+    , m_vars(vexa::m(QStringLiteral("xcustom.dashboard.define.var"))) {
+    auto stepper = [this](bool up) {
+        return [this, up](Node*) {
+            const XNode p = xcustom::kindParam(this);
+            stepValue(p.at(QStringLiteral("name")).getString(), p.at(QStringLiteral("step")).get(), up);
+        };
+    };
+    handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), stepper(true));
+    handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), stepper(false));
+
+    const QString name = xcustom::kindParam(this).at(QStringLiteral("name")).getString();
+    XService* client = xcustom::service();
+    if (!name.isEmpty() && !m_vars->hasCmobj(name) && client)
+        m_controllerValue =
+            client->get(mobj(), QStringLiteral("data.var"), name)->c(QStringLiteral("value"))->getString();
+}
+
+QString VarModule::displayName() const {
+    return qtr("Variable Assignment");
+}
+
+void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
+    Node* node = m_vars->c(name);
+    std::unique_ptr<Node> fromController;
+    if (node->isEmptyMobj()) {
+        fromController = std::make_unique<Node>(name);
+        node = fromController.get();
+        if (XService* client = xcustom::service())
+            client->getAt(mobj(), QStringLiteral("data.var"), name, node);
+    }
+    const QString value = node->c(QStringLiteral("value"))->getString();
+    const QString type = node->c(QStringLiteral("type"))->getString();
+    QVariant next;
+    if (type == QLatin1String("int")) {
+        bool ok = false;
+        int current = value.toInt(&ok, 10);
+        if (!ok)
+            current = 0;
+        const int delta = int(std::lround(step.toDouble()));
+        next = up ? current + delta : current - delta;
+    } else if (type == QLatin1String("double")) {
+        next = up ? step.toDouble() + value.toDouble() : value.toDouble() - step.toDouble();
+    } else {
+        return; // strings and unread variables have no step
+    }
+    node->set(mobj(), QStringLiteral("value"), next, true);
+    if (fromController) {
+        m_controllerValue = node->c(QStringLiteral("value"))->getString();
+        if (XService* client = xcustom::service())
+            client->setAt(mobj(), QStringLiteral("data.var"), name, node);
+    }
+    refreshState();
+    update();
+}
+
+void VarModule::refreshState() {
+    const XNode p = xcustom::kindParam(this);
+    const QString name = p.at(QStringLiteral("name")).getString();
+    const QString equals = p.at(QStringLiteral("equals")).getString();
+    const QString unit = p.at(QStringLiteral("unit")).getString();
+    Node* def = m_vars->c(name);
+    QString label = def->c(QStringLiteral("tag"))->getString();
+    if (label.isEmpty())
+        label = name;
+    QObject* changer = mobj();
+    if (!equals.isEmpty()) {
+        XNode(graphics()).set(changer, QStringLiteral("detail"), qtr("%1 = %2 %3").arg(label, equals, unit));
+    } else {
+        const QString value = def->c(QStringLiteral("value"))->getString(m_controllerValue);
+        XNode(graphics())
+            .set(changer, QStringLiteral("detail"),
+                 value.isEmpty() ? label : qtr("%1 := %2 %3").arg(label, value, unit));
+    }
+    const double step = p.at(QStringLiteral("step")).getDouble();
+    const bool buttons = std::fabs(step) > 1e-7;
+    for (int i = 0; i < 2; ++i) {
+        buttonNode(i)->set(changer, QStringLiteral("enable"), buttons, true);
+        if (buttons)
+            buttonNode(i)->set(changer, QStringLiteral("text.str"),
+                               (i == 0 ? QStringLiteral("+%1") : QStringLiteral("-%1")).arg(step, 0, 'g', 6),
+                               true);
+    }
+}
