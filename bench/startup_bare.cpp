@@ -1,5 +1,7 @@
-// The baseline of the start-up benchmark: a bare Qt Widgets program that shows one main window and quits.
+// The baseline of the start-up benchmark: the nearest raw Qt Widgets program to ours, a main window shown with
+// a line of text in it (so the font system starts, as it must for any real window), quitting at once.
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -7,6 +9,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(1024, 640);
+    QLabel text(QStringLiteral("Vexa"), &window);
+    window.setCentralWidget(&text);
     window.show();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return QApplication::exec();

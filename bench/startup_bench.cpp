@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const double v = bench::median(vexa);
     const double b = bench::median(bare);
     out << QStringLiteral("startup to idle, offscreen, median of %1 runs\n").arg(kRuns);
-    out << QStringLiteral("  bare QApplication + QMainWindow: %1 ms\n").arg(b, 0, 'f', 1);
+    out << QStringLiteral("  bare main window with a text:    %1 ms\n").arg(b, 0, 'f', 1);
     out << QStringLiteral("  vexaProgram, default profile:    %1 ms\n").arg(v, 0, 'f', 1);
     out << QStringLiteral("  ratio: %1 (target <= 3)\n").arg(v / b, 0, 'f', 2);
     return 0;

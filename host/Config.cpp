@@ -1,11 +1,13 @@
 #include <vexa/host/Config.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include <vexa/core/ModuleManager.h>
 
 #include <QSettings>
 
 namespace {
-const QString kNode = QStringLiteral("vexa.cfg");
+const QString kNode = QLatin1String(vexa::node::Config);
 }
 
 Config::Config(QObject* parent)

@@ -1,6 +1,8 @@
 #include <vexa/host/CrashReporter.h>
 
 #include <vexa/core/ModuleManager.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/core/NodePaths.h>
 #include <vexa/core/QLog.h>
 #include <vexa/platform/CrashHandler.h>
 #include <vexa/platform/SignalSafeText.h>
@@ -94,13 +96,37 @@ void saveTree() {
     const QList<vexa::ModuleObject*> nodes = vexa::m().rootMobj()->cmobjs();
     for (const vexa::ModuleObject* node : nodes) {
         const QString path = QStringLiteral("./crash/%1.crsx").arg(node->name());
+        const std::unique_ptr<vexa::ModuleObject> recorded = CrashReporter::recordedCopy(node);
         // The folder is made when missing: a first crash must not lose the tree.
-        if (!vexa::ModuleManager::writeToXmlFile(path, node, true, true))
+        if (!vexa::ModuleManager::writeToXmlFile(path, recorded.get(), true, true))
             vexa::logE() << "<vexa> crash: cannot write " << path;
     }
 }
 
 } // namespace
+
+std::unique_ptr<vexa::ModuleObject> CrashReporter::recordedCopy(const vexa::ModuleObject* node) {
+    auto copy = std::make_unique<vexa::ModuleObject>(node->name(), node->isList());
+    copy->copyFrom(nullptr, node, true, true);
+    if (copy->name() != QLatin1String("vexa"))
+        return copy;
+    // Paths below "vexa": the profile's root digests and the settings that make them.
+    const QString prefix = QLatin1String(vexa::node::Profile).mid(int(qstrlen("vexa.")));
+    const QString hidden = QLatin1String(Hidden);
+    const QStringList secrets{prefix + QStringLiteral(".root"), prefix + QStringLiteral(".credential.pad"),
+                              prefix + QStringLiteral(".credential.salt")};
+    for (const QString& path : secrets) {
+        vexa::ModuleObject* secret = copy->r(path);
+        if (secret->isEmptyMobj())
+            continue;
+        if (secret->hasValue())
+            secret->set(nullptr, QVariant(hidden));
+        for (vexa::ModuleObject* child : secret->cmobjs(true))
+            if (child->hasValue())
+                child->set(nullptr, QVariant(hidden));
+    }
+    return copy;
+}
 
 bool CrashReporter::install() {
     return platform::CrashHandler::install(&CrashReporter::report);

@@ -1,12 +1,14 @@
 #include <vexa/host/Profile.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include <vexa/core/ModuleManager.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
-const QString kNode = QStringLiteral("vexa.profile");
+const QString kNode = QLatin1String(vexa::node::Profile);
 }
 
 Profile::Profile(QObject* parent)

@@ -16,6 +16,8 @@
 #include <QTimer>
 
 int Program::run(int argc, char** argv, const Options& options) {
+    if (Startup::answerInfoOption(argc, argv))
+        return 0;
     Startup::logStart(argc, argv);
     if (!CrashReporter::install())
         vexa::logW() << "<vexa> crash handling is incomplete on this system";

@@ -12,6 +12,29 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QSplashScreen>
+#include <QTextStream>
+
+bool Startup::answerInfoOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--version" || arg == "-v") {
+            QTextStream(stdout) << "vexaProgram " << vexa::versionText() << '\n';
+            return true;
+        }
+        if (arg == "--help" || arg == "-h") {
+            QTextStream(stdout)
+                << "usage: vexaProgram [Qt options]\n"
+                   "Starts the robot cell's front end with the product profile beside the program\n"
+                   "(vexaProgram.profile, or <program name>.profile) and \"config.ini\" of the working "
+                   "folder.\n"
+                   "  -h, --help     print this text and exit\n"
+                   "  -v, --version  print the version and exit\n"
+                   "Every other argument goes to Qt (for example -platform offscreen).\n";
+            return true;
+        }
+    }
+    return false;
+}
 
 void Startup::logStart(int argc, char** argv) {
     vexa::logS() << "[vexa version: " << vexa::versionText() << "]";

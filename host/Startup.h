@@ -21,6 +21,13 @@ public:
     /// The version line (console and global log) and the arguments (console).
     static void logStart(int argc, char** argv);
 
+    /*!
+     * Answers the informational options "--help"/"-h" and "--version"/"-v" on standard output, before
+     * anything starts: returns true when one was given (the program then exits 0 without a window). Other
+     * arguments are left for the application object.
+     */
+    static bool answerInfoOption(int argc, char** argv);
+
     /// From a scale of 1 (more than 0.999) on, QT_SCALE_FACTOR becomes \a text; otherwise it is left alone.
     static void setScaleFactor(double scale, const QString& text);
     /*!

@@ -1,5 +1,7 @@
 #include <vexa/core/Credential.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include <vexa/core/ModuleManager.h>
 
 #include <QCryptographicHash>
@@ -11,7 +13,7 @@ QString defaultSalt() {
 }
 
 unsigned char pad() {
-    const vexa::ModuleObject* node = vexa::m(QStringLiteral("vexa.profile.credential.pad"));
+    const vexa::ModuleObject* node = vexa::m(vexa::node::profile(QStringLiteral("credential.pad")));
     if (node->isEmptyMobj() || !node->hasValue())
         return DefaultPad;
     bool ok = false;
@@ -20,7 +22,7 @@ unsigned char pad() {
 }
 
 QString salt() {
-    const vexa::ModuleObject* node = vexa::m(QStringLiteral("vexa.profile.credential.salt"));
+    const vexa::ModuleObject* node = vexa::m(vexa::node::profile(QStringLiteral("credential.salt")));
     if (node->isEmptyMobj() || !node->hasValue())
         return defaultSalt();
     return node->getString();
@@ -63,7 +65,7 @@ bool matches(const QString& digest, const QStringList& known) {
 
 QStringList rootDigests() {
     QStringList out;
-    const vexa::ModuleObject* root = vexa::m(QStringLiteral("vexa.profile.root"));
+    const vexa::ModuleObject* root = vexa::m(vexa::node::profile(QStringLiteral("root")));
     if (root->isEmptyMobj())
         return out;
     for (const vexa::ModuleObject* child : root->cmobjs(false))

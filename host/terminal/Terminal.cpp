@@ -1,5 +1,7 @@
 #include <vexa/terminal/Terminal.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include "internal/SessionHub.h"
 #include <vexa/terminal/TerminalHighlighter.h>
 #include <vexa/terminal/TreeCommands.h>
@@ -24,7 +26,7 @@
 
 namespace {
 
-const bool s_registered = vexa::ver().regist(QStringLiteral("vexa.terminal"), 9);
+const bool s_registered = vexa::ver().regist(QLatin1String(vexa::node::Terminal), 9);
 
 QPointer<Terminal> s_terminal;
 
@@ -92,7 +94,7 @@ Terminal::Terminal(QWidget* parent)
 
     greet();
 
-    vexa::ModuleObject* node = vexa::m().regist(this, QStringLiteral("vexa.terminal"));
+    vexa::ModuleObject* node = vexa::m().regist(this, QLatin1String(vexa::node::Terminal));
     vexa::ModuleObject* show = node->append(this, QStringLiteral("show"));
     connect(show, &vexa::ModuleObject::changed, this, [this](const QVariant& value) {
         if (value.toBool())
@@ -103,7 +105,7 @@ Terminal::Terminal(QWidget* parent)
 }
 
 Terminal::~Terminal() {
-    vexa::m().cancel(this, QStringLiteral("vexa.terminal"));
+    vexa::m().cancel(this, QLatin1String(vexa::node::Terminal));
 }
 
 void Terminal::setupForm() {

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
@@ -31,29 +32,47 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     QTextStream err(stderr);
+    // Every complaint goes out at once: the controller usually runs in the background of a cell's start
+    // script.
+    auto fail = [&err](const QString& text) {
+        err << "vexa-vcontroller: " << text << Qt::endl;
+        return 2;
+    };
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument: ") +
+                    parser.positionalArguments().join(QLatin1Char(' ')) + QStringLiteral(" (see --help)"));
     bool ok = false;
     const int portNumber = parser.value(port).toInt(&ok);
-    if (!ok || portNumber < 0 || portNumber > 65535) {
-        err << "vexa-vcontroller: invalid port: " << parser.value(port) << '\n';
-        return 2;
-    }
+    if (!ok || portNumber < 0 || portNumber > 65535)
+        return fail(QStringLiteral("invalid port: ") + parser.value(port));
     const QHostAddress address(parser.value(listen));
-    if (address.isNull()) {
-        err << "vexa-vcontroller: invalid address: " << parser.value(listen) << '\n';
-        return 2;
-    }
+    if (address.isNull())
+        return fail(QStringLiteral("invalid address: ") + parser.value(listen));
 
     vsim::RobotModel model;
     if (parser.isSet(project)) {
-        model.setOwnProject(parser.value(project));
-        if (model.command(QStringLiteral("project.reload"), QJsonValue()).toInt() < 0)
-            err << "vexa-vcontroller: cannot read the project folder " << parser.value(project) << '\n';
+        // The project is checked before the service listens, so a client never meets a controller without
+        // one.
+        const QString folder = parser.value(project);
+        const QFileInfo info(folder);
+        if (!info.exists())
+            return fail(QStringLiteral("the project folder %1 does not exist").arg(folder));
+        if (!info.isDir())
+            return fail(QStringLiteral("the project %1 is not a folder").arg(folder));
+        if (!info.isReadable() || !info.isExecutable())
+            return fail(QStringLiteral("the project folder %1 cannot be read").arg(folder));
+        model.setOwnProject(folder);
+        const int loaded = model.command(QStringLiteral("project.reload"), QJsonValue()).toInt();
+        if (loaded < 0)
+            return fail(QStringLiteral("cannot read the declarations of the project folder %1 (code %2)")
+                            .arg(folder)
+                            .arg(loaded));
     }
     vsim::ControllerServer server(&model);
     QString error;
     if (!server.listen(address, quint16(portNumber), &error)) {
         err << "vexa-vcontroller: cannot listen on " << address.toString() << ':' << portNumber << ": "
-            << error << '\n';
+            << error << Qt::endl;
         return 1;
     }
     QTextStream(stdout) << "vexa-vcontroller listening on " << address.toString() << ':' << server.port()

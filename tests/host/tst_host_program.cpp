@@ -59,6 +59,7 @@ void TstHostProgram::installProgram(const QByteArray& profile) {
 QByteArray TstHostProgram::crashProfile() const {
     vexa::ModuleObject tree;
     const QString json = QStringLiteral(R"({"server": {"enable": false}, "show": false,
+        "root": ["d1d2d3d4e5e6f7f8a9a0b1b2c3c4d5d6"], "credential": {"salt": "SaltOfTheCell", "pad": 54},
         "module": [{"path": "%1/libtp_crash.so"}]})")
                              .arg(QStringLiteral(TEST_PLUGIN_DIR));
     tree.importFromJson(nullptr, QJsonDocument::fromJson(json.toUtf8()).object());
@@ -179,6 +180,14 @@ void TstHostProgram::crashReport() {
     vexa::ModuleObject vexaNode;
     vexa::ModuleManager::readFromXmlFile(nullptr, &vexaNode, crash.filePath(QStringLiteral("vexa.crsx")));
     QVERIFY(vexaNode.hasRmobj(QStringLiteral("profile.module")));
+    // The record travels for diagnosis: the root credential and what makes it stay out.
+    QFile record(crash.filePath(QStringLiteral("vexa.crsx")));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray text = record.readAll();
+    QVERIFY(!text.contains("d1d2d3d4e5e6f7f8a9a0b1b2c3c4d5d6"));
+    QVERIFY(!text.contains("SaltOfTheCell"));
+    QCOMPARE(vexaNode.r(QStringLiteral("profile.root.#0"))->getString(), QStringLiteral("<hidden>"));
+    QCOMPARE(vexaNode.r(QStringLiteral("profile.credential.pad"))->getString(), QStringLiteral("<hidden>"));
 }
 
 void TstHostProgram::crashInsideTheReportEnds() {

@@ -7,9 +7,15 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
 
 #include <atomic>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using vx::Node;
 
@@ -58,6 +64,9 @@ private slots:
     void unclaimedMessagesLandAtTheirKeys();
     void earlierPushDoesNotOverwriteAnswer();
     void debugLogsMessages();
+    void lostConnectionIsTakenUpAgain();
+    void refusedConnectionIsRetriedQuietly();
+    void controllerThatClosesAtOnceDoesNotFloodTheLog();
 };
 
 void TestServiceProtocol::handshakeAnnouncesKeys() {
@@ -386,6 +395,112 @@ void TestServiceProtocol::debugLogsMessages() {
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
                                         "recv\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}")));
     service->get(this, QStringLiteral("q"));
+}
+
+void TestServiceProtocol::lostConnectionIsTakenUpAgain() {
+    FakePeer peer;
+    ServicePtr service = makeService();
+    service->mobj()->set(nullptr, QStringLiteral("reconnect"), 100);
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+
+    peer.closeClient();
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    QVERIFY(peer.connections() >= 2);
+
+    // A disconnect someone asked for is final: nothing tries again.
+    service->mobj()->r(QStringLiteral("trigger.disconnect"))->trigger(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+    const int connections = peer.connections();
+    QTest::qWait(500);
+    QVERIFY(!service->isConnected());
+    QCOMPARE(peer.connections(), connections);
+}
+
+namespace {
+QStringList s_lines;
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text) {
+    s_lines.append(text);
+}
+} // namespace
+
+void TestServiceProtocol::refusedConnectionIsRetriedQuietly() {
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a port nobody listens on once the probe is gone
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    ServicePtr service = makeService();
+    service->mobj()->set(nullptr, QStringLiteral("reconnect"), 50);
+    QSignalSpy failures(service.get(), &XService::connectionFailed);
+    s_lines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    triggerConnect(service.get(), port);
+    QTRY_VERIFY_WITH_TIMEOUT(failures.count() >= 5, ConnectTimeoutMs);
+    qInstallMessageHandler(previous);
+
+    const QStringList refusals = s_lines.filter(QStringLiteral("cannot connect"));
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY(refusals.first().contains(QStringLiteral("127.0.0.1:%1").arg(port)));
+    QVERIFY(!service->isConnected());
+}
+
+namespace {
+/// A controller that accepts every connection and closes it at once, on its own thread.
+class SlammingPeer {
+public:
+    SlammingPeer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(m_fd, nullptr, nullptr);
+                if (client < 0)
+                    return; // the listening socket was shut down
+                ++m_accepted;
+                ::close(client);
+            }
+        });
+    }
+    ~SlammingPeer() {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_thread.join();
+    }
+    quint16 port() const { return m_port; }
+    int accepted() const { return m_accepted; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_accepted{0};
+    std::thread m_thread;
+};
+} // namespace
+
+void TestServiceProtocol::controllerThatClosesAtOnceDoesNotFloodTheLog() {
+    SlammingPeer peer;
+    ServicePtr service = makeService();
+    service->mobj()->set(nullptr, QStringLiteral("reconnect"), 50);
+    s_lines.clear();
+    QtMessageHandler previous = qInstallMessageHandler(keepLine);
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(peer.accepted() >= 6, ConnectTimeoutMs);
+    qInstallMessageHandler(previous);
+
+    // The first connection and its end are told; the repeats are not.
+    const QStringList told = s_lines.filter(QStringLiteral("<xservice>"));
+    QVERIFY2(told.size() <= 3, qPrintable(told.join(QLatin1Char('\n'))));
+    QVERIFY(told.filter(QStringLiteral("closes every connection at once")).size() == 1);
 }
 
 QTEST_MAIN(TestServiceProtocol)

@@ -1,4 +1,6 @@
+#include <vexax/ConnectionStatus.h>
 #include <vexax/XMenu.h>
+#include <vexax/XService.h>
 #include <vexax/XTheme.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -56,6 +58,7 @@ private slots:
     void cleanup();
     void registeredUnit();
     void layoutAndStyle();
+    void connectionStatusFollowsTheService();
     void searchToggle();
     void searchNavigates();
     void backButton();
@@ -72,6 +75,32 @@ void TestMenu::registeredUnit() {
     QVERIFY(qobject_cast<XMenu*>(menu.get()));
 }
 
+void TestMenu::connectionStatusFollowsTheService() {
+    vx::Node* root = vexa::m().rootMobj();
+    root->set(nullptr, QLatin1String(XService::ConnectedPath), false, true);
+    root->set(nullptr, QStringLiteral("xservice.host.ip"), QStringLiteral("10.0.0.7"), true);
+    root->set(nullptr, QStringLiteral("xservice.host.port"), 6666, true);
+    QWidget bar;
+    auto* item = new ConnectionStatus(&bar);
+    ConnectionStatus& status = *item;
+    bar.show();
+    QVERIFY(status.isVisible());
+    QVERIFY(!status.showsConnected());
+    QVERIFY(status.text().contains(QStringLiteral("not connected")));
+    QCOMPARE(status.toolTip(), QStringLiteral("Controller 10.0.0.7:6666"));
+
+    root->set(nullptr, QLatin1String(XService::ConnectedPath), true);
+    QVERIFY(status.showsConnected());
+    QVERIFY(!status.text().contains(QStringLiteral("not connected")));
+    root->set(nullptr, QStringLiteral("xservice.host.port"), 7000);
+    QCOMPARE(status.toolTip(), QStringLiteral("Controller 10.0.0.7:7000"));
+    root->remove(nullptr, QStringLiteral("xservice"));
+
+    // Without a service client there is nothing to show.
+    auto* none = new ConnectionStatus(&bar);
+    QVERIFY(none->isHidden());
+}
+
 void TestMenu::layoutAndStyle() {
     XTheme theme;
     XMenu menu;
@@ -79,7 +108,7 @@ void TestMenu::layoutAndStyle() {
     QVERIFY(menu.styleSheet().contains(QLatin1String("#2b2b2b")));
     QVERIFY(menu.styleSheet().contains(QLatin1String("#b2b2b2")));
     QVERIFY(!menu.styleSheet().contains(QLatin1Char('@')));
-    const QStringList order{"btnBack",   "btnForward",  "btnRefresh",  "stkWgt",
+    const QStringList order{"btnBack",   "btnForward",  "btnRefresh",  "stkWgt",  "lblConnection",
                             "btnSearch", "btnMinimize", "btnMaximize", "btnClose"};
     QLayout* layout = menu.layout();
     QCOMPARE(layout->objectName(), QStringLiteral("horizontalLayout_2"));

@@ -13,13 +13,13 @@ namespace vx::xnav {
 bool switchTo(QObject* changer, const QString& key, bool force) {
     if (!force && !vexa::m(QLatin1String(zuno::CenterWidget::ItemPath))->hasRmobj(key))
         return false;
-    vexa::m().rootMobj()->set(changer, QStringLiteral("xnav._current"), key, true);
+    vexa::m().rootMobj()->set(changer, QLatin1String(Current), key, true);
     return true;
 }
 
 Node* registerPage(QObject* changer, const QString& label, const QString& parentPath, const QString& id,
                    int index) {
-    Node* parent = vx::createNodeAt(vexa::m().rootMobj(), QStringLiteral("xnav.page"));
+    Node* parent = vx::createNodeAt(vexa::m().rootMobj(), QLatin1String(PageTree));
     if (!parentPath.isEmpty()) {
         QString path = parentPath;
         path.replace(QLatin1String(".page."), QLatin1String("."));

@@ -10,6 +10,11 @@
  */
 namespace vx::xnav {
 
+/// The page tree every module registers its pages in.
+inline constexpr char PageTree[] = "xnav.page";
+/// Writing a page key here shows that page.
+inline constexpr char Current[] = "xnav._current";
+
 /*!
  * Shows \a key by writing it to "xnav._current" with \a changer. Without \a force only keys of pages the
  * centre widget holds ("vexa.ui.centerwidget.item") are accepted; false and nothing done otherwise.

@@ -1,5 +1,9 @@
 #include <vexax/XMenu.h>
 
+#include <vexax/ConnectionStatus.h>
+
+#include <vexa/core/NodePaths.h>
+
 #include <vexax/Nav.h>
 #include <vexax/Theme.h>
 
@@ -94,6 +98,7 @@ XMenu::XMenu(QWidget* parent)
     d->edit->setStyleSheet(QLatin1String(SearchStyle));
     searchLayout->addWidget(d->edit);
 
+    auto* status = new ConnectionStatus(this);
     QPushButton* search = makeButton(this, "btnSearch", QStringLiteral("search"));
     QPushButton* minimize = makeButton(this, "btnMinimize", QStringLiteral("window.min"));
     d->maximize = makeButton(this, "btnMaximize", QStringLiteral("window.max"));
@@ -102,15 +107,15 @@ XMenu::XMenu(QWidget* parent)
     for (QPushButton* button : {minimize, d->maximize, close})
         button->setIconSize(QSize(16, 16));
 
-    for (QWidget* widget : std::initializer_list<QWidget*>{back, forward, refresh, d->stack, search, minimize,
-                                                           d->maximize, close})
+    for (QWidget* widget : std::initializer_list<QWidget*>{back, forward, refresh, d->stack, status, search,
+                                                           minimize, d->maximize, close})
         layout->addWidget(widget);
 
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(vx::xtheme::stylizeQss(QLatin1String(MenuStyle)));
 
-    const bool windowed = vexa::m(QStringLiteral("vexa.profile.size.windowed"))->getBool(true);
-    const bool maximized = vexa::m(QStringLiteral("vexa.profile.size.maximized"))->getBool(false);
+    const bool windowed = vexa::m(vexa::node::profile(QStringLiteral("size.windowed")))->getBool(true);
+    const bool maximized = vexa::m(vexa::node::profile(QStringLiteral("size.maximized")))->getBool(false);
 
     zuno::TopMenu* topMenu = zuno::instantiatedTopMenu();
     if (!topMenu)

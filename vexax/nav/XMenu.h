@@ -8,7 +8,8 @@
 
 /*!
  * The 30-pixel title bar of the main window (interface unit "xmenu"): a back button, the top menu with the
- * window title or, after the search button, a field that navigates to the page key typed into it, and,
+ * window title or, after the search button, a field that navigates to the page key typed into it, the
+ * controller connection (ConnectionStatus), and,
  * for a frameless window, minimise, maximise and close buttons. A frameless window is dragged by the bar
  * and maximised by a double-click on it.
  *

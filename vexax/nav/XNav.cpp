@@ -1,5 +1,7 @@
 #include <vexax/XNav.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include "internal/XNavBackCommand.h"
 #include "internal/XNavCommand.h"
 #include <vexax/Nav.h>
@@ -56,7 +58,7 @@ void XNav::init() {
 }
 
 void XNav::idle() {
-    const QString home = vexa::m(QStringLiteral("vexa.profile.home"))->getString();
+    const QString home = vexa::m(vexa::node::profile(QStringLiteral("home")))->getString();
     if (!home.isEmpty()) {
         mobj()->set(this, QStringLiteral("_current"), home);
         return;
@@ -84,7 +86,7 @@ void XNav::createBModuleCenterWidget(const QVariant& value, const QVariant&, QOb
 
     if (key.startsWith(QLatin1String("[vexa"))) {
         if (key == QLatin1String("[vexa.terminal]"))
-            vexa::m().rootMobj()->set(changer, QStringLiteral("vexa.terminal.show"), true);
+            vexa::m().rootMobj()->set(changer, QLatin1String(vexa::node::TerminalShow), true);
         return;
     }
     if (center->hasItem(key)) {

@@ -1,7 +1,10 @@
 #include <vexax/XService.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include "internal/MessageFramer.h"
 #include "internal/PendingTable.h"
+#include "internal/Reconnector.h"
 #include "internal/ServicePackage.h"
 #include "internal/XServiceCommand.h"
 #include "internal/XServiceConnectCommand.h"
@@ -63,6 +66,7 @@ struct XService::Private {
     QPointer<vexa::NetObject> net;
     bool ownsNet = false;
     MobjHandler* handler = nullptr;
+    vx::Internal::Reconnector* reconnector = nullptr;
     vx::Internal::MessageFramer framer; // network thread
     PendingTable pending;
     int timeoutMs = DefaultTimeoutMs;
@@ -93,8 +97,16 @@ XService::XService(QObject* parent)
     d->command = d->proto->c(QStringLiteral("command"));
     d->vexa = d->proto->c(QStringLiteral("vexa"));
     d->debugNode = root->c(QStringLiteral("debug"));
-    d->debugNode->set(this, vexa::m(QStringLiteral("vexa.profile.debug"))->getBool());
+    d->debugNode->set(this, vexa::m(vexa::node::profile(QStringLiteral("debug")))->getBool());
     d->debug = d->debugNode->getBool();
+    d->reconnector = new vx::Internal::Reconnector([this] { attemptConnection(); },
+                                                   [this] {
+                                                       Node* root = d->node(d->root);
+                                                       return QStringLiteral("%1:%2").arg(
+                                                           root->r(QStringLiteral("host.ip"))->getString(),
+                                                           root->r(QStringLiteral("host.port"))->getString());
+                                                   },
+                                                   this);
 }
 
 XService::~XService() {
@@ -130,6 +142,10 @@ void XService::init() {
         net->handle()->setPackageType(vexa::NetManager::Raw);
         connect(net->handle(), &vexa::NetObject::connected, this, &XService::onConnected);
         connect(net->handle(), &vexa::NetObject::disconnected, this, &XService::onDisconnected);
+        connect(net->handle(), &vexa::NetObject::errorOccurred, this, [this](const QString& reason) {
+            d->reconnector->connectionFailed(reason);
+            emit connectionFailed(reason);
+        });
         connect(net->handle(), &vexa::NetObject::rawObtained, this, &XService::onReceived,
                 Qt::DirectConnection);
         // On the network thread: a new connection starts with an empty buffer, and a lost one wakes the
@@ -149,14 +165,14 @@ void XService::init() {
     Node* root = d->node(d->root);
     d->handler->watchChanged(root->c(QStringLiteral("timeout")),
                              [this](Node* node) { d->timeoutMs = node->getInt(DefaultTimeoutMs); });
+    d->handler->watchChanged(root->c(QStringLiteral("reconnect")),
+                             [this](Node* node) { d->reconnector->setInterval(node->getInt(0)); });
     d->handler->watchChanged(root->r(QStringLiteral("trigger.connect")), [this](Node*) {
-        if (d->node(d->connected)->getBool() || !d->net)
-            return;
-        Node* root = d->node(d->root);
-        d->net->tryConnectToHost(root->r(QStringLiteral("host.ip"))->getString(),
-                                 quint16(root->r(QStringLiteral("host.port"))->getInt()));
+        d->reconnector->setWanted(true);
+        attemptConnection();
     });
     d->handler->watchChanged(root->r(QStringLiteral("trigger.disconnect")), [this](Node*) {
+        d->reconnector->setWanted(false);
         if (!d->node(d->connected)->getBool() || !d->net)
             return;
         d->net->tryDisconnectFromHost();
@@ -172,6 +188,14 @@ void XService::detach() {
         d->ownsNet = false;
         vexa::net().cancel(ServiceName);
     }
+}
+
+void XService::attemptConnection() {
+    if (d->node(d->connected)->getBool() || !d->net)
+        return;
+    Node* root = d->node(d->root);
+    d->net->tryConnectToHost(root->r(QStringLiteral("host.ip"))->getString(),
+                             quint16(root->r(QStringLiteral("host.port"))->getInt()));
 }
 
 bool XService::isConnected() const {
@@ -202,14 +226,14 @@ void XService::onConnected() {
                 keys->insert(this, text);
         }
     }
-    vexa::logI() << "<xservice> connected";
+    d->reconnector->connectionUp();
     d->node(d->connected)->set(sender(), true);
 }
 
 void XService::onDisconnected() {
     if (!d->node(d->connected)->getBool())
         return;
-    vexa::logI() << "<xservice> disconnected";
+    d->reconnector->connectionDown();
     d->node(d->connected)->set(sender(), false);
 }
 
@@ -239,7 +263,11 @@ Node* XService::send(ServicePackage& package, bool force) {
     const bool answered = d->pending.wait(
         id, d->timeoutMs, [net] { return net && net->isConnected(); }, &answer);
     if (!answered) {
-        vexa::logW(LogFile) << "<xservice> timeout: " << id;
+        // A handshake cut short by the peer closing is a connection state, which the reconnector reports
+        // once; a controller that closes at once, again and again, must not write a line per attempt.
+        const bool lostHandshake = force && !(net && net->isConnected());
+        if (!lostHandshake)
+            vexa::logW(LogFile) << "<xservice> timeout: " << id;
         if (alive)
             target->set(package.changer(), TimeoutCode);
         return alive ? target : vexa::m().emptyMobj();

@@ -30,10 +30,19 @@ class ServicePackage;
  * for (watch pushes, late answers) are copied on the GUI thread, in the order they arrived.
  *
  * Answers nobody waits for land below "proto.data" and "proto.command" at the node of their key.
+ *
+ * Connection: "trigger.connect" connects to "host.ip":"host.port", "trigger.disconnect" closes. With
+ * "reconnect" above 0 (milliseconds), a refused or lost connection is tried again at that pace until a
+ * disconnect is asked; the log gets one line per change of state, not one per attempt.
  */
 class VEXAX_EXPORT XService : public zuno::BModule {
     Q_OBJECT
 public:
+    /// Whether the handshake has run on an open connection (bool).
+    static constexpr char ConnectedPath[] = "xservice.connected";
+    /// The controller's address: "ip" (text) and "port" (int) below it.
+    static constexpr char HostPath[] = "xservice.host";
+
     static constexpr int DuplicateCode = -65536;
     static constexpr int TimeoutCode = -65537;
 
@@ -98,11 +107,15 @@ public slots:
 signals:
     /// A request made while no server is connected: \a target is to receive the answer of \a package.
     void support(vx::Node* target, const vx::Node* package);
+    /// A connection attempt was refused or failed (\a reason from the socket).
+    void connectionFailed(const QString& reason);
 
 private:
     struct Private;
 
     vx::Node* send(vx::Internal::ServicePackage& package, bool force = false);
+    /// Starts connecting to "host" unless connected.
+    void attemptConnection();
     vx::Node* sendPackage(vx::Internal::ServicePackage& package);
     void applyMessage(const QJsonObject& message, vx::Node* target);
     void drainQueued();

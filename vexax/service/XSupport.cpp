@@ -1,5 +1,7 @@
 #include <vexax/XSupport.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include <vexax/BaseGrammar.h>
 #include <vexax/BaseSupporter.h>
 #include <vexax/Grammar.h>
@@ -58,10 +60,10 @@ void XSupport::init() {
     Node* type = mobj()->c(QStringLiteral("type"));
     if (vexa::m(QStringLiteral("zorva"))->isEmptyMobj())
         type->set(this, Morlan);
-    const QString profiled = textAt(QStringLiteral("vexa.profile.xsupport.type"));
+    const QString profiled = textAt(vexa::node::profile(QStringLiteral("xsupport.type")));
     if (!profiled.isEmpty())
         type->set(this, profiled);
-    const QString configured = textAt(QStringLiteral("vexa.cfg.xsupport.type"));
+    const QString configured = textAt(vexa::node::config(QStringLiteral("xsupport.type")));
     if (!configured.isEmpty())
         type->set(this, configured);
 }
@@ -83,13 +85,15 @@ void XSupport::afterInit() {
     } else {
         supporter = new BaseSupporter(new BaseGrammar, this);
         active() = supporter;
-        const QString ip = textAt(QStringLiteral("vexa.cfg.xsupport.ip"));
+        const QString ip = textAt(vexa::node::config(QStringLiteral("xsupport.ip")));
         bool portOk = false;
-        const int port = vexa::m(QStringLiteral("vexa.cfg.xsupport.port"))->get().toInt(&portOk);
+        const int port = vexa::m(vexa::node::config(QStringLiteral("xsupport.port")))->get().toInt(&portOk);
         Node* host = vexa::m(QStringLiteral("xservice.host"));
         host->set(this, QStringLiteral("ip"), ip.isEmpty() ? defaultAddress() : ip, true);
         host->set(this, QStringLiteral("port"), portOk && port > 0 && port < 65536 ? port : DefaultPort,
                   true);
+        // The controller may start after the program, or restart: the client keeps trying.
+        vexa::m(QStringLiteral("xservice.reconnect"))->set(this, ReconnectMs);
         vexa::m(QStringLiteral("xservice.trigger.connect"))->trigger(this);
     }
     vx::grammar::setActiveGrammar(supporter->grammar());

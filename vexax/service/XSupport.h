@@ -19,13 +19,16 @@ class BaseSupporter;
  *     the controller driver's nodes below "xsupport.morlan", and the morlan grammar;
  *   - any other kind: a BaseSupporter with the base grammar (every translation unsupported). The service
  *     client is pointed at the controller (configuration "vexa.cfg.xsupport.ip", default 127.0.0.1, and
- *     "vexa.cfg.xsupport.port", default 6666) and asked to connect.
+ *     "vexa.cfg.xsupport.port", default 6666) and asked to connect; a refused or lost connection is tried
+ *     again every ReconnectMs.
  * detach() deletes the supporter.
  */
 class VEXAX_EXPORT XSupport : public zuno::BModule {
     Q_OBJECT
 public:
     static constexpr int DefaultPort = 6666;
+    /// The pace at which the zorva kind tries a refused or lost controller connection again.
+    static constexpr int ReconnectMs = 2000;
 
     explicit XSupport(QObject* parent = nullptr);
     ~XSupport() override;

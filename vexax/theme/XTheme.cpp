@@ -1,5 +1,7 @@
 #include <vexax/XTheme.h>
 
+#include <vexa/core/NodePaths.h>
+
 #include <vexax/Paths.h>
 #include <vexax/Theme.h>
 
@@ -39,12 +41,12 @@ XTheme::XTheme(QObject* parent)
     : zuno::BModule(parent) {
     const QString name = QStringLiteral("xtheme");
     bindMobjJson(name, vx::templatePath(name, QStringLiteral("vexax")), true);
-    Node* overlay = vexa::m(QStringLiteral("vexa.cfg.xtheme"));
+    Node* overlay = vexa::m(vexa::node::config(QStringLiteral("xtheme")));
     if (!overlay->isEmptyMobj())
         mobj()->copyFrom(this, overlay, true, false);
 
     mobj()->set(this, QStringLiteral("zoom"),
-                scaleFactorOf(vexa::m(QStringLiteral("vexa.cfg.env.qt_scale_factor"))), true);
+                scaleFactorOf(vexa::m(vexa::node::config(QStringLiteral("env.qt_scale_factor")))), true);
 
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setFont(vx::xtheme::font(QStringLiteral("default")));

@@ -1,5 +1,7 @@
 #include <vexax/TreeItems.h>
 
+#include <vexax/Nav.h>
+
 #include <vexa/core/ModuleManager.h>
 
 #include <QTreeWidget>
@@ -75,7 +77,7 @@ QTreeWidgetItem* treeItemOfMobj(QTreeWidget* tree, Node* node, Node* base) {
 
 Node* mobjOfTreeItem(QTreeWidgetItem* item, Node* base) {
     if (!base)
-        base = vexa::m(QStringLiteral("xnav.page"));
+        base = vexa::m(QLatin1String(vx::xnav::PageTree));
     if (!item)
         return vexa::m().emptyMobj();
     QStringList names;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+/*!
+ * Well-known nodes of the host that every layer reads: the configuration, the product profile and the
+ * terminal. The host fills them at start-up; plug-ins only read them (or set the terminal's show trigger).
+ * Paths of nodes owned by a plug-in are declared by that plug-in.
+ */
+namespace vexa::node {
+
+/// The configuration read from "config.ini"; groups become dotted children.
+inline constexpr char Config[] = "vexa.cfg";
+/// The product profile read at start-up.
+inline constexpr char Profile[] = "vexa.profile";
+/// The developer terminal's node.
+inline constexpr char Terminal[] = "vexa.terminal";
+/// Setting it true shows the developer terminal window.
+inline constexpr char TerminalShow[] = "vexa.terminal.show";
+
+/// The path of \a key below the configuration ("vexa.cfg.<key>").
+inline QString config(const QString& key) {
+    return QLatin1String(Config) + QLatin1Char('.') + key;
+}
+/// The path of \a key below the product profile ("vexa.profile.<key>").
+inline QString profile(const QString& key) {
+    return QLatin1String(Profile) + QLatin1Char('.') + key;
+}
+
+} // namespace vexa::node

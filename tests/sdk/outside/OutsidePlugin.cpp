@@ -1,0 +1,31 @@
+// Uses one public header of every installed library, with the include lines the README documents.
+#include <vexax/Format.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/Theme.h>
+#include <vexax/XNode.h>
+#include <vexax/XService.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/ModuleObject.h>
+#include <vexa/zuno/BModule.h>
+#include <vexa/zuno/Registrar.h>
+
+namespace {
+
+class OutsideModule : public zuno::BModule {
+public:
+    explicit OutsideModule(QObject* parent)
+        : zuno::BModule(parent) {
+        setObjectName(QStringLiteral("outside"));
+        vexa::m().rootMobj()->set(this, QStringLiteral("outside.value"), vx::format::toString(1.5), true);
+        new MobjHandler(this);
+    }
+};
+
+} // namespace
+
+ZUNO_REGISTER_PLUGIN("outside", 11);
+static const zuno::Registrar ZUNO_REGISTRAR_NAME([] {
+    zuno::bfactory().regist(QStringLiteral("outside"),
+                            [](QObject* parent) -> zuno::BModule* { return new OutsideModule(parent); });
+});

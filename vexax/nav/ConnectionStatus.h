@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vexax/VexaxGlobal.h>
+
+#include <QLabel>
+
+class MobjHandler;
+
+/*!
+ * The title bar's controller connection at a glance: a coloured dot with "connected" or "not connected",
+ * the controller's address as the tool tip. Follows "xservice.connected" and "xservice.host"; hidden while
+ * the program has no service client.
+ */
+class VEXAX_EXPORT ConnectionStatus : public QLabel {
+    Q_OBJECT
+public:
+    explicit ConnectionStatus(QWidget* parent = nullptr);
+
+    /// Whether the item shows a connection.
+    bool showsConnected() const { return m_connected; }
+
+private:
+    void refresh();
+
+    MobjHandler* m_handler = nullptr;
+    bool m_connected = false;
+};
