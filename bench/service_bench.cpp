@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -37,6 +38,25 @@ bool waitFor(const std::function<bool()>& done) {
     while (!done() && clock.elapsed() < WaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+long residentKb(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLong() * 4 : 0;
+}
+
+// A get of about 50 KB in which every key comes twice, asking for a part of each.
+QByteArray repeatedKeysRequest() {
+    QByteArray keys;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray member = "\"unknown.key." + QByteArray::number(i) + "\":{\"a\":[1]},";
+        keys += member + member;
+    }
+    keys.chop(1);
+    return "{\"id\":\"#c1\",\"g\":{" + keys + "}}\r";
 }
 
 } // namespace
@@ -147,6 +167,33 @@ int main(int argc, char* argv[]) {
                .arg(lost)
                .arg(mismatched)
                .arg(Sequential / longSeconds, 0, 'f', 0);
+
+    // The controller's memory over 1 000 such messages, each answered and read.
+    const QByteArray flood = repeatedKeysRequest();
+    double floodGrowth = -1;
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        auto exchange = [&socket] {
+            QByteArray answer;
+            while (!answer.endsWith('\r') && socket.waitForReadyRead(WaitMs))
+                answer += socket.readAll();
+            return answer.endsWith('\r');
+        };
+        if (socket.waitForConnected(WaitMs) && socket.write(flood) > 0 && exchange()) {
+            const long start = residentKb(controller.processId());
+            int answered = 0;
+            for (int i = 0; i < 1000; ++i) {
+                socket.write(flood);
+                answered += exchange() ? 1 : 0;
+            }
+            if (answered == 1000)
+                floodGrowth = double(residentKb(controller.processId()) - start) / 1024.0;
+        }
+    }
+    out << QStringLiteral("1 000 gets of %1 KB with repeated keys: controller resident memory %2 MB\n")
+               .arg(flood.size() / 1024)
+               .arg(floodGrowth, 0, 'f', 1);
     out.flush();
 
     service->startDetach();

@@ -49,6 +49,18 @@ QByteArray makeDocument(int* nodes) {
     return QJsonDocument(QJsonObject{{"points", points}}).toJson(QJsonDocument::Compact);
 }
 
+// About 50 KB of JSON in which every key comes twice, holding an object: what a careless or hostile peer
+// sends.
+QByteArray repeatedKeys() {
+    QByteArray text = "{";
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray member = "\"key" + QByteArray::number(i) + "\":{\"a\":[1,2]},";
+        text += member + member;
+    }
+    text.chop(1);
+    return text + "}";
+}
+
 void row(const char* what, double ours, double base) {
     std::printf("%-44s %9.2f ms %9.2f ms %7.2fx\n", what, ours, base, base > 0 ? ours / base : 0.0);
 }
@@ -69,12 +81,13 @@ int main(int argc, char** argv) {
     std::printf("document: %d nodes, %d bytes of JSON\n\n", nodes, int(text.size()));
     std::printf("%-44s %12s %12s %8s\n", "operation", "tree", "baseline", "ratio");
 
-    // The first import takes its memory fresh from the OS; it also tells what a node costs.
+    // The first import takes its memory fresh from the OS (the reader's buffers included); it also tells
+    // what a node costs.
     ModuleObject tree;
     const long before = residentKb();
     QElapsedTimer cold;
     cold.start();
-    tree.importFromJson(nullptr, QJsonDocument::fromJson(text).object());
+    tree.importFromJsonText(nullptr, text);
     const double coldImport = double(cold.nsecsElapsed()) / 1e6;
     const long after = residentKb();
 
@@ -86,11 +99,18 @@ int main(int argc, char** argv) {
     const double import = bench::timeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
+            keep.back()->importFromJsonText(nullptr, text);
+        },
+        5, drop);
+    const double importViaQt = bench::timeIt(
+        [&] {
+            keep.emplace_back(new ModuleObject);
             keep.back()->importFromJson(nullptr, QJsonDocument::fromJson(text).object());
         },
         5, drop);
     row("JSON import vs QJsonDocument::fromJson", import, parse);
     row("first JSON import (fresh memory) vs fromJson", coldImport, parse);
+    row("import through a QJsonDocument vs fromJson", importViaQt, parse);
 
     const QJsonDocument parsed = QJsonDocument::fromJson(text);
     const double toJsonBase = bench::timeIt([&] { parsed.toJson(QJsonDocument::Compact); });
@@ -144,6 +164,30 @@ int main(int argc, char** argv) {
         },
         3);
     row("1 000 000 dotted paths vs flat QHash", resolve, hashed);
+
+    // Memory over 1 000 imports of 50 KB with every key twice (as the terminal's "import JSON" does them),
+    // against the same through a QJsonDocument.
+    const QByteArray repeated = repeatedKeys();
+    auto growth = [&repeated](bool viaQt) {
+        ModuleObject target;
+        auto importOnce = [&] {
+            if (viaQt)
+                target.importFromJson(nullptr, QJsonDocument::fromJson(repeated).object());
+            else
+                target.importFromJsonText(nullptr, repeated);
+        };
+        importOnce(); // the tree itself, which stays
+        const long start = residentKb();
+        for (int i = 0; i < 1000; ++i)
+            importOnce();
+        return double(residentKb() - start) / 1024.0;
+    };
+    const double readerGrowth = growth(false);
+    const double qtGrowth = growth(true);
+    std::printf(
+        "\n1 000 imports of %d KB with repeated keys: resident memory %+.1f MB (through a QJsonDocument "
+        "%+.1f MB)\n",
+        int(repeated.size() / 1024), readerGrowth, qtGrowth);
 
     std::printf("\nbinary %d bytes, XML %d characters\n", int(bin.size()), int(xml.size()));
     std::printf("memory: %.1f MB for %d nodes, %.0f bytes a node\n", double(after - before) / 1024.0, nodes,

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
-          libeigen3-dev libdw-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev fonts-noto-cjk
+          libeigen3-dev libsimdjson-dev libdw-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev fonts-noto-cjk
           fonts-roboto fonts-roboto-unhinted fonts-droid-fallback xvfb x11-apps)
 missing=()
 for p in "${packages[@]}"; do

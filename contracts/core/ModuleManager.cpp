@@ -1,6 +1,7 @@
 #include <vexa/core/ModuleManager.h>
 
 #include "internal/TreeReader.h"
+#include <vexa/core/JsonReader.h>
 #include <vexa/core/QLog.h>
 
 #include <QDir>
@@ -93,14 +94,20 @@ QJsonValue ModuleManager::readFromJson(const QString& path) {
     QByteArray bytes;
     if (!readFile(path, &bytes))
         return QJsonValue(QJsonValue::Undefined);
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        logE() << "<core> bad JSON in " << path << " at offset " << error.offset << ": "
-               << error.errorString();
-        return QJsonValue(QJsonValue::Undefined);
-    }
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    QString error;
+    const QJsonValue value = JsonReader::toValue(bytes, &error);
+    if (value.isUndefined())
+        logE() << "<core> bad JSON in " << path << ": " << error;
+    return value;
+}
+
+bool ModuleManager::readFromJsonFile(QObject* sender, ModuleObject* node, const QString& path) {
+    if (!node || node->isEmptyMobj())
+        return false;
+    QByteArray bytes;
+    if (!readFile(path, &bytes))
+        return false;
+    return node->importFromJsonText(sender, bytes, true, true, false);
 }
 
 bool ModuleManager::writeToJson(const QString& path, const QJsonValue& value, bool indent) {

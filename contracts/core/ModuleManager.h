@@ -27,8 +27,10 @@ public:
     bool cancel(QObject* owner, const QString& name);
 
     // ---- files (written atomically; a failed write leaves the old file) ---------------------------
-    /// Parses a JSON file; a missing or bad file gives an undefined value and a log line.
+    /// Parses a JSON file (see JsonReader); a missing or bad file gives an undefined value and a log line.
     static QJsonValue readFromJson(const QString& path);
+    /// Reads a JSON file straight into \a node (see ModuleObject::importFromJsonText); false on any failure.
+    static bool readFromJsonFile(QObject* sender, ModuleObject* node, const QString& path);
     /// With \a indent the document is indented, else compact.
     static bool writeToJson(const QString& path, const QJsonValue& value, bool indent = true);
     /// Reads a file's bytes (an empty array and a log line when it cannot be read).

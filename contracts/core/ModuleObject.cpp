@@ -3,6 +3,7 @@
 #include "internal/Silence.h"
 #include "internal/TreeReader.h"
 #include "internal/TreeWriter.h"
+#include <vexa/core/JsonReader.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
 
@@ -25,13 +26,7 @@ struct ModuleObject::NameIndex {
 };
 
 static bool isPositionName(QStringView name) {
-    if (name.size() < 2 || name.at(0) != QLatin1Char('#'))
-        return false;
-    for (int i = 1; i < name.size(); ++i) {
-        if (!name.at(i).isDigit())
-            return false;
-    }
-    return true;
+    return TreeReader::isPositionName(name);
 }
 
 ModuleObject::ModuleObject(const QString& name, bool list)
@@ -662,9 +657,12 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
     }
     QStringList sourceNames;
     sourceNames.reserve(sourceCount);
-    for (const ModuleObject* child : source->m_children)
-        sourceNames.append(child->m_name);
+    for (const ModuleObject* child : source->m_children) {
+        if (!isPositionName(child->m_name) && !child->m_name.isEmpty())
+            sourceNames.append(child->m_name);
+    }
     bool stole = false;
+    int refused = 0; // children this node cannot take (a name only a list can have)
     for (size_t i = 0; i < source->m_children.size(); ++i) {
         ModuleObject* child = source->m_children[i];
         if (ModuleObject* mine = childByName(child->m_name)) {
@@ -679,8 +677,10 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
             } else {
                 node = cloneTree(child);
             }
-            if (!insert(sender, node, false, -1))
+            if (!insert(sender, node, false, -1)) {
                 delete node;
+                ++refused;
+            }
         }
     }
     if (stole) {
@@ -692,7 +692,7 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
     }
     if (!autoRemove)
         return true;
-    if (!(autoInsert && int(m_children.size()) == sourceCount)) {
+    if (!(autoInsert && refused == 0 && int(m_children.size()) == sourceCount)) {
         const QSet<QString> known(sourceNames.begin(), sourceNames.end());
         for (size_t i = m_children.size(); i-- > 0;) {
             ModuleObject* mine = m_children[i];
@@ -701,10 +701,11 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
         }
     }
     // An exact copy also takes the source's order.
-    bool same = int(m_children.size()) == sourceCount;
-    for (int i = 0; same && i < sourceCount; ++i)
+    const int wanted = sourceNames.size();
+    bool same = int(m_children.size()) == wanted;
+    for (int i = 0; same && i < wanted; ++i)
         same = m_children[size_t(i)]->m_name == sourceNames.at(i);
-    if (!same && int(m_children.size()) == sourceCount)
+    if (!same && int(m_children.size()) == wanted)
         reorder(sender, sourceNames);
     return true;
 }
@@ -767,6 +768,17 @@ bool ModuleObject::importFromJson(QObject* sender, const QJsonValue& value, bool
                                   bool quiet) {
     return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromJson(value), autoInsert, autoRemove,
                         quiet);
+}
+
+bool ModuleObject::importFromJsonText(QObject* sender, const QByteArray& text, bool autoInsert,
+                                      bool autoRemove, bool quiet) {
+    if (m_empty)
+        return false;
+    QString error;
+    ModuleObject* scratch = JsonReader::toTree(text, &error);
+    if (!scratch)
+        logE() << "<core> cannot read JSON tree: " << error;
+    return adoptScratch(sender, scratch, autoInsert, autoRemove, quiet);
 }
 
 bool ModuleObject::importFromBin(QObject* sender, const QByteArray& bytes, bool autoInsert, bool autoRemove,

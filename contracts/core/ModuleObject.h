@@ -154,6 +154,10 @@ public:
      */
     bool importFromJson(QObject* sender, const QJsonValue& value, bool autoInsert = true,
                         bool autoRemove = true, bool quiet = false);
+    /// JSON text from outside (a file, a terminal, a peer), read by JsonReader straight into the tree: an
+    /// object or an array, a repeated key keeping its last value.
+    bool importFromJsonText(QObject* sender, const QByteArray& text, bool autoInsert = true,
+                            bool autoRemove = true, bool quiet = false);
     bool importFromBin(QObject* sender, const QByteArray& bytes, bool autoInsert = true,
                        bool autoRemove = true, bool quiet = false);
     bool importFromXmlStr(QObject* sender, const QString& text, bool autoInsert = true,
@@ -182,6 +186,7 @@ signals:
 
 private:
     friend class ModuleManager;
+    friend class JsonTreeBuilder;
     friend class TreeReader;
     friend class TreeWriter;
 

@@ -20,11 +20,17 @@ inline constexpr char TerminalShow[] = "vexa.terminal.show";
 
 /// The path of \a key below the configuration ("vexa.cfg.<key>").
 inline QString config(const QString& key) {
-    return QLatin1String(Config) + QLatin1Char('.') + key;
+    QString path = QLatin1String(Config);
+    path += QLatin1Char('.');
+    path += key;
+    return path;
 }
 /// The path of \a key below the product profile ("vexa.profile.<key>").
 inline QString profile(const QString& key) {
-    return QLatin1String(Profile) + QLatin1Char('.') + key;
+    QString path = QLatin1String(Profile);
+    path += QLatin1Char('.');
+    path += key;
+    return path;
 }
 
 } // namespace vexa::node

@@ -1,8 +1,8 @@
 #include <vexa/terminal/Terminal.h>
 
-#include <vexa/core/NodePaths.h>
-
 #include "internal/SessionHub.h"
+
+#include <vexa/core/NodePaths.h>
 #include <vexa/terminal/TerminalHighlighter.h>
 #include <vexa/terminal/TreeCommands.h>
 #include <vexa/terminal/UtilityCommands.h>

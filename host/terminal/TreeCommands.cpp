@@ -238,23 +238,12 @@ void TreeCommands::import(TerminalSession& session, const QString& param) {
     };
     vexa::ModuleObject* node = session.currentMobj();
     if (startsWith("JSON -d=")) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(argument("-d=").toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError) {
-            failed(TerminalSession::tr("invalid JSON: %1").arg(error.errorString()));
-            return;
-        }
-        const QJsonValue value =
-            document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-        if (!node->importFromJson(&session, value, true, true, false))
+        if (!node->importFromJsonText(&session, argument("-d=").toUtf8(), true, true, false))
             failed(TerminalSession::tr("invalid JSON"));
     } else if (startsWith("JSON -p=")) {
         const QString path = argument("-p=");
-        const QJsonValue value = vexa::ModuleManager::readFromJson(path);
-        if (value.isUndefined())
+        if (!vexa::ModuleManager::readFromJsonFile(&session, node, path))
             failed(TerminalSession::tr("cannot read JSON file: %1").arg(path));
-        else if (!node->importFromJson(&session, value, true, true, false))
-            failed(TerminalSession::tr("invalid JSON file: %1").arg(path));
     } else if (startsWith("XML -d=")) {
         if (!node->importFromXmlStr(&session, argument("-d="), true, true, false))
             failed(TerminalSession::tr("invalid XML"));

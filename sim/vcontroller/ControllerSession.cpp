@@ -2,6 +2,7 @@
 
 #include <vexa/sim/RobotModel.h>
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -41,6 +42,8 @@ void ControllerSession::onReadyRead() {
             m_buffer.append(chunk.constData() + from, end - from);
             if (!m_buffer.isEmpty())
                 handle(m_buffer);
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
+                return; // cut off while answering
         }
         m_buffer.clear();
         m_discarding = false;
@@ -49,16 +52,12 @@ void ControllerSession::onReadyRead() {
 }
 
 void ControllerSession::handle(const QByteArray& message) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(message, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        QTextStream(stderr) << "vexa-vcontroller: not a JSON object: "
-                            << (error.error != QJsonParseError::NoError ? error.errorString()
-                                                                        : QStringLiteral("array"))
-                            << '\n';
-        return;
-    }
-    write(m_protocol.answer(document.object(), &m_watches));
+    QString error;
+    const QJsonObject answer = m_protocol.answer(message, &m_watches, &error);
+    if (!error.isEmpty())
+        QTextStream(stderr) << "vexa-vcontroller: not a JSON object: " << error << '\n';
+    if (!answer.isEmpty())
+        write(answer);
 }
 
 void ControllerSession::onDataChanged(const QString& key) {
@@ -69,7 +68,15 @@ void ControllerSession::onDataChanged(const QString& key) {
 void ControllerSession::write(const QJsonObject& message) {
     QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
     bytes.append('\r');
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
     m_socket->write(bytes);
+    if (m_socket->bytesToWrite() > MaxUnsentBytes) {
+        QTextStream(stderr) << "vexa-vcontroller: client " << m_socket->peerAddress().toString() << ':'
+                            << m_socket->peerPort() << " disconnected: more than " << MaxUnsentBytes
+                            << " bytes of answers unread\n";
+        m_socket->abort();
+    }
 }
 
 } // namespace vsim

@@ -13,12 +13,15 @@ class RobotModel;
 
 /*!
  * One client of the controller service: reads messages ended by a carriage return, answers each, and pushes
- * the keys it watches when they change. A message longer than MaxMessageBytes is dropped.
+ * the keys it watches when they change. A message longer than MaxMessageBytes is dropped. A client that
+ * leaves more than MaxUnsentBytes of answers unread is disconnected: its answers would otherwise pile up
+ * here for as long as it stays.
  */
 class ControllerSession : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxMessageBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxUnsentBytes = 16 * 1024 * 1024;
 
     /// Takes over \a socket (connected); the session deletes itself when the peer goes.
     ControllerSession(QTcpSocket* socket, RobotModel* model, QObject* parent = nullptr);

@@ -2,6 +2,8 @@
 
 #include <vexa/sim/RobotModel.h>
 
+#include <vexa/core/JsonReader.h>
+
 #include <QJsonArray>
 
 namespace vsim {
@@ -43,6 +45,69 @@ QJsonValue prune(const QJsonValue& value, const QJsonValue& shape) {
                       found.isUndefined() ? QJsonValue(RobotModel::NotFound) : prune(found, it.value()));
     }
     return result;
+}
+
+struct Scan {
+    QString id;
+    QStringList sections;
+};
+
+// What can still be read of a broken message: the top-level keys up to where it breaks, and the id when it
+// is a string. Strings are skipped whole, so braces inside them do not count.
+Scan scanTopLevel(const QByteArray& text) {
+    Scan scan;
+    int depth = 0;
+    int i = 0;
+    const int n = text.size();
+    auto skipSpace = [&](int at) {
+        while (at < n && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+            ++at;
+        return at;
+    };
+    auto stringEnd = [&](int at) { // at: the opening quote; returns one past the closing quote or -1
+        for (++at; at < n; ++at) {
+            if (text[at] == '\\')
+                ++at;
+            else if (text[at] == '"')
+                return at + 1;
+        }
+        return -1;
+    };
+    i = skipSpace(0);
+    if (i >= n || text[i] != '{')
+        return scan;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '"') {
+            const int end = stringEnd(i);
+            if (end < 0)
+                break;
+            const int colon = skipSpace(end);
+            if (depth == 1 && colon < n && text[colon] == ':') {
+                const QJsonValue key = vexa::JsonReader::toValue('[' + text.mid(i, end - i) + ']');
+                const QString name = key.toArray().at(0).toString();
+                const int value = skipSpace(colon + 1);
+                if (name == QLatin1String("id") && value < n && text[value] == '"') {
+                    const int valueEnd = stringEnd(value);
+                    if (valueEnd > 0) {
+                        const QJsonValue id =
+                            vexa::JsonReader::toValue('[' + text.mid(value, valueEnd - value) + ']');
+                        scan.id = id.toArray().at(0).toString();
+                    }
+                } else if (!name.isEmpty()) {
+                    scan.sections << name;
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+            --depth;
+        ++i;
+    }
+    return scan;
 }
 
 } // namespace
@@ -135,6 +200,36 @@ QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* w
             }
         }
         answer.insert(kind, out);
+    }
+    return answer;
+}
+
+QJsonObject ServiceProtocol::answer(const QByteArray& message, QSet<QString>* watches, QString* error) const {
+    QString reason;
+    const QJsonValue request = vexa::JsonReader::toValue(message, &reason);
+    if (request.isObject()) {
+        if (error)
+            error->clear();
+        return answer(request.toObject(), watches);
+    }
+    if (!request.isUndefined())
+        reason = QStringLiteral("not a JSON object");
+    if (error)
+        *error = reason;
+    return refusal(message, reason);
+}
+
+QJsonObject ServiceProtocol::refusal(const QByteArray& message, const QString& reason) {
+    const Scan scan = scanTopLevel(message);
+    if (scan.id.isEmpty())
+        return QJsonObject();
+    QJsonObject answer{{QStringLiteral("id"), scan.id}, {QStringLiteral("e"), reason}};
+    const bool hash = scan.id.startsWith(QLatin1Char('#'));
+    for (const char* kind : {"g", "s", "c", "w"}) {
+        if (!scan.sections.contains(QLatin1String(kind)))
+            continue;
+        answer.insert(QLatin1String(kind), hash ? QJsonValue(RobotModel::InvalidParameter)
+                                                : QJsonObject{{scan.id, RobotModel::InvalidParameter}});
     }
     return answer;
 }

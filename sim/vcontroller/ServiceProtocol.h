@@ -22,10 +22,19 @@ public:
 
     /// The answer to \a request; \a watches holds the keys this peer watches and is updated by "w".
     QJsonObject answer(const QJsonObject& request, QSet<QString>* watches) const;
+    /*!
+     * The answer to one message as it came off the wire. Text that is not a JSON object but still shows its
+     * id gets an error answer, so the peer's request fails at once instead of running into its time-out: the
+     * id, "e" with the reason, and every request section seen ("g", "s", "c", "w") answering
+     * RobotModel::InvalidParameter (for a "#" id the section itself, else its member named by the id). With
+     * no readable id the answer is empty (nothing to send). \a error says what was wrong, if anything.
+     */
+    QJsonObject answer(const QByteArray& message, QSet<QString>* watches, QString* error) const;
     /// The push for a watched \a key whose value changed.
     QJsonObject push(const QString& key) const;
 
 private:
+    static QJsonObject refusal(const QByteArray& message, const QString& reason);
     QJsonValue get(const QString& name, const QJsonValue& request) const;
     QJsonValue set(const QString& name, const QJsonValue& value) const;
     /// The data key that \a name starts with, and the path after it; false when there is none.

@@ -3,6 +3,8 @@
 #include <vexa/sim/ControllerServer.h>
 #include <vexa/sim/RobotModel.h>
 
+#include <vexa/core/QLog.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,6 +14,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vexa-vcontroller"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // It runs in the user's workspace (often its own project folder): warnings go to the console only.
+    vexa::setLogFilesEnabled(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

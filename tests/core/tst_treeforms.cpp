@@ -1,3 +1,4 @@
+#include <vexa/core/JsonReader.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/ModuleObject.h>
 
@@ -7,7 +8,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 using vexa::m;
@@ -40,6 +43,20 @@ QMap<QString, Builder> fixtures() {
         add(n, QStringLiteral("empty string"), QString(""));
         add(n, QStringLiteral("null"), QVariant());
         add(n, QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3));
+    });
+    f.insert(QStringLiteral("exact doubles"), [](ModuleObject* n) {
+        using L = std::numeric_limits<double>;
+        add(n, QStringLiteral("negative zero"), -0.0);
+        add(n, QStringLiteral("smallest denormal"), L::denorm_min());
+        add(n, QStringLiteral("negative denormal"), -L::denorm_min() * 3);
+        add(n, QStringLiteral("smallest normal"), L::min());
+        add(n, QStringLiteral("largest"), L::max());
+        add(n, QStringLiteral("lowest"), L::lowest());
+        add(n, QStringLiteral("epsilon"), 1.0 + L::epsilon());
+        add(n, QStringLiteral("inf"), L::infinity());
+        add(n, QStringLiteral("negative inf"), -L::infinity());
+        add(n, QStringLiteral("nan"), L::quiet_NaN());
+        n->set(nullptr, -0.0); // a value beside children
     });
     f.insert(QStringLiteral("lists"), [](ModuleObject* n) {
         n->insert(nullptr, QStringLiteral("scalars"), true);
@@ -90,8 +107,15 @@ bool sameTree(const ModuleObject* a, const ModuleObject* b, QString* why, const 
         return differ(QStringLiteral("list-ness"));
     if (a->get().userType() != b->get().userType())
         return differ(QStringLiteral("value type"));
-    if (a->get() != b->get() && !(a->get().userType() == QMetaType::Double && std::isnan(a->getDouble())))
+    if (a->get().userType() == QMetaType::Double) {
+        // Bit for bit: as numbers -0.0 equals 0.0 and NaN equals nothing.
+        const double x = a->getDouble();
+        const double y = b->getDouble();
+        if (std::memcmp(&x, &y, sizeof x) != 0)
+            return differ(QStringLiteral("value"));
+    } else if (a->get() != b->get()) {
         return differ(QStringLiteral("value"));
+    }
     if (a->cmobjCount() != b->cmobjCount())
         return differ(QStringLiteral("child count"));
     for (int i = 0; i < a->cmobjCount(); ++i) {
@@ -202,6 +226,85 @@ private slots:
         QVERIFY(list.r(QStringLiteral("#1.a"))->getBool());
     }
 
+    // Text goes through the one reader with the rules of the QJsonValue import: the same tree, and the same
+    // value for callers that want one.
+    void jsonTextMatchesValueImport_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("profile") << QByteArray(
+            R"({"module":[{"path":"vexax"},{"path":"xcustom","ui":[1,2]}],"server":{"port":5059,"enable":true},
+               "ratio":0.5,"title":"Vexa","none":null,"sys.posture":{"near":[0,1.5]}})");
+        QTest::newRow("numbers") << QByteArray("[0,-0,-0.0,1.0,2147483647,2147483648,-2147483648,-2147483649,"
+                                               "9007199254740993,18446744073709551615,1e20,1e308,5e-324,"
+                                               "2.2250738585072014e-308,0.1,-1.5e-7,1E+2]");
+        QTest::newRow("strings") << QByteArray(
+            R"({"esc":"a\"b\\c\/d\b\f\n\r\t","uni":"\u70b9\ud83e\udd16","raw":"中文 ✓","nul":"a\u0000b","":""})");
+        QTest::newRow("unsorted keys") << QByteArray(
+            R"({"z":1,"b":{"y":[],"a":{}},"a":null,"é":true,"e":false,"Z":[[],{}],"\ud83e\udd16":0,"中":1})");
+        QTest::newRow("nested 1000") << QByteArray("[").repeated(1000) + QByteArray("]").repeated(1000);
+        QTest::newRow("20 MB string")
+            << QByteArray(R"({"big":")") + QByteArray("0123456789abcdef").repeated(20 * 65536) + "\"}";
+    }
+    void jsonTextMatchesValueImport() {
+        QFETCH(QByteArray, text);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonValue value = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+        ModuleObject viaValue(QStringLiteral("t"));
+        ModuleObject viaText(QStringLiteral("t"));
+        QVERIFY(viaValue.importFromJson(&sender, value));
+        QVERIFY(viaText.importFromJsonText(&sender, text));
+        QString why;
+        QVERIFY2(sameTree(&viaValue, &viaText, &why), qPrintable(why));
+        ModuleObject viaReaderValue(QStringLiteral("t"));
+        QVERIFY(viaReaderValue.importFromJson(&sender, vexa::JsonReader::toValue(text)));
+        QVERIFY2(sameTree(&viaValue, &viaReaderValue, &why), qPrintable(why));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("in.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        ModuleObject viaFile(QStringLiteral("t"));
+        QVERIFY(ModuleManager::readFromJsonFile(&sender, &viaFile, path));
+        QVERIFY2(sameTree(&viaValue, &viaFile, &why), qPrintable(why));
+    }
+
+    // A key given twice in one object: the last one wins whole, nothing of the earlier value is merged in.
+    void jsonTextRepeatedKeyLastWins() {
+        const QByteArray text =
+            R"({"a":1,"b":{"x":1},"a":2,"b":[3],"c":{"k":{"deep":true},"k":7},"a":{"q":1},"a":3})";
+        ModuleObject n;
+        n.set(nullptr, QStringLiteral("old"), 1, true);
+        QVERIFY(n.importFromJsonText(&sender, text));
+        QCOMPARE(n.cmobjNames(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(n.c(QStringLiteral("a"))->get(), QVariant(3));
+        QVERIFY(!n.c(QStringLiteral("a"))->hasCmobj(QString()));
+        QVERIFY(n.c(QStringLiteral("b"))->isList());
+        QCOMPARE(n.c(QStringLiteral("b"))->cmobjCount(), 1);
+        QCOMPARE(n.r(QStringLiteral("b.#0"))->getInt(), 3);
+        QCOMPARE(n.r(QStringLiteral("c.k"))->get(), QVariant(7));
+        QCOMPARE(n.r(QStringLiteral("c.k"))->cmobjCount(), 0);
+        QCOMPARE(vexa::JsonReader::toValue(text),
+                 QJsonValue(QJsonObject{{"a", 3}, {"b", QJsonArray{3}}, {"c", QJsonObject{{"k", 7}}}}));
+    }
+
+    // "" and "#2" cannot name a child (lookups read "#2" as a position): such members are dropped, the rest
+    // is imported exactly, stale children removed.
+    void jsonKeysThatCannotNameAChild() {
+        const QByteArray text = R"({"":1,"#2":[3],"#x":4,"b":{"":0,"c":2}})";
+        for (bool viaText : {true, false}) {
+            ModuleObject n;
+            n.set(nullptr, QStringLiteral("a"), 1, true);
+            n.set(nullptr, QStringLiteral("b.stale"), 1, true);
+            QVERIFY(viaText ? n.importFromJsonText(&sender, text)
+                            : n.importFromJson(&sender, QJsonDocument::fromJson(text).object()));
+            QCOMPARE(n.cmobjNames(true), (QStringList{"#x", "b", "b.c"}));
+            QCOMPARE(n.r(QStringLiteral("b.c"))->getInt(), 2);
+        }
+    }
+
     void jsonExportRules() {
         ModuleObject n;
         n.set(nullptr, QStringLiteral("leaf"), 3, true);
@@ -238,6 +341,9 @@ private slots:
         QTest::newRow("xml bad bool") << "xml" << QByteArray("<a t=\"b\">yes</a>");
         QTest::newRow("xml unknown type") << "xml" << QByteArray("<a t=\"q\">1</a>");
         QTest::newRow("xml duplicate child") << "xml" << QByteArray("<a><b/><b/></a>");
+        QTest::newRow("xml empty child name") << "xml" << QByteArray("<a><_ n=\"\"/></a>");
+        QTest::newRow("xml position as child name")
+            << "xml" << QByteArray("<a><_ n=\"#1\" t=\"i\">1</_></a>");
         QTest::newRow("xml deep 100000") << "xml" << nestedXml(100000);
         QTest::newRow("xml entity bomb")
             << "xml"
@@ -260,6 +366,10 @@ private slots:
             << "bin"
             << QByteArray("VXTB\x01\x00\x9f\x61\x61\xf7\x1b\x7f\xff\xff\xff\xff\xff\xff\xfe\xff", 18);
         QTest::newRow("bin deep 100000") << "bin" << nestedBin(100000);
+        QTest::newRow("bin empty child name")
+            << "bin" << QByteArray("VXTB\x01\x00\x9f\x61\x61\xf7\x02\x60\xf7\x00\xff", 15);
+        QTest::newRow("bin position as child name")
+            << "bin" << QByteArray("VXTB\x01\x00\x9f\x61\x61\xf7\x02\x62#0\xf7\x00\xff", 17);
         QTest::newRow("bin compressed lies about size")
             << "bin" << QByteArray("VXTB\x01\x01\x7f\xff\xff\xff\x78\x9c\x03\x00", 14);
         QTest::newRow("bin compressed garbage")
@@ -269,6 +379,20 @@ private slots:
         QTest::newRow("json deep 100000")
             << "json" << QByteArray("[").repeated(100000) + QByteArray("]").repeated(100000);
         QTest::newRow("json scalar document") << "json" << QByteArray("42");
+        QTest::newRow("json empty") << "json" << QByteArray();
+        QTest::newRow("json trailing garbage") << "json" << QByteArray(R"({"a":1} x)");
+        QTest::newRow("json two documents") << "json" << QByteArray(R"({"a":1}{"b":2})");
+        QTest::newRow("json deep 1100")
+            << "json" << QByteArray("[").repeated(1100) + QByteArray("]").repeated(1100);
+        QTest::newRow("json number past double") << "json" << QByteArray(R"({"a":1e400})");
+        QTest::newRow("json negative number past double") << "json" << QByteArray(R"([-1e400])");
+        QTest::newRow("json invalid UTF-8") << "json" << QByteArray("{\"a\":\"\xff\xfe\"}");
+        QTest::newRow("json overlong UTF-8") << "json" << QByteArray("{\"a\":\"\xc0\xaf\"}");
+        QTest::newRow("json encoded surrogate key") << "json" << QByteArray("{\"\xed\xa0\x80\":1}");
+        QTest::newRow("json lone high surrogate") << "json" << QByteArray(R"({"a":"\ud800"})");
+        QTest::newRow("json lone low surrogate") << "json" << QByteArray(R"({"a":"\udc00x"})");
+        QTest::newRow("json unquoted key") << "json" << QByteArray(R"({a:1})");
+        QTest::newRow("json control character in string") << "json" << QByteArray("[\"a\x01b\"]");
     }
 
     // A reader given bad input fails, says so, and leaves the target exactly as it was.
@@ -296,7 +420,12 @@ private slots:
             QVERIFY(!target.importFromBin(&sender, input));
             QVERIFY(!target.importFromBin(&sender, ModuleManager::readFromBin(path)));
         } else {
+            QVERIFY(!target.importFromJsonText(&sender, input));
+            QVERIFY(!ModuleManager::readFromJsonFile(&sender, &target, path));
             QVERIFY(!target.importFromJson(&sender, ModuleManager::readFromJson(path)));
+            QString error;
+            QVERIFY(!vexa::JsonReader::toTree(input, &error));
+            QVERIFY(!error.isEmpty());
         }
         QCOMPARE(target.exportToBin(), before);
         QCOMPARE(changed.count() + added.count() + removed.count(), 0);
@@ -313,6 +442,7 @@ private slots:
         QVERIFY(ModuleManager::readFromBin(path).isEmpty());
         QVERIFY(!ModuleManager::readFromXmlFile(&sender, &target, path));
         QVERIFY(ModuleManager::readFromJson(path).isUndefined());
+        QVERIFY(!ModuleManager::readFromJsonFile(&sender, &target, path));
     }
 
     void quietImportEmitsNothing() {

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the grammar's reader for every type. The reader must write only the children its
 // type names, keep the position lists in shape, and what it wrote must compile again.
 #include <vexa/core/ModuleObject.h>
+#include <vexa/core/QLog.h>
 #include <vexax/MorlanGrammar.h>
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MorlanGrammar* grammar = [] {
         qInstallMessageHandler(quietMessages);
+        vexa::setLogFilesEnabled(false); // no log folder in the corpus's working folder
         return new MorlanGrammar;
     }();
     static const QStringList types = [] {

@@ -5,7 +5,9 @@
 #include <vexa/sim/RobotModel.h>
 #include <vexa/sim/ServiceProtocol.h>
 
+#include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -27,6 +29,10 @@ private slots:
     void handshake();
     void watchAndPush();
     void overTcp();
+    void messageText_data();
+    void messageText();
+    void unreadAnswersAreBounded();
+    void writesNoLogFolder();
 };
 
 void TestSimProtocol::answers_data() {
@@ -139,6 +145,107 @@ void TestSimProtocol::overTcp() {
     QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains('\r'), 10000);
     const QJsonObject push = QJsonDocument::fromJson(received.left(received.indexOf('\r'))).object();
     QCOMPARE(push.value("n").toObject().value("device.io").toObject().value("do1").toInt(), 1);
+}
+
+// Messages as they come off the wire: a repeated key keeps its last value; text that is no JSON object but
+// shows its id gets an error answer at once (the request fails instead of timing out); without an id,
+// nothing.
+void TestSimProtocol::messageText_data() {
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QJsonObject>("expected"); // without "e"
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("repeated keys: the last wins")
+        << QByteArray(R"({"id":"sys.power","g":{"sys.power":null},"id":"sys.mode","g":{"sys.mode":null}})")
+        << json(R"({"id":"sys.mode","g":{"sys.mode":"auto"}})") << false;
+    QTest::newRow("broken get") << QByteArray(R"({"id":"sys.power","g":{"sys.power":nul)")
+                                << json(R"({"id":"sys.power","g":{"sys.power":-3}})") << true;
+    QTest::newRow("broken get, id last")
+        << QByteArray(R"({"g":{"data.var.count":nul},"id":"data.var.count"})")
+        << json(R"({"id":"data.var.count","g":{"data.var.count":-3}})") << true;
+    QTest::newRow("broken command with a counter id")
+        << QByteArray(R"({"id":"#c4","c":{"project.start":tru}})") << json(R"({"id":"#c4","c":-3})") << true;
+    QTest::newRow("escaped id, invalid UTF-8")
+        << QByteArray("{\"id\":\"a\\\"b\",\"s\":{\"a\\\"b\":\"\xff\"}}")
+        << json(R"({"id":"a\"b","s":{"a\"b":-3}})") << true;
+    QTest::newRow("id only") << QByteArray(R"({"id":"x", oops)") << json(R"({"id":"x"})") << true;
+    QTest::newRow("no id") << QByteArray(R"({oops)") << QJsonObject() << true;
+    QTest::newRow("id not text") << QByteArray(R"({"id":5,"g":{)") << QJsonObject() << true;
+    QTest::newRow("id only nested") << QByteArray(R"({"g":{"id":"x",)") << QJsonObject() << true;
+    QTest::newRow("array") << QByteArray("[1,2]") << QJsonObject() << true;
+    QTest::newRow("too deep") << QByteArray(R"({"id":"deep","s":{"deep":)") + QByteArray("[").repeated(2000) +
+                                     QByteArray("]").repeated(2000) + "}}"
+                              << json(R"({"id":"deep","s":{"deep":-3}})") << true;
+}
+
+void TestSimProtocol::messageText() {
+    QFETCH(QByteArray, message);
+    QFETCH(QJsonObject, expected);
+    QFETCH(bool, refused);
+    RobotModel model;
+    ServiceProtocol protocol(&model);
+    QSet<QString> watches;
+    QString error;
+    QJsonObject answer = protocol.answer(message, &watches, &error);
+    QCOMPARE(!error.isEmpty(), refused);
+    QCOMPARE(answer.contains(QStringLiteral("e")), refused && !expected.isEmpty());
+    if (answer.contains(QStringLiteral("e")))
+        QVERIFY(!answer.take(QStringLiteral("e")).toString().isEmpty());
+    QCOMPARE(answer, expected);
+}
+
+// A client that sends but never reads is cut off once its unread answers pass the bound; one that reads
+// is served the same traffic in full.
+void TestSimProtocol::unreadAnswersAreBounded() {
+    RobotModel model;
+    ControllerServer server(&model);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    // Each answer names the unknown key it was asked for: about 1 MB out for every request.
+    const QByteArray request = R"({"id":"#c0","g":{")" + QByteArray(1024 * 1024, 'k') + "\":null}}\r";
+    constexpr int Requests = 48;
+
+    QTcpSocket reader;
+    reader.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(reader.waitForConnected(10000));
+    for (int i = 0; i < Requests; ++i)
+        reader.write(request);
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += reader.readAll()).count('\r') == Requests, 60000);
+    QCOMPARE(reader.state(), QAbstractSocket::ConnectedState);
+
+    QTcpSocket deaf;
+    deaf.setReadBufferSize(64 * 1024); // stops taking bytes off the connection
+    deaf.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(deaf.waitForConnected(10000));
+    for (int i = 0; i < Requests; ++i)
+        deaf.write(request);
+    QTRY_COMPARE_WITH_TIMEOUT(deaf.state(), QAbstractSocket::UnconnectedState, 60000);
+}
+
+// The program runs in the user's workspace: warnings and bad input leave no log folder behind there.
+void TestSimProtocol::writesNoLogFolder() {
+    QTemporaryDir workspace;
+    QVERIFY(writeModule(workspace, QStringLiteral("cell.mod"),
+                        "MODULE cell\nGLOBAL VAR nosuchtype x = 5\nGLOBAL VAR int count = \nENDMODULE\n"));
+    QProcess controller;
+    controller.setWorkingDirectory(workspace.path());
+    controller.start(QStringLiteral(VEXA_VCONTROLLER), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                        QStringLiteral("--project"), workspace.path()});
+    QVERIFY(controller.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(controller.canReadLine() || controller.state() != QProcess::Running, 10000);
+    const QByteArray line = controller.readLine();
+    QVERIFY2(line.contains("listening"), line.constData());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost,
+                         quint16(line.mid(line.lastIndexOf(':') + 1).trimmed().toInt()));
+    QVERIFY(socket.waitForConnected(10000));
+    socket.write("{oops\r{\"id\":\"#c0\",\"c\":{\"project.reload\":null}}\r");
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains('\r'), 10000);
+    controller.kill();
+    controller.waitForFinished(10000);
+    QCOMPARE(QDir(workspace.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("cell.mod")});
 }
 
 QTEST_MAIN(TestSimProtocol)

@@ -14,6 +14,7 @@
 #include <vexax/XNode.h>
 
 #include <vexa/core/CommandManager.h>
+#include <vexa/core/JsonReader.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/NetManager.h>
 #include <vexa/core/NetObject.h>
@@ -288,16 +289,16 @@ void XService::onReceived(const QByteArray& raw) {
     for (const QByteArray& piece : pieces) {
         if (d->debug)
             vexa::logD() << "recv(" << threadText() << "): " << loggedRaw(piece);
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(piece, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            const QString reason = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                           : QStringLiteral("not an object");
+        QString reason;
+        const QJsonValue document = vexa::JsonReader::toValue(piece, &reason);
+        if (!document.isObject()) {
+            if (!document.isUndefined())
+                reason = QStringLiteral("not an object");
             vexa::logE(LogFile) << "<xservice> deserialize invalid json with error: " << reason
                                 << ", raw: " << loggedRaw(piece);
             continue;
         }
-        const QJsonObject message = document.object();
+        const QJsonObject message = document.toObject();
         const QString id = messageId(message);
         const bool hash = id.startsWith(QLatin1Char('#'));
         // A bare id releases nobody: the request it names runs into its time-out.

@@ -44,6 +44,16 @@ QVariant TreeReader::jsonNumber(double d) {
     return QVariant(d);
 }
 
+bool TreeReader::isPositionName(QStringView name) {
+    if (name.size() < 2 || name.at(0) != QLatin1Char('#'))
+        return false;
+    for (int i = 1; i < name.size(); ++i) {
+        if (!name.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
 void TreeReader::attach(ModuleObject* parent, ModuleObject* child) {
     parent->attach(child, -1);
 }
@@ -60,6 +70,8 @@ bool TreeReader::buildJson(ModuleObject* node, const QJsonValue& value, int dept
     case QJsonValue::Object: {
         const QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!isChildName(it.key()))
+                continue; // "" and "#3" cannot name a child: such members are dropped
             auto* child = new ModuleObject(it.key());
             attach(node, child);
             if (!buildJson(child, it.value(), depth + 1))
@@ -245,6 +257,10 @@ ModuleObject* TreeReader::fromXml(const QString& text) {
             auto* node = new ModuleObject(inList ? QString() : name,
                                           attrs.value(QLatin1String("l")) == QLatin1String("1"));
             if (parent) {
+                if (!inList && !isChildName(name)) {
+                    delete node;
+                    return bad(QStringLiteral("\"%1\" cannot name a child").arg(name));
+                }
                 if (!inList && parent->childByName(name)) {
                     delete node;
                     return bad(QStringLiteral("duplicate child \"%1\"").arg(name));
@@ -453,6 +469,10 @@ ModuleObject* TreeReader::fromBin(const QByteArray& bytes) {
         ModuleObject* child = read(f.node->isList());
         if (!child)
             return bad(QStringLiteral("malformed node"));
+        if (!f.node->isList() && !isChildName(child->m_name)) {
+            delete child;
+            return bad(QStringLiteral("a name that cannot name a child"));
+        }
         if (!f.node->isList() && f.node->childByName(child->m_name)) {
             delete child;
             return bad(QStringLiteral("duplicate child name"));

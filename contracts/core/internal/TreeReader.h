@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 namespace vexa {
@@ -26,6 +27,10 @@ public:
 
     /// The JSON number rule of the tree: integral values that fit an int become int, others double.
     static QVariant jsonNumber(double d);
+    /// "#" and digits: the name lookups give to the child at that position.
+    static bool isPositionName(QStringView name);
+    /// Whether \a name can name a child of a node that is not a list: not empty and not a position.
+    static bool isChildName(QStringView name) { return !name.isEmpty() && !isPositionName(name); }
 
 private:
     static void attach(ModuleObject* parent, ModuleObject* child);

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace vexa {
 
 namespace {
@@ -60,7 +62,11 @@ QString otherAsText(const QVariant& v, bool* ok) {
     return *ok ? v.toString() : QString();
 }
 
+// Shortest text that reads back to the same double; Qt writes negative zero as "0", which would lose its
+// sign.
 QString doubleText(double d) {
+    if (d == 0 && std::signbit(d))
+        return QStringLiteral("-0");
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
