@@ -96,14 +96,19 @@ bool XServiceConnectCommand::execute(vexa::ModuleObject*, const QString& text) {
     const bool done = outcome->wait(timeoutMs > 0 ? timeoutMs : DefaultWaitMs, &refusal);
     disconnect(up);
     disconnect(refused);
+    // With retrying on, the service goes on trying by itself: say so.
+    const int retryMs = vexa::m(QStringLiteral("xservice.reconnect"))->getInt(0);
+    const QString retrying = retryMs > 0 ? tr("; trying again every %1 ms").arg(retryMs) : QString();
     if (!done) {
-        // Not left half open: a later success nobody asked for any more would surprise.
-        net->tryDisconnectFromHost();
-        emit error(tr("connect to %1:%2 timed out").arg(ip).arg(port));
+        if (retryMs <= 0) {
+            // Not left half open: a success nobody waits for any more would come as a surprise.
+            net->tryDisconnectFromHost();
+        }
+        emit error(tr("connect to %1:%2 timed out").arg(ip).arg(port) + retrying);
         return false;
     }
     if (!refusal.isEmpty()) {
-        emit error(tr("connect to %1:%2 failed: %3").arg(ip).arg(port).arg(refusal));
+        emit error(tr("connect to %1:%2 failed: %3").arg(ip).arg(port).arg(refusal) + retrying);
         return false;
     }
     return true;
