@@ -251,6 +251,7 @@ void TestSimProtocol::writesNoLogFolder() {
     controller.waitForFinished(10000);
     QCOMPARE(QDir(workspace.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("cell.mod")});
+}
 
 namespace {
 
