@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +62,26 @@ QByteArray repeatedKeys() {
     return text + "}";
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Median CPU time of this thread over a few runs, in milliseconds: on a machine shared with builds, wall
+// time measures the neighbours as much as the import.
+double cpuTimeIt(const std::function<void()>& work, int runs = 9, const std::function<void()>& after = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadCpuMs();
+        work();
+        times.push_back(threadCpuMs() - start);
+        if (after)
+            after();
+    }
+    return bench::median(times);
+}
+
 void row(const char* what, double ours, double base) {
     std::printf("%-44s %9.2f ms %9.2f ms %7.2fx\n", what, ours, base, base > 0 ? ours / base : 0.0);
 }
@@ -80,34 +101,41 @@ int main(int argc, char** argv) {
     const QByteArray text = makeDocument(&nodes);
     std::printf("document: %d nodes, %d bytes of JSON\n\n", nodes, int(text.size()));
     std::printf("%-44s %12s %12s %8s\n", "operation", "tree", "baseline", "ratio");
+    std::printf("(the JSON import rows in CPU time of this thread, the others in wall time)\n");
 
     // The first import takes its memory fresh from the OS (the reader's buffers included); it also tells
     // what a node costs.
     ModuleObject tree;
     const long before = residentKb();
-    QElapsedTimer cold;
-    cold.start();
+    const double coldStart = threadCpuMs();
     tree.importFromJsonText(nullptr, text);
-    const double coldImport = double(cold.nsecsElapsed()) / 1e6;
+    const double coldImport = threadCpuMs() - coldStart;
     const long after = residentKb();
 
     // JSON import: parse and build the tree, against parsing alone. Trees are dropped outside the timed
     // part: an import is measured, not a destruction.
-    const double parse = bench::timeIt([&] { QJsonDocument::fromJson(text); });
+    const double parse = cpuTimeIt([&] { QJsonDocument::fromJson(text); });
     std::vector<std::unique_ptr<ModuleObject>> keep;
-    auto drop = [&keep] { keep.clear(); };
-    const double import = bench::timeIt(
+    // Freeing a tree leaves the C library a hundred thousand small blocks to sort, which it does at the next
+    // allocations, whoever makes them (about as long as an import here). That is the cost of the drop, so the
+    // drop pays it with an untimed parse, and every timed run, baseline included, starts from the same
+    // allocator state.
+    auto drop = [&keep, &text] {
+        keep.clear();
+        QJsonDocument::fromJson(text);
+    };
+    const double import = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromJsonText(nullptr, text);
         },
-        5, drop);
-    const double importViaQt = bench::timeIt(
+        9, drop);
+    const double importViaQt = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromJson(nullptr, QJsonDocument::fromJson(text).object());
         },
-        5, drop);
+        9, drop);
     row("JSON import vs QJsonDocument::fromJson", import, parse);
     row("first JSON import (fresh memory) vs fromJson", coldImport, parse);
     row("import through a QJsonDocument vs fromJson", importViaQt, parse);
