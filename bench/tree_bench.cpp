@@ -5,7 +5,6 @@
 #include <vexa/core/ModuleObject.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -54,7 +53,7 @@ QByteArray makeDocument(int* nodes) {
 // sends.
 QByteArray repeatedKeys() {
     QByteArray text = "{";
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1250; ++i) {
         const QByteArray member = "\"key" + QByteArray::number(i) + "\":{\"a\":[1,2]},";
         text += member + member;
     }
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
     const QByteArray text = makeDocument(&nodes);
     std::printf("document: %d nodes, %d bytes of JSON\n\n", nodes, int(text.size()));
     std::printf("%-44s %12s %12s %8s\n", "operation", "tree", "baseline", "ratio");
-    std::printf("(the JSON import rows in CPU time of this thread, the others in wall time)\n");
+    std::printf("(CPU time of this thread, medians)\n");
 
     // The first import takes its memory fresh from the OS (the reader's buffers included); it also tells
     // what a node costs.
@@ -141,22 +140,22 @@ int main(int argc, char** argv) {
     row("import through a QJsonDocument vs fromJson", importViaQt, parse);
 
     const QJsonDocument parsed = QJsonDocument::fromJson(text);
-    const double toJsonBase = bench::timeIt([&] { parsed.toJson(QJsonDocument::Compact); });
+    const double toJsonBase = cpuTimeIt([&] { parsed.toJson(QJsonDocument::Compact); });
     const double exportJson =
-        bench::timeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
+        cpuTimeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
     row("JSON export vs QJsonDocument::toJson", exportJson, toJsonBase);
 
     const QByteArray bin = tree.exportToBin();
     const QString xml = tree.exportToXmlStr(-1, false);
-    const double binOut = bench::timeIt([&] { tree.exportToBin(); });
-    const double binIn = bench::timeIt(
+    const double binOut = cpuTimeIt([&] { tree.exportToBin(); });
+    const double binIn = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromBin(nullptr, bin);
         },
         5, drop);
-    const double xmlOut = bench::timeIt([&] { tree.exportToXmlStr(-1, false); });
-    const double xmlIn = bench::timeIt(
+    const double xmlOut = cpuTimeIt([&] { tree.exportToXmlStr(-1, false); });
+    const double xmlIn = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromXmlStr(nullptr, xml);
@@ -175,7 +174,7 @@ int main(int argc, char** argv) {
         flat.insert(p, i);
     }
     long sink = 0;
-    const double resolve = bench::timeIt(
+    const double resolve = cpuTimeIt(
         [&] {
             for (int r = 0; r < 1000; ++r) {
                 for (const QString& p : qAsConst(paths))
@@ -183,7 +182,7 @@ int main(int argc, char** argv) {
             }
         },
         3);
-    const double hashed = bench::timeIt(
+    const double hashed = cpuTimeIt(
         [&] {
             for (int r = 0; r < 1000; ++r) {
                 for (const QString& p : qAsConst(paths))
