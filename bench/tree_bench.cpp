@@ -5,7 +5,6 @@
 #include <vexa/core/ModuleObject.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -13,6 +12,7 @@
 #include <QJsonObject>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,12 +53,32 @@ QByteArray makeDocument(int* nodes) {
 // sends.
 QByteArray repeatedKeys() {
     QByteArray text = "{";
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1250; ++i) {
         const QByteArray member = "\"key" + QByteArray::number(i) + "\":{\"a\":[1,2]},";
         text += member + member;
     }
     text.chop(1);
     return text + "}";
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Median CPU time of this thread over a few runs, in milliseconds: on a machine shared with builds, wall
+// time measures the neighbours as much as the import.
+double cpuTimeIt(const std::function<void()>& work, int runs = 9, const std::function<void()>& after = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadCpuMs();
+        work();
+        times.push_back(threadCpuMs() - start);
+        if (after)
+            after();
+    }
+    return bench::median(times);
 }
 
 void row(const char* what, double ours, double base) {
@@ -80,55 +100,62 @@ int main(int argc, char** argv) {
     const QByteArray text = makeDocument(&nodes);
     std::printf("document: %d nodes, %d bytes of JSON\n\n", nodes, int(text.size()));
     std::printf("%-44s %12s %12s %8s\n", "operation", "tree", "baseline", "ratio");
+    std::printf("(CPU time of this thread, medians)\n");
 
     // The first import takes its memory fresh from the OS (the reader's buffers included); it also tells
     // what a node costs.
     ModuleObject tree;
     const long before = residentKb();
-    QElapsedTimer cold;
-    cold.start();
+    const double coldStart = threadCpuMs();
     tree.importFromJsonText(nullptr, text);
-    const double coldImport = double(cold.nsecsElapsed()) / 1e6;
+    const double coldImport = threadCpuMs() - coldStart;
     const long after = residentKb();
 
     // JSON import: parse and build the tree, against parsing alone. Trees are dropped outside the timed
     // part: an import is measured, not a destruction.
-    const double parse = bench::timeIt([&] { QJsonDocument::fromJson(text); });
+    const double parse = cpuTimeIt([&] { QJsonDocument::fromJson(text); });
     std::vector<std::unique_ptr<ModuleObject>> keep;
-    auto drop = [&keep] { keep.clear(); };
-    const double import = bench::timeIt(
+    // Freeing a tree leaves the C library a hundred thousand small blocks to sort, which it does at the next
+    // allocations, whoever makes them (about as long as an import here). That is the cost of the drop, so the
+    // drop pays it with an untimed parse, and every timed run, baseline included, starts from the same
+    // allocator state.
+    auto drop = [&keep, &text] {
+        keep.clear();
+        QJsonDocument::fromJson(text);
+    };
+    const double import = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromJsonText(nullptr, text);
         },
-        5, drop);
-    const double importViaQt = bench::timeIt(
+        9, drop);
+    const double importViaQt = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromJson(nullptr, QJsonDocument::fromJson(text).object());
         },
-        5, drop);
+        9, drop);
     row("JSON import vs QJsonDocument::fromJson", import, parse);
     row("first JSON import (fresh memory) vs fromJson", coldImport, parse);
     row("import through a QJsonDocument vs fromJson", importViaQt, parse);
 
     const QJsonDocument parsed = QJsonDocument::fromJson(text);
-    const double toJsonBase = bench::timeIt([&] { parsed.toJson(QJsonDocument::Compact); });
+    const double toJsonBase = cpuTimeIt([&] { parsed.toJson(QJsonDocument::Compact); });
     const double exportJson =
-        bench::timeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
+        cpuTimeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
     row("JSON export vs QJsonDocument::toJson", exportJson, toJsonBase);
 
     const QByteArray bin = tree.exportToBin();
     const QString xml = tree.exportToXmlStr(-1, false);
-    const double binOut = bench::timeIt([&] { tree.exportToBin(); });
-    const double binIn = bench::timeIt(
+    const double binOut = cpuTimeIt([&] { tree.exportToBin(); });
+    const double binIn = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromBin(nullptr, bin);
         },
         5, drop);
-    const double xmlOut = bench::timeIt([&] { tree.exportToXmlStr(-1, false); });
-    const double xmlIn = bench::timeIt(
+    const double xmlOut = cpuTimeIt([&] { tree.exportToXmlStr(-1, false); });
+    const double xmlIn = cpuTimeIt(
         [&] {
             keep.emplace_back(new ModuleObject);
             keep.back()->importFromXmlStr(nullptr, xml);
@@ -147,7 +174,7 @@ int main(int argc, char** argv) {
         flat.insert(p, i);
     }
     long sink = 0;
-    const double resolve = bench::timeIt(
+    const double resolve = cpuTimeIt(
         [&] {
             for (int r = 0; r < 1000; ++r) {
                 for (const QString& p : qAsConst(paths))
@@ -155,7 +182,7 @@ int main(int argc, char** argv) {
             }
         },
         3);
-    const double hashed = bench::timeIt(
+    const double hashed = cpuTimeIt(
         [&] {
             for (int r = 0; r < 1000; ++r) {
                 for (const QString& p : qAsConst(paths))

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,9 +21,10 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-// Parser memory a thread keeps between texts: about fourteen bytes per byte of capacity, so after a larger
-// text it is given back instead of staying with the thread for good.
-constexpr size_t KeptCapacity = 256 * 1024;
+// Parser memory a thread keeps between texts, for texts up to this size: reallocating it for every text
+// costs more than the parse. It is about fourteen bytes per byte of capacity, of which a thread touches (and
+// so keeps) a few MB at most; after a larger text it is given back instead of staying with the thread.
+constexpr size_t KeptCapacity = 1024 * 1024;
 
 dom::parser& threadParser() {
     thread_local std::unique_ptr<dom::parser> parser;
@@ -149,24 +152,34 @@ bool parse(const QByteArray& text, QByteArray* widened, dom::element* root, QStr
 
 } // namespace
 
-// Recursion is bounded by the parser's depth limit.
+// Builds a scratch tree from a parsed document. Recursion is bounded by the parser's depth limit.
 class JsonTreeBuilder {
 public:
-    static void build(ModuleObject* node, dom::element value) {
+    void build(ModuleObject* node, dom::element value) {
         switch (value.type()) {
         case dom::element_type::OBJECT: {
             dom::object object;
             if (value.get(object) != simdjson::SUCCESS)
                 return;
-            std::vector<Member> fields = members(object);
-            node->m_children.reserve(fields.size());
-            for (const Member& field : fields) {
-                QString name = fromUtf8(field.first);
-                if (!TreeReader::isChildName(name))
-                    continue; // "" and "#3" cannot name a child: such members are dropped
-                auto* child = new ModuleObject(std::move(name));
-                node->attach(child, -1);
-                build(child, field.second);
+            // Most objects come with their keys in order already (this program writes them so): straight
+            // in, without gathering and sorting the members first.
+            bool ordered = true;
+            std::string_view previous;
+            bool first = true;
+            for (dom::key_value_pair field : object) {
+                if (!first && !(previous < field.key)) {
+                    ordered = false;
+                    break;
+                }
+                previous = field.key;
+                first = false;
+            }
+            if (ordered) {
+                for (dom::key_value_pair field : object)
+                    add(node, field.key, field.value);
+            } else {
+                for (const Member& field : members(object))
+                    add(node, field.first, field.second);
             }
             return;
         }
@@ -188,6 +201,32 @@ public:
         }
     }
 
+private:
+    void add(ModuleObject* node, std::string_view key, dom::element value) {
+        const QString name = nameOf(key);
+        if (!TreeReader::isChildName(name))
+            return; // "" and "#3" cannot name a child: such members are dropped
+        auto* child = new ModuleObject(name);
+        node->attach(child, -1);
+        build(child, value);
+    }
+
+    // Keys repeat from object to object ("x", "name", ...): their names share one string.
+    QString nameOf(std::string_view key) {
+        if (key.size() > 32)
+            return fromUtf8(key);
+        auto found = m_names.find(key);
+        if (found != m_names.end())
+            return found->second;
+        QString name = fromUtf8(key);
+        if (m_names.size() < 4096)
+            m_names.emplace(key, name);
+        return name;
+    }
+
+    std::unordered_map<std::string_view, QString> m_names; // views into the parser's strings
+
+public:
     static QVariant scalar(dom::element value) {
         switch (value.type()) {
         case dom::element_type::INT64:
@@ -253,7 +292,7 @@ ModuleObject* JsonReader::toTree(const QByteArray& text, QString* error) {
     if (!parse(text, &widened, &root, error))
         return nullptr;
     auto tree = std::make_unique<ModuleObject>();
-    JsonTreeBuilder::build(tree.get(), root);
+    JsonTreeBuilder().build(tree.get(), root);
     return tree.release();
 }
 
