@@ -23,7 +23,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 #include <QJsonDocument>
@@ -75,6 +77,7 @@ private slots:
     void testRunFormClampsOverride();
     void moveToModule_data();
     void moveToModule();
+    void newPointWithTakenNameIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -136,9 +139,9 @@ void TestXCustomKinds::build_data() {
                            << "";
     QTest::newRow("group without name") << "group"
                                         << "init" << QByteArray() << false << "" << qtr("Empty name");
-    QTest::newRow("pallet does not build yet") << "pallet"
-                                               << "" << QByteArray() << false << ""
-                                               << "Pallet blocks cannot be built yet";
+    QTest::newRow("pallet does not build yet")
+        << "pallet"
+        << "" << QByteArray() << false << "" << qtr("Pallet blocks cannot be built yet");
     QTest::newRow("program pointer") << "ppset"
                                      << "" << QByteArray() << true << ""
                                      << "";
@@ -430,6 +433,23 @@ void TestXCustomKinds::moveToModule() {
     }
     points->remove(nullptr, point);
     vx::grammar::setActiveGrammar(nullptr);
+}
+
+void TestXCustomKinds::newPointWithTakenNameIsRefused() {
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    points->append(nullptr, QStringLiteral("kinds_taken"));
+    const int before = points->cmobjCount();
+    QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(true, QString(), nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("kinds_taken"));
+    QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+    dialog->work();
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(points->cmobjCount(), before);
+    auto* box = dialog->findChild<QMessageBox*>(QStringLiteral("xcustomMessage"));
+    QVERIFY(box);
+    QCOMPARE(box->text(), RefreshPostureDialog::tr("Point name exists!"));
+    delete dialog.data();
+    points->remove(nullptr, QStringLiteral("kinds_taken"));
 }
 
 QTEST_MAIN(TestXCustomKinds)

@@ -20,6 +20,7 @@
 #include <vexax/XService.h>
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
@@ -87,6 +88,7 @@ private slots:
     void programPointer();
     void testRunChecks();
     void missingPointLeavesEverything();
+    void controllerPointWrittenBack();
 
 private:
     XService* service() const { return m_service; }
@@ -445,6 +447,24 @@ void TestXCustomMotion::missingPointLeavesEverything() {
     QVERIFY(!QFile::exists(dialog->temporaryPath()));
     QCOMPARE(fixture::bytes(m_docPath), before);
     QVERIFY(isIdle());
+}
+
+void TestXCustomMotion::controllerPointWrittenBack() {
+    QVERIFY(service()->execCommand(this, QStringLiteral("project.reload"), nullptr)->getInt() >= 0);
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    const int before = points->cmobjCount();
+    auto* dialog = new RefreshPostureDialog(true, QStringLiteral("side"), nullptr);
+    auto* j1 = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnJ1"));
+    QCOMPARE(j1->value(), 60.0);
+    j1->setValue(10.0);
+    dialog->work();
+    QCOMPARE(points->cmobjCount(), before);
+    QVERIFY(points->c(QStringLiteral("side"))->isEmptyMobj());
+    const double written = service()
+                               ->get(this, QStringLiteral("data.var"), QStringLiteral("side"))
+                               ->r(QStringLiteral("near.#0"))
+                               ->getDouble();
+    QVERIFY2(std::fabs(written - 10 * Degree) < 1e-6, qPrintable(QString::number(written / Degree)));
 }
 
 QTEST_MAIN(TestXCustomMotion)
