@@ -22,11 +22,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -78,6 +80,7 @@ private slots:
     void moveToModule_data();
     void moveToModule();
     void newPointWithTakenNameIsRefused();
+    void moveToWithoutTemporaryFile();
 
 private:
     QTemporaryDir m_dir;
@@ -450,6 +453,28 @@ void TestXCustomKinds::newPointWithTakenNameIsRefused() {
     QCOMPARE(box->text(), RefreshPostureDialog::tr("Point name exists!"));
     delete dialog.data();
     points->remove(nullptr, QStringLiteral("kinds_taken"));
+}
+
+void TestXCustomKinds::moveToWithoutTemporaryFile() {
+    MorlanGrammar grammar;
+    vx::grammar::setActiveGrammar(&grammar);
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    Node* point = points->append(nullptr, QStringLiteral("kinds_blocked"));
+    point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"near":[0,0,0,0,0,0]})").object());
+    Node param(QStringLiteral("param"));
+    param.set(nullptr, QStringLiteral("type"), QStringLiteral("j"), true);
+    QPointer<MoveToDialog> dialog = new MoveToDialog(&param, QStringLiteral("kinds_blocked"), nullptr);
+    // A folder where the temporary module goes: it cannot be written.
+    QVERIFY(QDir().mkpath(dialog->temporaryPath()));
+    dialog->confirmMotion();
+    QCOMPARE(dialog->findChild<QStackedWidget*>()->currentIndex(), 0);
+    auto* box = dialog->findChild<QMessageBox*>(QStringLiteral("xcustomMessage"));
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(dialog->temporaryPath()), qPrintable(box->text()));
+    QVERIFY(QDir().rmdir(dialog->temporaryPath()));
+    delete dialog.data();
+    points->remove(nullptr, point);
+    vx::grammar::setActiveGrammar(nullptr);
 }
 
 QTEST_MAIN(TestXCustomKinds)
