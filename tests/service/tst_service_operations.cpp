@@ -5,6 +5,7 @@
 
 #include <vexa/zuno/Factory.h>
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 using vx::Node;
@@ -32,6 +33,7 @@ private slots:
     void getAtDepthNamesSubNodes();
     void watchKeepsNode();
     void disconnectedRequestTouchesNoNetwork();
+    void postDoesNotWait();
 
 private:
     std::unique_ptr<FakePeer> m_peer;
@@ -230,6 +232,36 @@ void TestServiceOperations::disconnectedRequestTouchesNoNetwork() {
     QCOMPARE(answer->cmobjCount(), 0);
     QTest::qWait(100);
     QCOMPARE(m_peer->received().size(), 0);
+}
+
+void TestServiceOperations::postDoesNotWait() {
+    // The peer sits on reads for a second; the commands it answers at once.
+    m_peer->setResponder([](const QJsonObject& request) {
+        PeerReply reply;
+        if (!request.contains(QLatin1String("g"))) {
+            reply.chunks.append(FakePeer::echo(request));
+            return reply;
+        }
+        const QJsonObject answer{
+            {QStringLiteral("id"), request.value(QStringLiteral("id"))},
+            {QStringLiteral("g"),
+             QJsonObject{{QStringLiteral("sys.posture"), QJsonObject{{QStringLiteral("near"), 7}}}}}};
+        reply.chunks = {QByteArray(), FakePeer::frame(answer)};
+        reply.gapMs = 1000;
+        return reply;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_service->post(this, QStringLiteral("sys.posture")));
+    QVERIFY(m_service->postCommand(this, QStringLiteral("project.stop"), nullptr));
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    // Both went out, the command behind the read, under fresh ids that take the whole section.
+    QTRY_COMPARE_WITH_TIMEOUT(m_peer->receivedIds().size(), 2, 2000);
+    QVERIFY(m_peer->receivedIds().at(0).startsWith(QLatin1String("#g")));
+    QVERIFY(m_peer->receivedIds().at(1).startsWith(QLatin1String("#c")));
+    // The late answer lands where a read of the key keeps it.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_service->dataNode(QStringLiteral("sys.posture"))->c(QStringLiteral("near"))->getInt(), 7, 5000);
 }
 
 QTEST_MAIN(TestServiceOperations)

@@ -22,9 +22,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -75,6 +79,8 @@ private slots:
     void testRunFormClampsOverride();
     void moveToModule_data();
     void moveToModule();
+    void newPointWithTakenNameIsRefused();
+    void moveToWithoutTemporaryFile();
 
 private:
     QTemporaryDir m_dir;
@@ -136,9 +142,9 @@ void TestXCustomKinds::build_data() {
                            << "";
     QTest::newRow("group without name") << "group"
                                         << "init" << QByteArray() << false << "" << qtr("Empty name");
-    QTest::newRow("pallet does not build yet") << "pallet"
-                                               << "" << QByteArray() << false << ""
-                                               << "Pallet blocks cannot be built yet";
+    QTest::newRow("pallet does not build yet")
+        << "pallet"
+        << "" << QByteArray() << false << "" << qtr("Pallet blocks cannot be built yet");
     QTest::newRow("program pointer") << "ppset"
                                      << "" << QByteArray() << true << ""
                                      << "";
@@ -428,6 +434,45 @@ void TestXCustomKinds::moveToModule() {
         // The stored point keeps its own name and type.
         QVERIFY(point->r(QStringLiteral("define.name"))->isEmptyMobj());
     }
+    points->remove(nullptr, point);
+    vx::grammar::setActiveGrammar(nullptr);
+}
+
+void TestXCustomKinds::newPointWithTakenNameIsRefused() {
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    points->append(nullptr, QStringLiteral("kinds_taken"));
+    const int before = points->cmobjCount();
+    QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(true, QString(), nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("kinds_taken"));
+    QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+    dialog->work();
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(points->cmobjCount(), before);
+    auto* box = dialog->findChild<QMessageBox*>(QStringLiteral("xcustomMessage"));
+    QVERIFY(box);
+    QCOMPARE(box->text(), RefreshPostureDialog::tr("Point name exists!"));
+    delete dialog.data();
+    points->remove(nullptr, QStringLiteral("kinds_taken"));
+}
+
+void TestXCustomKinds::moveToWithoutTemporaryFile() {
+    MorlanGrammar grammar;
+    vx::grammar::setActiveGrammar(&grammar);
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    Node* point = points->append(nullptr, QStringLiteral("kinds_blocked"));
+    point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"near":[0,0,0,0,0,0]})").object());
+    Node param(QStringLiteral("param"));
+    param.set(nullptr, QStringLiteral("type"), QStringLiteral("j"), true);
+    QPointer<MoveToDialog> dialog = new MoveToDialog(&param, QStringLiteral("kinds_blocked"), nullptr);
+    // A folder where the temporary module goes: it cannot be written.
+    QVERIFY(QDir().mkpath(dialog->temporaryPath()));
+    dialog->confirmMotion();
+    QCOMPARE(dialog->findChild<QStackedWidget*>()->currentIndex(), 0);
+    auto* box = dialog->findChild<QMessageBox*>(QStringLiteral("xcustomMessage"));
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(dialog->temporaryPath()), qPrintable(box->text()));
+    QVERIFY(QDir().rmdir(dialog->temporaryPath()));
+    delete dialog.data();
     points->remove(nullptr, point);
     vx::grammar::setActiveGrammar(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <xcustom/PPSetModule.h>
 #include <xcustom/RefreshPostureDialog.h>
 #include <xcustom/TestRunModule.h>
+#include <xcustom/TitleWidget.h>
 #include <xcustom/VarModule.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -20,6 +21,7 @@
 #include <vexax/XService.h>
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
@@ -87,6 +89,8 @@ private slots:
     void programPointer();
     void testRunChecks();
     void missingPointLeavesEverything();
+    void controllerPointWrittenBack();
+    void screenshots();
 
 private:
     XService* service() const { return m_service; }
@@ -445,6 +449,56 @@ void TestXCustomMotion::missingPointLeavesEverything() {
     QVERIFY(!QFile::exists(dialog->temporaryPath()));
     QCOMPARE(fixture::bytes(m_docPath), before);
     QVERIFY(isIdle());
+}
+
+void TestXCustomMotion::controllerPointWrittenBack() {
+    QVERIFY(service()->execCommand(this, QStringLiteral("project.reload"), nullptr)->getInt() >= 0);
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    const int before = points->cmobjCount();
+    auto* dialog = new RefreshPostureDialog(true, QStringLiteral("side"), nullptr);
+    auto* j1 = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnJ1"));
+    QCOMPARE(j1->value(), 60.0);
+    j1->setValue(10.0);
+    dialog->work();
+    QCOMPARE(points->cmobjCount(), before);
+    QVERIFY(points->c(QStringLiteral("side"))->isEmptyMobj());
+    const double written = service()
+                               ->get(this, QStringLiteral("data.var"), QStringLiteral("side"))
+                               ->r(QStringLiteral("near.#0"))
+                               ->getDouble();
+    QVERIFY2(std::fabs(written - 10 * Degree) < 1e-6, qPrintable(QString::number(written / Degree)));
+}
+
+void TestXCustomMotion::screenshots() {
+    const QString out = qEnvironmentVariable("VEXA_SCREENS_DIR");
+    if (out.isEmpty())
+        QSKIP("VEXA_SCREENS_DIR names the folder for the screenshots of the sample page and the move-to "
+              "monitor");
+    runRoutine(QStringLiteral("back"));
+    const QString sample = m_dir.filePath(QStringLiteral("sample.xml"));
+    QFile::remove(sample);
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_SAMPLE_WORKSPACE "/xc0.xml"), sample));
+    fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), sample);
+    DashboardWidget* dashboard = fixture::widget();
+    QCOMPARE(dashboard->openPath(), sample);
+    dashboard->resize(1280, 760);
+    dashboard->show();
+    dashboard->titleWidget()->setNum(2, false); // as the title's page buttons do
+    QTest::qWait(300);
+    QVERIFY(dashboard->grab().save(out + QStringLiteral("/kinds-dashboard.png")));
+
+    Node* move = fixture::dash()->r(QStringLiteral("pages.#2.modules.#1.param"));
+    auto* dialog = new MoveToDialog(move, QStringLiteral("ready"), dashboard);
+    dialog->resize(640, 420);
+    dialog->show();
+    dialog->findChild<QComboBox*>(QStringLiteral("cmbSpeed"))->setCurrentText(QStringLiteral("v100"));
+    dialog->confirmMotion();
+    auto* start = dialog->findChild<zuno::TouchButton*>(QStringLiteral("btnStart"));
+    QTest::mousePress(start, Qt::LeftButton);
+    QTest::qWait(1500);
+    QVERIFY(dialog->grab().save(out + QStringLiteral("/kinds-moveto-monitor.png")));
+    QTest::mouseRelease(start, Qt::LeftButton);
+    dialog->reject();
 }
 
 QTEST_MAIN(TestXCustomMotion)

@@ -177,10 +177,11 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
     connect(btnConfirm, &QPushButton::clicked, this, &MoveToDialog::confirmMotion);
     connect(btnBack, &QPushButton::clicked, this, &MoveToDialog::goBack);
     connect(btnClose, &QPushButton::clicked, this, &MoveToDialog::reject);
+    // The start waits its turn (and is dropped when the release overtook it); the stop goes at once,
+    // ahead of whatever else is queued.
     connect(m_btnStart, &zuno::TouchButton::touchBegun, this, &MoveToDialog::startMoving,
             Qt::QueuedConnection);
-    connect(m_btnStart, &zuno::TouchButton::touchEnded, this, &MoveToDialog::stopMoving,
-            Qt::QueuedConnection);
+    connect(m_btnStart, &zuno::TouchButton::touchEnded, this, &MoveToDialog::stopMoving);
     connect(m_stack, &QStackedWidget::currentChanged, this, [this, btnConfirm, btnBack](int page) {
         btnConfirm->setVisible(page == 0);
         btnBack->setVisible(page == 1);

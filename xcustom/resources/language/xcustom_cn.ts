@@ -60,6 +60,10 @@
         <translation>程序指针到行</translation>
     </message>
     <message>
+        <source>Pallet blocks cannot be built yet</source>
+        <translation>料盘块暂时不能生成程序</translation>
+    </message>
+    <message>
         <source>Empty name</source>
         <translation>未指定名称</translation>
     </message>
@@ -212,6 +216,120 @@
     <message>
         <source>its pages are not a list</source>
         <translation>其页面不是列表</translation>
+    </message>
+</context>
+<context>
+    <name>MoveToDialog</name>
+    <message>
+        <source>Move to</source>
+        <translation>移动到点位</translation>
+    </message>
+    <message>
+        <source>Move J</source>
+        <translation>轴运动</translation>
+    </message>
+    <message>
+        <source>Move L</source>
+        <translation>直线运动</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>运动类型</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <source>Point</source>
+        <translation>路点</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>偏移</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>当前</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>目标</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Start Moving</source>
+        <translation>开始运动</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>The point %1 is neither in the document nor in the controller.</source>
+        <translation>点位 %1 既不在文档中，也不在控制器中。</translation>
+    </message>
+    <message>
+        <source>The motion program %1 cannot be written: %2</source>
+        <translation>无法写入运动程序 %1：%2</translation>
+    </message>
+    <message>
+        <source>The controller did not load the motion program.</source>
+        <translation>控制器未加载运动程序。</translation>
+    </message>
+    <message>
+        <source>The controller did not set the program pointer.</source>
+        <translation>控制器未设置程序指针。</translation>
+    </message>
+</context>
+<context>
+    <name>RefreshPostureDialog</name>
+    <message>
+        <source>Refresh Posture</source>
+        <translation>更新点位</translation>
+    </message>
+    <message>
+        <source>Cartesian Positon</source>
+        <translation>笛卡尔位置</translation>
+    </message>
+    <message>
+        <source>Joint Positon</source>
+        <translation>关节位置</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Point Error</source>
+        <translation>点位错误</translation>
+    </message>
+    <message>
+        <source>Point name exists!</source>
+        <translation>点位名称已存在！</translation>
+    </message>
+    <message>
+        <source>The robot's posture could not be read: the controller does not answer.</source>
+        <translation>无法读取机器人位姿：控制器没有应答。</translation>
+    </message>
+    <message>
+        <source>The point could not be written to the controller.</source>
+        <translation>无法将点位写入控制器。</translation>
     </message>
 </context>
 </TS>
