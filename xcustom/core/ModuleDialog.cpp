@@ -2,6 +2,8 @@
 
 #include <xcustom/Prompt.h>
 
+#include "internal/DialogButtons.h"
+
 #include <vexa/core/ModuleManager.h>
 
 #include <QComboBox>
@@ -40,16 +42,9 @@ ModuleDialog::ModuleDialog(QWidget* parent)
     grid->addWidget(m_edtName, 1, 1);
     layout->addLayout(grid);
     layout->addItem(new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_btnOk = new QPushButton(tr("Ok"), this);
-    m_btnOk->setObjectName(QStringLiteral("btnOk"));
-    buttons->addWidget(m_btnOk);
-    m_btnCancel = new QPushButton(tr("Cancel"), this);
-    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(m_btnCancel);
-    layout->addLayout(buttons);
+    const xcustom::Internal::DialogButtons buttons = xcustom::Internal::addDialogButtons(this, layout);
+    m_btnOk = buttons.ok;
+    m_btnCancel = buttons.cancel;
 
     // A list view, so the style sheet's item rules reach the drop-down.
     m_cmbName->setView(new QListView(m_cmbName));

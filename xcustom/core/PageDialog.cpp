@@ -2,6 +2,8 @@
 
 #include <xcustom/Prompt.h>
 
+#include "internal/DialogButtons.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,16 +30,9 @@ PageDialog::PageDialog(QWidget* parent)
     titleRow->addWidget(m_edtTitle);
     layout->addLayout(titleRow);
     layout->addItem(new QSpacerItem(20, 23, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName(QStringLiteral("horizontalLayout_2"));
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_btnOk = new QPushButton(tr("Ok"), this);
-    m_btnOk->setObjectName(QStringLiteral("btnOk"));
-    buttons->addWidget(m_btnOk);
-    m_btnCancel = new QPushButton(tr("Cancel"), this);
-    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(m_btnCancel);
-    layout->addLayout(buttons);
+    const xcustom::Internal::DialogButtons buttons = xcustom::Internal::addDialogButtons(this, layout);
+    m_btnOk = buttons.ok;
+    m_btnCancel = buttons.cancel;
 
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
