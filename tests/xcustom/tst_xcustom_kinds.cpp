@@ -2,6 +2,8 @@
 
 #include "XCustomFixture.h"
 
+#include <xcustom/BaseUniqueDialog.h>
+#include <xcustom/CalibrationDialog.h>
 #include <xcustom/Factories.h>
 #include <xcustom/IoMcWidget.h>
 #include <xcustom/KindSupport.h>
@@ -81,6 +83,7 @@ private slots:
     void moveToModule();
     void newPointWithTakenNameIsRefused();
     void moveToWithoutTemporaryFile();
+    void palletOpensOneCalibration();
 
 private:
     QTemporaryDir m_dir;
@@ -475,6 +478,20 @@ void TestXCustomKinds::moveToWithoutTemporaryFile() {
     delete dialog.data();
     points->remove(nullptr, point);
     vx::grammar::setActiveGrammar(nullptr);
+}
+
+void TestXCustomKinds::palletOpensOneCalibration() {
+    std::unique_ptr<Node> entry = entryOf("pallet", QString(), QByteArray());
+    auto item = itemOf(entry.get());
+    Node* click = item->buttonNode(0)->c(QStringLiteral("clicked"));
+    click->trigger(nullptr);
+    QPointer<QWidget> first = BaseUniqueDialog::current();
+    QVERIFY(qobject_cast<CalibrationDialog*>(first));
+    click->trigger(nullptr);
+    QVERIFY(qobject_cast<CalibrationDialog*>(BaseUniqueDialog::current()));
+    QVERIFY(!first); // replaced, not a second one beside it
+    QCOMPARE(BaseUniqueDialog::current()->parentWidget(), fixture::widget());
+    delete BaseUniqueDialog::current();
 }
 
 QTEST_MAIN(TestXCustomKinds)

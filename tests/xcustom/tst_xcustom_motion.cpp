@@ -87,6 +87,7 @@ private slots:
     void ioToggles();
     void controllerVariableSteps();
     void programPointer();
+    void testRunChecks_data();
     void testRunChecks();
     void missingPointLeavesEverything();
     void controllerPointWrittenBack();
@@ -409,34 +410,70 @@ void TestXCustomMotion::programPointer() {
              QStringLiteral("main"));
 }
 
+void TestXCustomMotion::testRunChecks_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("error"); // empty: the project starts
+
+    QTest::newRow("running already: the mode is not read") << true << "auto"
+                                                           << "on"
+                                                           << "already running";
+    QTest::newRow("auto mode, whatever the power") << false << "auto"
+                                                   << "off"
+                                                   << "auto mode, can not start";
+    QTest::newRow("power off") << false << "manual"
+                               << "off"
+                               << "power off, can not start";
+    QTest::newRow("manual with power: starts") << false << "manual"
+                                               << "on"
+                                               << "";
+}
+
 void TestXCustomMotion::testRunChecks() {
+    QFETCH(bool, running);
+    QFETCH(QString, mode);
+    QFETCH(QString, power);
+    QFETCH(QString, error);
+
+    auto setState = [this](const char* key, const QString& value) {
+        service()->set(this, QLatin1String(key), QString(), QVariant(value));
+    };
+    setState("sys.power", QStringLiteral("on"));
     QVERIFY(service()->execCommand(this, QStringLiteral("project.reload"), nullptr)->getInt() >= 0);
-    QVERIFY(service()->execCommand(this, QStringLiteral("project.pp.main"), nullptr)->getInt() >= 0);
     runRoutine(QStringLiteral("back"));
     QVERIFY(service()->execCommand(this, QStringLiteral("project.pp.main"), nullptr)->getInt() >= 0);
+    if (running) {
+        setState("sys.mode", QStringLiteral("manual"));
+        QVERIFY(service()->execCommand(this, QStringLiteral("project.start"), nullptr)->getInt() >= 0);
+        QVERIFY(!isIdle());
+    }
+    setState("sys.mode", mode);
+    setState("sys.power", power);
+
     auto entry = fixture::moduleEntry(QStringLiteral("testrun"));
     TestRunModule item(entry.get());
-    Node* startClick = item.buttonNode(0)->c(QStringLiteral("clicked"));
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
+    item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    qInstallMessageHandler(previous);
 
-    auto setState = [this](const char* key, const char* value) {
-        service()->set(this, QLatin1String(key), QString(), QVariant(QLatin1String(value)));
-    };
-    setState("sys.mode", "auto");
-    setState("sys.power", "on");
-    startClick->trigger(nullptr);
-    QTest::qWait(100);
-    QVERIFY(isIdle());
-    setState("sys.mode", "manual");
-    setState("sys.power", "off");
-    startClick->trigger(nullptr);
-    QTest::qWait(100);
-    QVERIFY(isIdle());
-    setState("sys.power", "on");
-    startClick->trigger(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!isIdle(), 2000);
-    item.buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(isIdle(), 2000);
-    setState("sys.mode", "auto");
+    if (error.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QTRY_VERIFY_WITH_TIMEOUT(!isIdle(), 2000);
+        item.buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(isIdle(), 2000);
+    } else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(error), qPrintable(lines.first()));
+        QCOMPARE(isIdle(), !running);
+    }
+    if (running)
+        service()->command(this, QStringLiteral("project.stop"), QVariant());
+    setState("sys.mode", QStringLiteral("auto"));
+    setState("sys.power", QStringLiteral("on"));
 }
 
 void TestXCustomMotion::missingPointLeavesEverything() {
