@@ -1,6 +1,7 @@
 // Building a dashboard document of 10 000 points against compiling the same points with the grammar alone
 // (the floor), in one run. The parts of the build are timed too, to show what the rest goes to.
 #include "BenchTiming.h"
+#include "DashboardBench.h"
 
 #include <xcustom/DashboardEditor.h>
 #include <xcustom/DashboardWidget.h>
@@ -46,10 +47,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
 
     XCustom plugin;
-    plugin.startSetup();
-    plugin.startInit();
-    zuno::BModule* module = zuno::bModule(QStringLiteral("xcustom.dashboard"));
-    auto* widget = module ? qobject_cast<DashboardWidget*>(module->wgt()) : nullptr;
+    DashboardWidget* widget = startDashboard(plugin);
     if (!widget) {
         out << "the dashboard did not come up\n";
         return 1;

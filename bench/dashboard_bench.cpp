@@ -2,6 +2,7 @@
 // tree without views (the floor), in one run. The parts of the load are timed too, to show what the rest goes
 // to.
 #include "BenchTiming.h"
+#include "DashboardBench.h"
 
 #include <xcustom/DashboardScene.h>
 #include <xcustom/DashboardWidget.h>
@@ -60,10 +61,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
 
     XCustom plugin;
-    plugin.startSetup();
-    plugin.startInit();
-    zuno::BModule* module = zuno::bModule(QStringLiteral("xcustom.dashboard"));
-    auto* widget = module ? qobject_cast<DashboardWidget*>(module->wgt()) : nullptr;
+    DashboardWidget* widget = startDashboard(plugin);
     if (!widget) {
         out << "the dashboard did not come up\n";
         return 1;

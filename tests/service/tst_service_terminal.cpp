@@ -1,6 +1,7 @@
 // From a terminal session: connect to the virtual controller, print the robot's posture, and read what
 // failures say.
 
+#include "../terminal/TerminalFixture.h"
 #include "ServiceFixture.h"
 
 #include <vexa/core/Credential.h>
@@ -11,22 +12,6 @@
 #include <QTcpServer>
 
 namespace {
-
-/// A terminal session without a window; what one line printed, lines joined by line feeds.
-class Session : public QObject {
-public:
-    Session() {
-        connect(&session, &TerminalSession::output, this,
-                [this](const QString& text) { lines.append(text); });
-    }
-    QString run(const QString& line) {
-        lines.clear();
-        session.execLine(line);
-        return lines.join(QLatin1Char('\n'));
-    }
-    TerminalSession session{TerminalSession::Local};
-    QStringList lines;
-};
 
 quint16 freePort() {
     QTcpServer probe;
@@ -49,7 +34,7 @@ void TestServiceTerminal::connectAndGetPosture() {
         ->append(this, QStringLiteral("eng"))
         ->set(this, vexa::Credential::digest(QStringLiteral("eng"), QStringLiteral("pw")));
     ServicePtr service = makeService();
-    Session terminal;
+    SessionProbe terminal;
     auto runLine = [&terminal](const QString& line) { return terminal.run(line); };
 
     // Nobody listens there: the refusal is said in the terminal.

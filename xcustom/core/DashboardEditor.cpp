@@ -315,39 +315,31 @@ void DashboardEditor::deleteModule() {
 }
 
 void DashboardEditor::moveUp() {
-    DashboardScene* scene = m_widget->currentScene();
-    if (!scene) {
-        prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
-        return;
-    }
-    const int i = scene->currentIndex();
-    Node* modules = scene->modules();
-    if (i <= 0 || i >= modules->cmobjCount())
-        return;
-    Node* cur = modules->c(i);
-    Node* prev = modules->c(i - 1);
-    record(QStringLiteral("module.move"));
-    modules->reorder(m_widget, i, i - 1);
-    scene->place(cur, i - 1);
-    scene->place(prev, i);
+    moveBy(-1);
 }
 
 void DashboardEditor::moveDown() {
+    moveBy(1);
+}
+
+void DashboardEditor::moveBy(int step) {
     DashboardScene* scene = m_widget->currentScene();
     if (!scene) {
         prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
         return;
     }
     const int i = scene->currentIndex();
+    const int to = i + step;
     Node* modules = scene->modules();
-    if (i < 0 || i + 1 >= modules->cmobjCount())
+    // At either end the block stays where it is.
+    if (i < 0 || i >= modules->cmobjCount() || to < 0 || to >= modules->cmobjCount())
         return;
     Node* cur = modules->c(i);
-    Node* next = modules->c(i + 1);
+    Node* other = modules->c(to);
     record(QStringLiteral("module.move"));
-    modules->reorder(m_widget, i, i + 1);
-    scene->place(next, i);
-    scene->place(cur, i + 1);
+    modules->reorder(m_widget, i, to);
+    scene->place(other, i);
+    scene->place(cur, to);
 }
 
 // ---- history --------------------------------------------------------------------------------------

@@ -46,6 +46,8 @@ public:
     void deleteModule();
     void moveUp();
     void moveDown();
+    /// Moves the selected block \a step places (up when negative); nothing at either end.
+    void moveBy(int step);
     bool undo();
     bool redo();
     bool canUndo() const { return !m_undo.empty(); }
