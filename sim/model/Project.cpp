@@ -16,7 +16,7 @@ constexpr qint64 MaxModuleBytes = 16 * 1024 * 1024;
 
 const QRegularExpression& declarationPattern() {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(?:(?:GLOBAL|LOCAL|TASK)\\s+)?(VAR|PERS|CONST)\\s+(\\w+)\\s+(\\w+)"),
+        QStringLiteral("^\\s*(?:(GLOBAL|LOCAL|TASK)\\s+)?(VAR|PERS|CONST)\\s+(\\w+)\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -59,6 +59,7 @@ bool Project::loadFile(const QString& path, QString* error) {
         if (m_routines.at(i).file == absolute)
             m_routines.removeAt(i);
     }
+    m_locals.remove(absolute);
     parse(absolute, QString::fromUtf8(file.readAll()));
     return true;
 }
@@ -66,6 +67,7 @@ bool Project::loadFile(const QString& path, QString* error) {
 void Project::clear() {
     m_folder.clear();
     m_variables.clear();
+    m_locals.clear();
     m_routines.clear();
 }
 
@@ -96,14 +98,16 @@ void Project::parse(const QString& file, const QString& text) {
         }
         const QRegularExpressionMatch declaration = declarationPattern().match(line);
         if (declaration.hasMatch()) {
-            const QString type = declaration.captured(2);
+            const QString type = declaration.captured(3);
             // Without a value only the comment counts: the words in front are no value.
             const bool hasValue = line.contains(QLatin1Char('='));
             const int comment = line.indexOf(QLatin1String("//"));
             const QString text = hasValue ? line : (comment >= 0 ? line.mid(comment) : QString());
             QJsonObject data = readDeclaration(type, text);
             data.insert(QStringLiteral("type"), type);
-            m_variables.insert(declaration.captured(3), data);
+            const bool local =
+                declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
+            (local ? m_locals[file] : m_variables).insert(declaration.captured(4), data);
         }
     }
 }
@@ -120,6 +124,17 @@ const Routine* Project::routine(const QString& name, const QString& file) const 
             any = &routine;
     }
     return any;
+}
+
+const QJsonObject* Project::variable(const QString& name, const QString& file) const {
+    const auto locals = m_locals.constFind(file);
+    if (locals != m_locals.constEnd()) {
+        const auto found = locals->constFind(name);
+        if (found != locals->constEnd())
+            return &found.value();
+    }
+    const auto found = m_variables.constFind(name);
+    return found == m_variables.constEnd() ? nullptr : &found.value();
 }
 
 QStringList Project::routineNames() const {

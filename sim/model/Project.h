@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -18,6 +19,10 @@ struct Routine {
 /*!
  * The program the virtual controller holds: the modules of one folder with their data declarations
  * (name to data node in JSON form, see readDeclaration()) and their routines.
+ *
+ * A declaration with the scope word LOCAL belongs to its module file alone: it is kept apart from the
+ * global data, never replaces or hides a global of another file, and is seen only by that file's routines
+ * (see variable()). Everything else is global; of two globals with one name the file loaded last wins.
  */
 class Project {
 public:
@@ -29,8 +34,12 @@ public:
     void clear();
 
     QString folder() const { return m_folder; }
+    /// The global data: every declaration without LOCAL.
     const QMap<QString, QJsonObject>& variables() const { return m_variables; }
     QMap<QString, QJsonObject>& variables() { return m_variables; }
+    /// The data \a name as the routines of the module file \a file see it: the file's own LOCAL
+    /// declaration first, else the global one; null when neither exists.
+    const QJsonObject* variable(const QString& name, const QString& file) const;
     /// The routine \a name, preferring one from the module file \a file when it is given; null when absent.
     const Routine* routine(const QString& name, const QString& file = QString()) const;
     QStringList routineNames() const;
@@ -40,6 +49,8 @@ private:
 
     QString m_folder;
     QMap<QString, QJsonObject> m_variables;
+    /// Absolute module file path to the LOCAL declarations of that file.
+    QHash<QString, QMap<QString, QJsonObject>> m_locals;
     QList<Routine> m_routines;
 };
 

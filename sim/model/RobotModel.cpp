@@ -500,9 +500,11 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
                 return Unreachable;
         }
     }
-    if (!m_project.variables().contains(name))
+    // The routine's own module file sees its LOCAL data first.
+    const QJsonObject* declared = m_project.variable(name, m_routine ? m_routine->file : QString());
+    if (!declared)
         return NotFound;
-    const QJsonObject variable = m_project.variables().value(name);
+    const QJsonObject variable = *declared;
     const Eigen::Isometry3d tool = toolFrame();
 
     const bool jointVariable = variable.contains(QStringLiteral("near"));

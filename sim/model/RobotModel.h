@@ -25,9 +25,11 @@ namespace vsim {
  *                   "conf": 4 integers}, the tool centre point of the current tool
  *   "sys.toolset"  {"key": name, "trans", "rot"}; written with a name or {"key": name}
  *   "sys.state"    "idle" or "busy";  "sys.mode" "manual" or "auto";  "sys.power" "on" or "off"
- *   "data.var"     name to data node of every declaration of the project; written with name to node (or
- * value) "device.io"    signal name to 0 or 1; written with name to value Commands: see commandKeys(); each
- * answers 0 or a result, or an error code.
+ *   "data.var"     name to data node of every global declaration of the project (LOCAL ones belong to
+ *                  their module file's routines); written with name to node (or value)
+ *   "device.io"    signal name to 0 or 1; written with name to value
+ *
+ * Commands: see commandKeys(); each answers 0 or a result, or an error code.
  *
  * Errors are negative: see Error. Nothing here knows how requests arrive.
  */

@@ -17,6 +17,7 @@ using namespace vsim;
 namespace {
 
 constexpr int MotionTimeoutMs = 20000;
+constexpr double DegToRad = M_PI / 180.0;
 
 Joints jointsOf(const QJsonValue& near) {
     Joints q{};
@@ -50,6 +51,8 @@ private slots:
     void declarations_data();
     void declarations();
     void projectLoading();
+    void localDataStaysInItsFile_data();
+    void localDataStaysInItsFile();
     void dataAndWrites();
     void calculations();
     void jointMotionRunsOverTime();
@@ -186,6 +189,58 @@ void TestSimModel::projectLoading() {
     model.setOwnProject(QString());
     QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonValue()).toInt(), 0);
     QVERIFY(model.data(QStringLiteral("data.var")).toObject().isEmpty());
+}
+
+// A module file's LOCAL data is what its own routines move to, whichever file loads first; the global of
+// the same name in another file stays what every other routine and "data.var" see.
+void TestSimModel::localDataStaysInItsFile_data() {
+    QTest::addColumn<QString>("localFile");
+    QTest::addColumn<QString>("assign");
+    QTest::newRow("local file loads first") << "_xctemp.mod"
+                                            << ":=";
+    QTest::newRow("local file loads last") << "xctemp.mod"
+                                           << ":=";
+    QTest::newRow("plain equals sign") << "_xctemp.mod"
+                                       << "=";
+}
+
+void TestSimModel::localDataStaysInItsFile() {
+    QFETCH(QString, localFile);
+    QFETCH(QString, assign);
+    const QByteArray op = assign.toUtf8();
+    QTemporaryDir dir;
+    QVERIFY(writeModule(dir, QStringLiteral("main.mod"),
+                        "MODULE main\nGLOBAL VAR jointtarget tmp " + op +
+                            " j:{40,20,30,0,40,0}{EJ 0,0,0,0,0,0}\n"
+                            "GLOBAL PROC main()\n    MoveAbsJ tmp,v1000,fine,tool0\nENDPROC\nENDMODULE\n"));
+    QVERIFY(
+        writeModule(dir, localFile,
+                    "MODULE xc_move_to_posture\nLOCAL VAR jointtarget tmp " + op +
+                        " j:{-15,10,25,5,30,-20}{EJ 0,0,0,0,0,0}\n"
+                        "GLOBAL PROC xc_moveto()\n    MoveAbsJ tmp,v1000,fine,tool0\nENDPROC\nENDMODULE\n"));
+    const Joints global{40 * DegToRad, 20 * DegToRad, 30 * DegToRad, 0, 40 * DegToRad, 0};
+    const Joints local{-15 * DegToRad, 10 * DegToRad, 25 * DegToRad,
+                       5 * DegToRad,   30 * DegToRad, -20 * DegToRad};
+
+    RobotModel model;
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonObject{{"path", dir.path()}}).toInt(), 0);
+    QCOMPARE(model
+                 .command(QStringLiteral("project.pp.routine"),
+                          QJsonObject{{"path", dir.filePath(localFile)}, {"func", "xc_moveto"}})
+                 .toInt(),
+             0);
+    QCOMPARE(model.command(QStringLiteral("project.start"), QJsonValue()).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isMoving(), MotionTimeoutMs);
+    QVERIFY(distance(model.joints(), local) < 1e-9);
+
+    const QJsonObject vars = model.data(QStringLiteral("data.var")).toObject();
+    QCOMPARE(vars.keys(), QStringList{"tmp"});
+    QVERIFY(distance(jointsOf(vars.value("tmp").toObject().value("near")), global) < 1e-9);
+
+    QCOMPARE(model.command(QStringLiteral("project.pp.main"), QJsonValue()).toInt(), 0);
+    QCOMPARE(model.command(QStringLiteral("project.start"), QJsonValue()).toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isMoving(), MotionTimeoutMs);
+    QVERIFY(distance(model.joints(), global) < 1e-9);
 }
 
 void TestSimModel::dataAndWrites() {
