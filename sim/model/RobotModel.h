@@ -104,7 +104,8 @@ private:
 
     Joints m_joints{};
     QString m_state = QStringLiteral("idle");
-    QString m_mode = QStringLiteral("auto");
+    // A test run of the project may start at once: manual mode, power on.
+    QString m_mode = QStringLiteral("manual");
     QString m_power = QStringLiteral("on");
     QMap<QString, int> m_io;
     QMap<QString, Pose> m_tools;

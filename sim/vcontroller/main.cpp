@@ -39,7 +39,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption traceCommands(
         QStringLiteral("trace-commands"),
         QStringLiteral("Print each command received with the steady clock in microseconds."));
-    parser.addOptions({port, listen, project, postureDelay, traceCommands});
+    const QCommandLineOption mode(QStringLiteral("mode"),
+                                  QStringLiteral("Operating mode at start: manual (default) or auto."),
+                                  QStringLiteral("manual|auto"), QStringLiteral("manual"));
+    const QCommandLineOption power(QStringLiteral("power"),
+                                   QStringLiteral("Drive power at start: on (default) or off."),
+                                   QStringLiteral("on|off"), QStringLiteral("on"));
+    parser.addOptions({port, listen, project, postureDelay, traceCommands, mode, power});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -61,6 +67,11 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("invalid address: ") + parser.value(listen));
 
     vsim::RobotModel model;
+    // The model checks the words itself; a start script's typo must not leave the robot in another mode.
+    if (model.setData(QStringLiteral("sys.mode"), parser.value(mode)) < 0)
+        return fail(QStringLiteral("invalid mode: %1 (manual or auto)").arg(parser.value(mode)));
+    if (model.setData(QStringLiteral("sys.power"), parser.value(power)) < 0)
+        return fail(QStringLiteral("invalid power: %1 (on or off)").arg(parser.value(power)));
     if (parser.isSet(project)) {
         // The project is checked before the service listens, so a client never meets a controller without
         // one.

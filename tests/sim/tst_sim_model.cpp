@@ -255,6 +255,8 @@ void TestSimModel::dataAndWrites() {
     QCOMPARE(posture.keys(), (QStringList{"conf", "near", "rot", "trans"}));
     QCOMPARE(posture.value("near").toArray().size(), 6);
     QCOMPARE(model.data(QStringLiteral("sys.state")).toString(), QStringLiteral("idle"));
+    // Ready for a test run at once.
+    QCOMPARE(model.data(QStringLiteral("sys.mode")).toString(), QStringLiteral("manual"));
     QCOMPARE(model.data(QStringLiteral("sys.power")).toString(), QStringLiteral("on"));
 
     QCOMPARE(model.setData(QStringLiteral("device.io"), QJsonObject{{"do3", 1}}), 0);

@@ -5,6 +5,7 @@
 #include <vexa/sim/RobotModel.h>
 #include <vexa/sim/ServiceProtocol.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
@@ -38,6 +39,12 @@ private slots:
     void disconnectStopsOwnMotion_data();
     void disconnectStopsOwnMotion();
     void slowPostureDoesNotHoldCommands();
+    void controllerStateIsPushed_data();
+    void controllerStateIsPushed();
+    void startOptions_data();
+    void startOptions();
+    void refusedStartOptions_data();
+    void refusedStartOptions();
 };
 
 void TestSimProtocol::answers_data() {
@@ -55,7 +62,7 @@ void TestSimProtocol::answers_data() {
         << json(R"({"id":"data.var.count.value","g":{"data.var.count.value":"5"}})");
     QTest::newRow("get layout")
         << json(R"({"id":"@all","g":{"sys.mode":null,"device.io":{"do1":null,"di2":null}}})")
-        << json(R"({"id":"@all","g":{"sys.mode":"auto","device.io":{"do1":0,"di2":0}}})");
+        << json(R"({"id":"@all","g":{"sys.mode":"manual","device.io":{"do1":0,"di2":0}}})");
     QTest::newRow("unknown key") << json(R"({"id":"x","g":{"x":null}})")
                                  << json(R"({"id":"x","g":{"x":-1}})");
     QTest::newRow("missing sub-key") << json(R"({"id":"data.var.zz","g":{"data.var":{"zz":null}}})")
@@ -71,6 +78,16 @@ void TestSimProtocol::answers_data() {
         << json(R"({"id":"sys.toolset","s":{"sys.toolset":"gripper"}})")
         << json(
                R"({"id":"sys.toolset","s":{"sys.toolset":{"key":"gripper","rot":[0,0,0],"trans":[0,0,0.1]}}})");
+    QTest::newRow("set mode") << json(R"({"id":"sys.mode","s":{"sys.mode":"auto"}})")
+                              << json(R"({"id":"sys.mode","s":{"sys.mode":"auto"}})");
+    QTest::newRow("set power") << json(R"({"id":"sys.power","s":{"sys.power":"off"}})")
+                               << json(R"({"id":"sys.power","s":{"sys.power":"off"}})");
+    QTest::newRow("set mode, unknown word") << json(R"({"id":"sys.mode","s":{"sys.mode":"fast"}})")
+                                            << json(R"({"id":"sys.mode","s":{"sys.mode":-3}})");
+    QTest::newRow("set power, not a word") << json(R"({"id":"sys.power","s":{"sys.power":1}})")
+                                           << json(R"({"id":"sys.power","s":{"sys.power":-3}})");
+    QTest::newRow("set state is refused") << json(R"({"id":"sys.state","s":{"sys.state":"busy"}})")
+                                          << json(R"({"id":"sys.state","s":{"sys.state":-3}})");
     QTest::newRow("command") << json(R"({"id":"#c4","c":{"project.pp.main":null}})")
                              << json(R"({"id":"#c4","c":{"project.pp.main":0}})");
     QTest::newRow("unknown command") << json(R"({"id":"#c5","c":{"project.fly":null}})")
@@ -162,7 +179,7 @@ void TestSimProtocol::messageText_data() {
 
     QTest::newRow("repeated keys: the last wins")
         << QByteArray(R"({"id":"sys.power","g":{"sys.power":null},"id":"sys.mode","g":{"sys.mode":null}})")
-        << json(R"({"id":"sys.mode","g":{"sys.mode":"auto"}})") << false;
+        << json(R"({"id":"sys.mode","g":{"sys.mode":"manual"}})") << false;
     QTest::newRow("broken get") << QByteArray(R"({"id":"sys.power","g":{"sys.power":nul)")
                                 << json(R"({"id":"sys.power","g":{"sys.power":-3}})") << true;
     QTest::newRow("broken get, id last")
@@ -260,8 +277,9 @@ struct Client {
     QTcpSocket socket;
     QByteArray received;
 
-    bool connectTo(const ControllerServer& server) {
-        socket.connectToHost(QHostAddress::LocalHost, server.port());
+    bool connectTo(const ControllerServer& server) { return connectTo(server.port()); }
+    bool connectTo(quint16 port) {
+        socket.connectToHost(QHostAddress::LocalHost, port);
         return socket.waitForConnected(10000);
     }
     void send(const QByteArray& request) {
@@ -347,6 +365,127 @@ void TestSimProtocol::slowPostureDoesNotHoldCommands() {
     // The posture still comes, late.
     QTRY_VERIFY_WITH_TIMEOUT(client.answers().size() == 3, 5000);
     QCOMPARE(client.answers().last().value("id").toString(), QStringLiteral("sys.posture"));
+}
+
+// Whoever watches the controller's state, mode or power hears of each change, whichever client made it.
+void TestSimProtocol::controllerStateIsPushed_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QString>("pushed");
+
+    QTest::newRow("mode") << "sys.mode" << QByteArray(R"({"id":"sys.mode","s":{"sys.mode":"auto"}})")
+                          << "auto";
+    QTest::newRow("power") << "sys.power" << QByteArray(R"({"id":"sys.power","s":{"sys.power":"off"}})")
+                           << "off";
+    QTest::newRow("state") << "sys.state" << QByteArray(R"({"id":"#c0","c":{"project.start":null}})")
+                           << "busy";
+}
+
+void TestSimProtocol::controllerStateIsPushed() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, change);
+    QFETCH(QString, pushed);
+
+    QTemporaryDir dir;
+    QVERIFY(writeModule(dir, QStringLiteral("cell.mod"), sampleModule()));
+    RobotModel model;
+    model.setOwnProject(dir.path());
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonValue()).toInt(), 0);
+    QCOMPARE(model.command(QStringLiteral("project.pp.main"), QJsonValue()).toInt(), 0);
+    ControllerServer server(&model);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    Client watcher;
+    Client actor;
+    QVERIFY(watcher.connectTo(server));
+    QVERIFY(actor.connectTo(server));
+
+    watcher.send("{\"id\":\"#w0\",\"w\":{\"" + key.toUtf8() + "\":true}}");
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.answers().size(), 1, 10000);
+    QCOMPARE(watcher.answers().first().value("w").toObject().value(key), QJsonValue(true));
+    actor.send(change);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.answers().size(), 2, 10000);
+    const QJsonObject push = watcher.answers().at(1);
+    QCOMPARE(push.value("id").toString(), QStringLiteral("#n"));
+    QCOMPARE(push.value("n").toObject().value(key).toString(), pushed);
+    model.command(QStringLiteral("project.stop"), QJsonValue());
+}
+
+namespace {
+
+/*!
+ * Starts the controller program with \a arguments and a free port; the port it says it listens on, or 0
+ * when it ended or said something else first.
+ */
+quint16 startController(QProcess* controller, QStringList arguments) {
+    arguments << QStringLiteral("--port") << QStringLiteral("0");
+    controller->start(QStringLiteral(VEXA_VCONTROLLER), arguments);
+    if (!controller->waitForStarted(10000))
+        return 0;
+    const QDeadlineTimer deadline(10000);
+    while (!controller->canReadLine() && controller->state() == QProcess::Running && !deadline.hasExpired())
+        controller->waitForReadyRead(50);
+    const QByteArray line = controller->readLine();
+    if (!line.contains("listening"))
+        return 0;
+    return quint16(line.mid(line.lastIndexOf(':') + 1).trimmed().toInt());
+}
+
+} // namespace
+
+void TestSimProtocol::startOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("power");
+
+    QTest::newRow("defaults: ready for a test run") << QStringList() << "manual"
+                                                    << "on";
+    QTest::newRow("auto, power off") << QStringList{"--mode", "auto", "--power", "off"} << "auto"
+                                     << "off";
+    QTest::newRow("named as the defaults") << QStringList{"--mode=manual", "--power=on"} << "manual"
+                                           << "on";
+}
+
+void TestSimProtocol::startOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, mode);
+    QFETCH(QString, power);
+    QProcess controller;
+    const quint16 port = startController(&controller, arguments);
+    QVERIFY2(port != 0, controller.readAllStandardError().constData());
+    Client client;
+    QVERIFY(client.connectTo(port));
+    client.send(R"({"id":"@all","g":{"sys.mode":null,"sys.power":null,"sys.state":null}})");
+    QTRY_COMPARE_WITH_TIMEOUT(client.answers().size(), 1, 10000);
+    const QJsonObject got = client.answers().first().value("g").toObject();
+    QCOMPARE(got.value("sys.mode").toString(), mode);
+    QCOMPARE(got.value("sys.power").toString(), power);
+    QCOMPARE(got.value("sys.state").toString(), QStringLiteral("idle"));
+    controller.kill();
+    controller.waitForFinished(10000);
+}
+
+void TestSimProtocol::refusedStartOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("unknown mode") << QStringList{"--mode", "automatic"}
+                                  << QByteArray("invalid mode: automatic");
+    QTest::newRow("mode in capitals") << QStringList{"--mode", "AUTO"} << QByteArray("invalid mode: AUTO");
+    QTest::newRow("unknown power") << QStringList{"--power", "1"} << QByteArray("invalid power: 1");
+    QTest::newRow("empty power") << QStringList{"--power="} << QByteArray("invalid power: ");
+}
+
+void TestSimProtocol::refusedStartOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QProcess controller;
+    QCOMPARE(startController(&controller, arguments), quint16(0));
+    controller.waitForFinished(10000); // false when it has ended already
+    QCOMPARE(controller.state(), QProcess::NotRunning);
+    QCOMPARE(controller.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(controller.exitCode(), 2);
+    const QByteArray errors = controller.readAllStandardError();
+    QVERIFY2(errors.contains(message), errors.constData());
 }
 
 QTEST_MAIN(TestSimProtocol)
