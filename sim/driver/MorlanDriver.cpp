@@ -37,7 +37,10 @@ const QStringList ManagerMethods{
     QStringLiteral("io.GetSignalValue"),      QStringLiteral("io.SetSignalValue"),
     QStringLiteral("task.GetCurrentProject"), QStringLiteral("task.GetCurrentTaskID"),
     QStringLiteral("toolset.GetCurrent"),     QStringLiteral("toolset.SetCurrent"),
-    QStringLiteral("toolset.GetToolset"),     QStringLiteral("toolset.SetToolset")};
+    QStringLiteral("toolset.GetToolset"),     QStringLiteral("toolset.SetToolset"),
+    QStringLiteral("system.GetState"),        QStringLiteral("system.GetMode"),
+    QStringLiteral("system.GetPower"),        QStringLiteral("system.SetMode"),
+    QStringLiteral("system.SetPower")};
 
 void putDouble(QByteArray& bytes, int offset, double value) {
     qToLittleEndian<double>(value, bytes.data() + offset);
@@ -280,6 +283,17 @@ QJsonValue MorlanDriver::manage(const QString& method, ModuleObject* request, Mo
         }
         return pick(tools);
     }
+    // State, mode and power travel as the model's own words; the model refuses any other word.
+    if (method == QLatin1String("system.GetState"))
+        return m_model->data(QStringLiteral("sys.state"));
+    if (method == QLatin1String("system.GetMode"))
+        return m_model->data(QStringLiteral("sys.mode"));
+    if (method == QLatin1String("system.GetPower"))
+        return m_model->data(QStringLiteral("sys.power"));
+    if (method == QLatin1String("system.SetMode"))
+        return m_model->setData(QStringLiteral("sys.mode"), request->getString());
+    if (method == QLatin1String("system.SetPower"))
+        return m_model->setData(QStringLiteral("sys.power"), request->getString());
     return vsim::RobotModel::UnknownKey;
 }
 

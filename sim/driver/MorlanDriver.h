@@ -35,7 +35,11 @@ class RobotModel;
  *     are written; one result code per name and the first failure (or 0) as the value;
  *   - toolset.GetCurrent / SetCurrent (a name as value or in "key"), toolset.GetToolset (every tool),
  *     io.GetIoModelName, io.GetSignalContent (signal name to "DI" or "DO"), task.GetCurrentProject,
- *     task.GetCurrentTaskID (1).
+ *     task.GetCurrentTaskID (1);
+ *   - system.GetState ("idle" or "busy"), system.GetMode ("manual" or "auto"), system.GetPower ("on" or
+ *     "off"): the word;
+ *   - system.SetMode, system.SetPower: the request's own value is the word; the result code (0, or -3 for
+ *     any other word). Power off stops a motion that runs.
  * Panel keys ("event.request.thinfilm": "key", "pressed"): forward, back, start and stop act when pressed;
  * "event.response" holds the result code.
  */
