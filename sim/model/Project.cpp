@@ -7,6 +7,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vsim {
 
 namespace {
@@ -26,6 +33,56 @@ const QRegularExpression& procPattern() {
         QStringLiteral("^\\s*(?:(?:GLOBAL|LOCAL)\\s+)?PROC\\s+(\\w+)\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+/*!
+ * Reads the module file \a path into \a bytes; false with \a why filled for anything but a regular file (a
+ * link is followed) of at most MaxModuleBytes. A FIFO, a device or a socket is never read: a FIFO without a
+ * writer, or an endless device, would hold the controller for good. The file is opened without blocking
+ * and checked again on the open descriptor, so one swapped in after the first look is refused as well.
+ */
+bool readModuleFile(const QString& path, QByteArray* bytes, QString* why) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (info.st_size > MaxModuleBytes) {
+        *why = QStringLiteral("larger than %1 bytes").arg(MaxModuleBytes);
+        return false;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *why = file.errorString();
+        return false;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (opened.st_size > MaxModuleBytes) {
+        *why = QStringLiteral("larger than %1 bytes").arg(MaxModuleBytes);
+        return false;
+    }
+    *bytes = file.read(MaxModuleBytes + 1);
+    if (bytes->size() > MaxModuleBytes) { // grew while being read
+        bytes->clear();
+        *why = QStringLiteral("larger than %1 bytes").arg(MaxModuleBytes);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -48,19 +105,26 @@ bool Project::loadFolder(const QString& folder, QString* error) {
 }
 
 bool Project::loadFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (file.size() > MaxModuleBytes || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString why;
+    if (!readModuleFile(path, &bytes, &why)) {
         if (error)
-            *error = QStringLiteral("cannot read %1").arg(path);
+            *error = QStringLiteral("cannot read %1: %2").arg(path, why);
         return false;
     }
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // One name per file however it was reached (through a link, "..", another spelling of the folder).
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: gone while reading").arg(path);
+        return false;
+    }
     for (int i = m_routines.size() - 1; i >= 0; --i) {
-        if (m_routines.at(i).file == absolute)
+        if (m_routines.at(i).file == canonical)
             m_routines.removeAt(i);
     }
-    m_locals.remove(absolute);
-    parse(absolute, QString::fromUtf8(file.readAll()));
+    m_locals.remove(canonical);
+    parse(canonical, QString::fromUtf8(bytes));
     return true;
 }
 
@@ -113,7 +177,7 @@ void Project::parse(const QString& file, const QString& text) {
 }
 
 const Routine* Project::routine(const QString& name, const QString& file) const {
-    const QString absolute = file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath();
+    const QString absolute = file.isEmpty() ? QString() : QFileInfo(file).canonicalFilePath();
     const Routine* any = nullptr;
     for (const Routine& routine : m_routines) {
         if (routine.name.compare(name, Qt::CaseInsensitive) != 0)

@@ -8,7 +8,8 @@
 
 namespace vsim {
 
-/// One routine of a module: its name, module and the instruction lines between PROC and ENDPROC.
+/// One routine of a module: its name, module, module file (canonical path) and the instruction lines between
+/// PROC and ENDPROC.
 struct Routine {
     QString name;
     QString module;
@@ -27,9 +28,14 @@ struct Routine {
 class Project {
 public:
     /// Loads every module file (".mod", ".modx", ".sys") of \a folder, replacing what was held. False with
-    /// \a error filled when the folder cannot be read.
+    /// \a error filled when the folder cannot be read. Entries that are no regular file are skipped (see
+    /// loadFile()); \a error then names the last one.
     bool loadFolder(const QString& folder, QString* error = nullptr);
-    /// Adds (or replaces) the module file \a path.
+    /*!
+     * Adds (or replaces) the module file \a path. Only a regular file (or a link to one) of at most 16 MB is
+     * read: a FIFO, device or socket is refused without being waited on. Routines and LOCAL data are kept
+     * under the file's canonical path.
+     */
     bool loadFile(const QString& path, QString* error = nullptr);
     void clear();
 
@@ -49,7 +55,7 @@ private:
 
     QString m_folder;
     QMap<QString, QJsonObject> m_variables;
-    /// Absolute module file path to the LOCAL declarations of that file.
+    /// Canonical module file path to the LOCAL declarations of that file.
     QHash<QString, QMap<QString, QJsonObject>> m_locals;
     QList<Routine> m_routines;
 };

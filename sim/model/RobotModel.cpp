@@ -302,9 +302,20 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param) {
         const QString func = p.value(QStringLiteral("func")).toString();
         if (func.isEmpty())
             return InvalidParameter;
-        if (!path.isEmpty() && QFileInfo(path).isFile() && !m_project.routine(func, path))
-            m_project.loadFile(path);
-        return setPointer(m_project.routine(func, QFileInfo(path).isFile() ? path : QString()));
+        if (path.isEmpty())
+            return setPointer(m_project.routine(func));
+        QString file;
+        const int placed = projectFile(path, &file);
+        if (placed < 0)
+            return placed;
+        const Routine* routine = m_project.routine(func, file);
+        if (!routine || routine->file != file) {
+            // The module file is new to the project (the move-to program written beside the others).
+            if (!m_project.loadFile(file))
+                return NotFound;
+            routine = m_project.routine(func, file);
+        }
+        return setPointer(routine);
     }
     if (key == QLatin1String("project.pp.refresh"))
         return data(Pointer);
@@ -349,6 +360,20 @@ int RobotModel::reload(const QJsonValue& param) {
     loadTools();
     emit dataChanged(Vars);
     emit dataChanged(Pointer);
+    return Ok;
+}
+
+int RobotModel::projectFile(const QString& path, QString* canonical) const {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return NotFound;
+    // Links and ".." resolved on both sides: a program pointer never leaves the project folder.
+    const QString folder = QFileInfo(m_project.folder()).canonicalFilePath();
+    const QString file = info.canonicalFilePath();
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (folder.isEmpty() || file.isEmpty() || !file.startsWith(inside))
+        return InvalidParameter;
+    *canonical = file;
     return Ok;
 }
 

@@ -87,6 +87,9 @@ signals:
 
 private:
     int reload(const QJsonValue& param);
+    /// The canonical path of the module file \a path inside the loaded project folder; NotFound when there is
+    /// no such file, InvalidParameter when it lies outside the folder (or no folder is loaded).
+    int projectFile(const QString& path, QString* canonical) const;
     int setPointer(const Routine* routine);
     int run(bool continuous);
     int stepBack();

@@ -5,6 +5,8 @@
 #include <vexa/sim/Kinematics.h>
 #include <vexa/sim/RobotModel.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -53,6 +55,10 @@ private slots:
     void projectLoading();
     void localDataStaysInItsFile_data();
     void localDataStaysInItsFile();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void pointerStaysInProject_data();
+    void pointerStaysInProject();
     void dataAndWrites();
     void calculations();
     void jointMotionRunsOverTime();
@@ -241,6 +247,104 @@ void TestSimModel::localDataStaysInItsFile() {
     QCOMPARE(model.command(QStringLiteral("project.start"), QJsonValue()).toInt(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!model.isMoving(), MotionTimeoutMs);
     QVERIFY(distance(model.joints(), global) < 1e-9);
+}
+
+// A project folder is the user's: whatever sits in it under a module name, only regular files are read,
+// at once, and the rest of the folder still loads.
+void TestSimModel::onlyRegularFilesAreRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to an endless device") << "link to /dev/zero";
+    QTest::newRow("link to a socket") << "link to socket";
+    QTest::newRow("file over 16 MB") << "large";
+}
+
+void TestSimModel::onlyRegularFilesAreRead() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(writeModule(dir, QStringLiteral("cell.mod"), sampleModule()));
+    const QString hostile = dir.filePath(QStringLiteral("hostile.mod"));
+    QVERIFY2(makeEntry(kind, hostile, elsewhere.path()), qPrintable(kind));
+
+    QElapsedTimer clock;
+    clock.start();
+    RobotModel model;
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonObject{{"path", dir.path()}}).toInt(), 0);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(model.data(QStringLiteral("data.var")).toObject().contains("count"));
+    QCOMPARE(model.project().routineNames(), (QStringList{"main", "line"}));
+
+    // Named on its own it is refused just as fast, with the reason.
+    Project project;
+    QString error;
+    clock.restart();
+    QVERIFY(!project.loadFile(hostile, &error));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(error.contains(hostile), qPrintable(error));
+    QVERIFY(project.routineNames().isEmpty());
+}
+
+// A program pointer names its module file; one outside the loaded project folder is refused and nothing of
+// it is loaded, however the path reaches out (an absolute path, "..", a link).
+void TestSimModel::pointerStaysInProject_data() {
+    QTest::addColumn<QString>("path"); // "@" stands for the project folder, "~" for a folder beside it
+    QTest::addColumn<QString>("func");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("file elsewhere") << "~/outside.mod"
+                                    << "outside_routine" << int(RobotModel::InvalidParameter);
+    QTest::newRow("dot-dot out of the folder") << "@/../beside/outside.mod"
+                                               << "outside_routine" << int(RobotModel::InvalidParameter);
+    QTest::newRow("link in the folder to a file elsewhere")
+        << "@/link.mod"
+        << "outside_routine" << int(RobotModel::InvalidParameter);
+    QTest::newRow("no such file") << "@/missing.mod"
+                                  << "missing_routine" << int(RobotModel::NotFound);
+    QTest::newRow("dot-dot back into the folder") << "@/sub/../cell.mod"
+                                                  << "main" << int(RobotModel::Ok);
+    QTest::newRow("a file new to the project") << "@/later.mod"
+                                               << "later_routine" << int(RobotModel::Ok);
+}
+
+void TestSimModel::pointerStaysInProject() {
+    QFETCH(QString, path);
+    QFETCH(QString, func);
+    QFETCH(int, result);
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkpath(QStringLiteral("project/sub")));
+    QVERIFY(QDir(base.path()).mkpath(QStringLiteral("beside")));
+    const QString folder = base.filePath(QStringLiteral("project"));
+    const QString beside = base.filePath(QStringLiteral("beside"));
+    auto write = [](const QString& file, const QByteArray& text) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+    };
+    QVERIFY(write(folder + QStringLiteral("/cell.mod"), sampleModule()));
+    QVERIFY(write(beside + QStringLiteral("/outside.mod"),
+                  "MODULE outside\nVAR jointtarget far = j:{90,20,30,0,40,0}{EJ 0,0,0,0,0,0}\n"
+                  "PROC outside_routine()\nMoveAbsJ far, v100, fine, tool0\nENDPROC\nENDMODULE\n"));
+
+    RobotModel model;
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonObject{{"path", folder}}).toInt(), 0);
+    // Made after the reload: the pointer is what would bring them in.
+    QVERIFY(QFile::link(beside + QStringLiteral("/outside.mod"), folder + QStringLiteral("/link.mod")));
+    QVERIFY(
+        write(folder + QStringLiteral("/later.mod"),
+              "MODULE later\nPROC later_routine()\nMoveAbsJ home, v100, fine, tool0\nENDPROC\nENDMODULE\n"));
+
+    const QString file = (path.startsWith(QLatin1Char('@')) ? folder : beside) + path.mid(1);
+    QCOMPARE(model.command(QStringLiteral("project.pp.routine"), QJsonObject{{"path", file}, {"func", func}})
+                 .toInt(),
+             result);
+    QCOMPARE(model.project().routineNames().contains(func), result == RobotModel::Ok);
+    QVERIFY(!model.project().routineNames().contains(QStringLiteral("outside_routine")));
+    QVERIFY(!model.project().variables().contains(QStringLiteral("far")));
+    if (result == RobotModel::Ok)
+        QCOMPARE(model.data(QStringLiteral("project.pp")).toObject().value("routine").toString(), func);
+    else
+        QCOMPARE(model.data(QStringLiteral("project.pp")).toInt(), int(RobotModel::NoProgram));
 }
 
 void TestSimModel::dataAndWrites() {

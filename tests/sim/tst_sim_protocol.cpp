@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpSocket>
@@ -45,6 +46,7 @@ private slots:
     void startOptions();
     void refusedStartOptions_data();
     void refusedStartOptions();
+    void hostileProjectFolderListensAtOnce();
 };
 
 void TestSimProtocol::answers_data() {
@@ -486,6 +488,35 @@ void TestSimProtocol::refusedStartOptions() {
     QCOMPARE(controller.exitCode(), 2);
     const QByteArray errors = controller.readAllStandardError();
     QVERIFY2(errors.contains(message), errors.constData());
+}
+
+// A project folder with module names on a FIFO and on an endless device: the program still listens within a
+// second, and serves the regular module files.
+void TestSimProtocol::hostileProjectFolderListensAtOnce() {
+    QTemporaryDir project;
+    QTemporaryDir elsewhere;
+    QVERIFY(writeModule(project, QStringLiteral("cell.mod"), sampleModule()));
+    QVERIFY(makeEntry(QStringLiteral("link to fifo"), project.filePath(QStringLiteral("pipe.mod")),
+                      elsewhere.path()));
+    QVERIFY(makeEntry(QStringLiteral("link to /dev/zero"), project.filePath(QStringLiteral("zero.mod")),
+                      elsewhere.path()));
+
+    QProcess controller;
+    QElapsedTimer clock;
+    clock.start();
+    const quint16 port = startController(&controller, {QStringLiteral("--project"), project.path()});
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(port != 0, controller.readAllStandardError().constData());
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+
+    Client client;
+    QVERIFY(client.connectTo(port));
+    client.send(R"({"id":"data.var.count.value","g":{"data.var.count.value":null}})");
+    QTRY_COMPARE_WITH_TIMEOUT(client.answers().size(), 1, 10000);
+    QCOMPARE(client.answers().first(),
+             json(R"({"id":"data.var.count.value","g":{"data.var.count.value":"5"}})"));
+    controller.kill();
+    controller.waitForFinished(10000);
 }
 
 QTEST_MAIN(TestSimProtocol)
