@@ -66,5 +66,7 @@ int Program::run(int argc, char** argv, const Options& options) {
     }
     if (options.quitWhenIdle)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    if (options.whenRunning)
+        QTimer::singleShot(0, &app, options.whenRunning);
     return QApplication::exec();
 }

@@ -29,7 +29,7 @@ case "$kind" in
     *) echo "unknown controller kind '$kind': use --kind zorva or --kind morlan" >&2; exit 2 ;;
 esac
 
-./scripts/setup.sh
+./scripts/setup.sh --program
 bin="$repo/build/bin"
 
 # First run: the workspace is made from the sample. Later runs leave every file in it as the user left it;
@@ -73,7 +73,7 @@ fi
 # The virtual controller serves the controller protocol on 127.0.0.1:6666 while the program runs; a watcher
 # stops it when the program (which takes over this shell's process id below) has ended.
 if [ -x "$bin/vexa-vcontroller" ]; then
-    ( "$bin/vexa-vcontroller" --port 6666 --project "$workspace" & controller=$!
+    ( "$bin/vexa-vcontroller" --port 6666 --project "$workspace" >/dev/null & controller=$!
       while kill -0 $$ 2>/dev/null; do sleep 1; done
       kill "$controller" 2>/dev/null || true ) &
 fi

@@ -5,6 +5,7 @@
 
 #include <vexa/core/ModuleManager.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtEndian>
@@ -85,6 +86,12 @@ QString MorlanDriver::name() const {
 
 void MorlanDriver::setup() {
     hook();
+    // The controller's project is the folder the program works in (the workspace): what the dashboard
+    // builds there is what a reload loads, as with the virtual controller's --project.
+    if (m_model->ownProject().isEmpty()) {
+        m_model->setOwnProject(QDir::currentPath());
+        m_model->command(QStringLiteral("project.reload"), QJsonValue());
+    }
 }
 
 void MorlanDriver::detach() {

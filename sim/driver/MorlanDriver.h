@@ -15,7 +15,8 @@ class RobotModel;
 
 /*!
  * The virtual controller reached in-process: module "vexa-morlan-driver". It answers the request nodes
- * below "xsupport.morlan" synchronously, while they are triggered, from its own robot model.
+ * below "xsupport.morlan" synchronously, while they are triggered, from its own robot model, whose project
+ * folder is the program's working folder (the workspace).
  *
  * Command requests ("hmicmd.request": "cmd", "ext", "data") fill "hmicmd.response" with "cmd", "ext",
  * "data" and the value true:

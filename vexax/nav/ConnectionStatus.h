@@ -8,8 +8,9 @@ class MobjHandler;
 
 /*!
  * The title bar's controller connection at a glance: a coloured dot with "connected" or "not connected",
- * the controller's address as the tool tip. Follows "xservice.connected" and "xservice.host"; hidden while
- * the program has no service client.
+ * the controller's address as the tool tip. With the morlan kind, whose controller is reached through an
+ * in-process driver, "driver" while the driver answers and "no driver" otherwise. Follows
+ * "xservice.connected" and "xservice.host"; hidden while the program has no service client.
  */
 class VEXAX_EXPORT ConnectionStatus : public QLabel {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
 
 private:
     void refresh();
+    static bool driverAnswers();
 
     MobjHandler* m_handler = nullptr;
     bool m_connected = false;

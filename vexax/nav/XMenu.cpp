@@ -1,6 +1,7 @@
 #include <vexax/XMenu.h>
 
 #include <vexax/ConnectionStatus.h>
+#include <vexax/ControllerStatus.h>
 
 #include <vexa/core/NodePaths.h>
 
@@ -32,6 +33,9 @@ QPushButton:pressed{ background: #222222; }
 QPushButton#btnMinimize, QPushButton#btnMaximize, QPushButton#btnClose{ icon-size: 12px; }
 QWidget#topmenu{ background: transparent; }
 QLabel{ color: "color@sys.foreground"; }
+QToolButton#btnControllerState{ color: "color@sys.foreground"; border: none; padding: 0 8px; min-height: 30px; }
+QToolButton#btnControllerState::menu-indicator{ image: none; }
+QToolButton#btnControllerState:hover{ background: #3b3b3b; }
 QMenuBar{ background: transparent; border: none; height: 30px; }
 QMenuBar::item{ spacing: 0px; margin: 0px; padding: 0 12px; color: "color@sys.foreground"; border: none; }
 QMenuBar::item:selected{ background: #444444; }
@@ -99,6 +103,7 @@ XMenu::XMenu(QWidget* parent)
     searchLayout->addWidget(d->edit);
 
     auto* status = new ConnectionStatus(this);
+    auto* state = new ControllerStatus(this);
     QPushButton* search = makeButton(this, "btnSearch", QStringLiteral("search"));
     QPushButton* minimize = makeButton(this, "btnMinimize", QStringLiteral("window.min"));
     d->maximize = makeButton(this, "btnMaximize", QStringLiteral("window.max"));
@@ -107,8 +112,8 @@ XMenu::XMenu(QWidget* parent)
     for (QPushButton* button : {minimize, d->maximize, close})
         button->setIconSize(QSize(16, 16));
 
-    for (QWidget* widget : std::initializer_list<QWidget*>{back, forward, refresh, d->stack, status, search,
-                                                           minimize, d->maximize, close})
+    for (QWidget* widget : std::initializer_list<QWidget*>{back, forward, refresh, d->stack, status, state,
+                                                           search, minimize, d->maximize, close})
         layout->addWidget(widget);
 
     setAttribute(Qt::WA_StyledBackground, true);

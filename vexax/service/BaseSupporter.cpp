@@ -42,6 +42,10 @@ Node* BaseSupporter::triggerRoot() const {
 
 void BaseSupporter::setupTriggers() {}
 
+bool BaseSupporter::serves(const QString&) const {
+    return false;
+}
+
 void BaseSupporter::supportXService(Node* target, const Node* package) {
     if (!package || !target)
         return;

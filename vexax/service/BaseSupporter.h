@@ -39,6 +39,8 @@ public:
 
     /// Starts watching the trigger nodes this kind serves.
     virtual void setupTriggers();
+    /// Whether a request for \a triggerKey (section and key, "c.project.pp.main") gets an answer here.
+    virtual bool serves(const QString& triggerKey) const;
 
 public slots:
     /// Routes the request \a package whose answer belongs in \a target.

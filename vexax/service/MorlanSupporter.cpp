@@ -60,7 +60,10 @@ void appendMissing(QObject* changer, Node* list, const QStringList& keys) {
 } // namespace
 
 MorlanSupporter::MorlanSupporter(QObject* parent)
-    : BaseSupporter(new MorlanGrammar, parent)
+    : MorlanSupporter(new MorlanGrammar, parent) {}
+
+MorlanSupporter::MorlanSupporter(BaseGrammar* grammar, QObject* parent)
+    : BaseSupporter(grammar, parent)
     , m_handler(new MobjHandler(this)) {
     auto keep = [](const QString& path) {
         Node* node = vexa::m(path);
@@ -93,7 +96,7 @@ void MorlanSupporter::setupTriggers() {
         return [this, request](Node* in, Node* out) { command(request, in, out); };
     };
     auto keyHandler = [this](const QString& key) -> Handler {
-        return [this, key](Node*, Node*) { panelKey(key); };
+        return [this, key](Node*, Node* out) { panelKey(key, out); };
     };
 
     CommandRequest posture;
@@ -129,6 +132,11 @@ void MorlanSupporter::setupTriggers() {
     watchTrigger(QStringLiteral("g.device.io"), managerHandler(QStringLiteral("io.GetSignalValue")));
     watchTrigger(QStringLiteral("s.device.io"), managerHandler(QStringLiteral("io.SetSignalValue")));
     watchTrigger(QStringLiteral("g.config.io_signal"), managerHandler(QStringLiteral("io.GetSignalContent")));
+    watchTrigger(QStringLiteral("g.sys.state"), managerHandler(QStringLiteral("system.GetState")));
+    watchTrigger(QStringLiteral("g.sys.mode"), managerHandler(QStringLiteral("system.GetMode")));
+    watchTrigger(QStringLiteral("g.sys.power"), managerHandler(QStringLiteral("system.GetPower")));
+    watchTrigger(QStringLiteral("s.sys.mode"), managerHandler(QStringLiteral("system.SetMode")));
+    watchTrigger(QStringLiteral("s.sys.power"), managerHandler(QStringLiteral("system.SetPower")));
 
     watchTrigger(QStringLiteral("c.project.next"), keyHandler(QStringLiteral("forward")));
     watchTrigger(QStringLiteral("c.project.prev"), keyHandler(QStringLiteral("back")));
@@ -162,7 +170,8 @@ void MorlanSupporter::setupTriggers() {
 
     // Without a service there is no handshake: the served keys stand in for the announced ones.
     appendMissing(this, vexa::m(QStringLiteral("xservice.proto.vexa.data")),
-                  {QStringLiteral("sys.posture"), QStringLiteral("sys.toolset"), QStringLiteral("data.var"),
+                  {QStringLiteral("sys.posture"), QStringLiteral("sys.toolset"), QStringLiteral("sys.state"),
+                   QStringLiteral("sys.mode"), QStringLiteral("sys.power"), QStringLiteral("data.var"),
                    QStringLiteral("data.toolset"), QStringLiteral("device.io"),
                    QStringLiteral("config.io_signal")});
     appendMissing(this, vexa::m(QStringLiteral("xservice.proto.vexa.command")),
@@ -170,6 +179,10 @@ void MorlanSupporter::setupTriggers() {
                    QStringLiteral("project.reload"), QStringLiteral("project.pp.routine"),
                    QStringLiteral("project.next"), QStringLiteral("project.prev"),
                    QStringLiteral("project.start"), QStringLiteral("project.stop")});
+}
+
+bool MorlanSupporter::serves(const QString& triggerKey) const {
+    return m_served.contains(triggerKey);
 }
 
 int MorlanSupporter::currentTaskId() {
@@ -186,6 +199,7 @@ void MorlanSupporter::watchTrigger(const QString& key, const Handler& handler) {
     Node* trigger = node(m_trigger)->r(key);
     if (trigger->isEmptyMobj())
         return;
+    m_served.insert(key);
     m_handler->watchChanged(trigger, [this, handler](Node* changed) { runTrigger(changed, handler); });
 }
 
@@ -245,10 +259,14 @@ void MorlanSupporter::command(const CommandRequest& request, Node* in, Node* out
     }
     if (request.parse)
         request.parse(out, response->c(QStringLiteral("data"))->get().toByteArray());
+    else
+        out->set(this, 0); // done: the caller tells a done command from one nobody answered
 }
 
-void MorlanSupporter::panelKey(const QString& key) {
+void MorlanSupporter::panelKey(const QString& key, Node* out) {
     Node* thinfilm = node(m_eventRequest)->c(QStringLiteral("thinfilm"));
+    // The press is what acts; its answer is the request's.
+    QVariant pressResult;
     for (const bool pressed : {true, false}) {
         Node event(QStringLiteral("thinfilm"));
         event.set(this, QStringLiteral("key"), key, true);
@@ -258,5 +276,9 @@ void MorlanSupporter::panelKey(const QString& key) {
         thinfilm->quiet(false);
         node(m_eventResponse)->clear(this, true, true);
         thinfilm->trigger(this);
+        if (pressed)
+            pressResult = node(m_eventResponse)->get();
     }
+    if (out)
+        out->set(this, pressResult.isValid() ? pressResult : QVariant(-1));
 }

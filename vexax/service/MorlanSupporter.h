@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
@@ -18,7 +19,8 @@ class MobjHandler;
  * receives the answer (the output, the trigger's changer). Answers and codes written to the output:
  *   - a command answer that never came (the response's value is not true): -1;
  *   - the controller's error answer (command 30) with extra value e: e-1 for e below 1, else -(e+1);
- *   - otherwise what the answer parser writes (nothing for commands without one).
+ *   - otherwise what the answer parser writes, or 0 for a command without one (done);
+ *   - a panel key: the driver's result for the press (0, or its negative code).
  * Manager requests copy the manager response (or its node at the request's sub-key) into the output.
  * The driver must answer synchronously while the request node is triggered.
  */
@@ -37,16 +39,21 @@ public:
     Q_ENUM(Command)
 
     explicit MorlanSupporter(QObject* parent = nullptr);
+    /// With the program language \a grammar (taken over) in place of the morlan grammar.
+    MorlanSupporter(BaseGrammar* grammar, QObject* parent);
     ~MorlanSupporter() override;
 
     /*!
      * Watches the triggers: "g.sys.posture" (command 9), "c.sys.calc.rot2quaternion" (262),
      * "c.sys.calc.quaternion2rot" (263), "c.project.pp.routine" (145), "c.project.reload" (25); the
      * manager methods for "g"/"s" of "sys.toolset", "data.var", "data.toolset", "device.io" and
-     * "g.config.io_signal"; the panel keys for "c.project.next", "prev", "start" and "stop".
+     * "g.config.io_signal"; "g" of "sys.state", "sys.mode", "sys.power" and "s" of the last two (manager
+     * "system.GetState", "GetMode", "GetPower", "SetMode", "SetPower"); the panel keys for
+     * "c.project.next", "prev", "start" and "stop". "c.project.pp.main" has no handler (see serves()).
      * The served keys are announced in the service client's key lists so its terminal command knows them.
      */
     void setupTriggers() override;
+    bool serves(const QString& triggerKey) const override;
 
     /// The driver's current task id (manager "task.GetCurrentTaskID").
     int currentTaskId();
@@ -69,11 +76,12 @@ private:
     void runTrigger(vx::Node* trigger, const Handler& handler);
     void manager(const QString& method, vx::Node* in, vx::Node* out);
     void command(const CommandRequest& request, vx::Node* in, vx::Node* out);
-    void panelKey(const QString& key);
+    void panelKey(const QString& key, vx::Node* out);
 
     vx::Node* node(const QPointer<vx::Node>& p) const;
 
     MobjHandler* m_handler = nullptr;
+    QSet<QString> m_served;
     QPointer<vx::Node> m_trigger;
     QPointer<vx::Node> m_commandRequest;
     QPointer<vx::Node> m_commandResponse;

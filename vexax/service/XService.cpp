@@ -20,6 +20,7 @@
 #include <vexa/core/NetObject.h>
 #include <vexa/core/QLog.h>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThread>
@@ -34,6 +35,18 @@ namespace {
 
 const QString LogFile = QStringLiteral("./log/vexax");
 const QString ServiceName = QStringLiteral("xservice");
+
+/*!
+ * One line of the controller traffic, at debug level in the library's log file only: a cell's console must
+ * not scroll a line per message (a 10 Hz posture monitor alone would bury every warning).
+ */
+void trace(const QString& text) {
+    vexa::appendLogFile(
+        LogFile, QStringLiteral("log"),
+        QString::fromLatin1(vexa::logstyle::HeadDebug)
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("MM/dd hh:mm:ss.zzz"))) +
+            QLatin1Char(' ') + text);
+}
 constexpr int DefaultTimeoutMs = 1600;
 /// How much of a bad message a log line shows: enough to recognise it, never megabytes.
 constexpr int LoggedRawBytes = 4096;
@@ -255,7 +268,8 @@ Node* XService::send(ServicePackage& package, bool force) {
     }
     const QByteArray bytes = package.wire();
     if (d->debug)
-        vexa::logD() << "send(" << threadText() << "): " << bytes.left(bytes.size() - 1);
+        trace(QStringLiteral("send(%1): %2")
+                  .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
     QPointer<vexa::NetObject> net = d->net;
     if (net)
         net->sendRaw(bytes, false);
@@ -288,7 +302,7 @@ void XService::onReceived(const QByteArray& raw) {
                             << " bytes dropped";
     for (const QByteArray& piece : pieces) {
         if (d->debug)
-            vexa::logD() << "recv(" << threadText() << "): " << loggedRaw(piece);
+            trace(QStringLiteral("recv(%1): %2").arg(threadText(), loggedRaw(piece)));
         QString reason;
         const QJsonValue document = vexa::JsonReader::toValue(piece, &reason);
         if (!document.isObject()) {
@@ -561,7 +575,8 @@ bool XService::sendWithoutWaiting(ServicePackage& package) {
     }
     const QByteArray bytes = package.wire();
     if (d->debug)
-        vexa::logD() << "post(" << threadText() << "): " << bytes.left(bytes.size() - 1);
+        trace(QStringLiteral("post(%1): %2")
+                  .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
     // The fresh "#" id is in nobody's pending entry: the answer is queued and copied in by the drain.
     return d->net && d->net->sendRaw(bytes, false);
 }

@@ -5,6 +5,7 @@
 #include <vexax/BaseGrammar.h>
 #include <vexax/BaseSupporter.h>
 #include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
 #include <vexax/MorlanSupporter.h>
 #include <vexax/Paths.h>
 #include <vexax/XService.h>
@@ -30,6 +31,13 @@ QPointer<BaseSupporter>& active() {
 /// The value at \a path when it is a non-empty text.
 QString textAt(const QString& path) {
     return vexa::m(path)->getString().trimmed();
+}
+
+/// The configuration's choice for \a key below "xsupport", else the product profile's; empty when neither
+/// names one.
+QString chosen(const QString& key) {
+    const QString configured = textAt(vexa::node::config(QStringLiteral("xsupport.") + key));
+    return configured.isEmpty() ? textAt(vexa::node::profile(QStringLiteral("xsupport.") + key)) : configured;
 }
 
 } // namespace
@@ -60,12 +68,9 @@ void XSupport::init() {
     Node* type = mobj()->c(QStringLiteral("type"));
     if (vexa::m(QStringLiteral("zorva"))->isEmptyMobj())
         type->set(this, Morlan);
-    const QString profiled = textAt(vexa::node::profile(QStringLiteral("xsupport.type")));
-    if (!profiled.isEmpty())
-        type->set(this, profiled);
-    const QString configured = textAt(vexa::node::config(QStringLiteral("xsupport.type")));
-    if (!configured.isEmpty())
-        type->set(this, configured);
+    const QString named = chosen(QStringLiteral("type"));
+    if (!named.isEmpty())
+        type->set(this, named);
 }
 
 void XSupport::afterInit() {
@@ -73,9 +78,13 @@ void XSupport::afterInit() {
     const QString type = mobj()->c(QStringLiteral("type"))->getString();
     vexa::logI() << "<xsupport> init as " << type;
 
+    const QString language = grammarName(type);
+    vexa::logI() << "<xsupport> program language " << language;
+    BaseGrammar* grammar = language == Morlan ? new MorlanGrammar : new BaseGrammar;
+
     BaseSupporter* supporter = nullptr;
     if (type == Morlan) {
-        auto* morlan = new MorlanSupporter(this);
+        auto* morlan = new MorlanSupporter(grammar, this);
         supporter = morlan;
         active() = supporter;
         if (XService* service = xservice())
@@ -83,7 +92,7 @@ void XSupport::afterInit() {
         else
             vexa::logW(LogFile) << "<xsupport> no xservice to support";
     } else {
-        supporter = new BaseSupporter(new BaseGrammar, this);
+        supporter = new BaseSupporter(grammar, this);
         active() = supporter;
         const QString ip = textAt(vexa::node::config(QStringLiteral("xsupport.ip")));
         bool portOk = false;
@@ -98,6 +107,19 @@ void XSupport::afterInit() {
     }
     vx::grammar::setActiveGrammar(supporter->grammar());
     supporter->setupTriggers();
+}
+
+QString XSupport::grammarName(const QString& type) {
+    const QString plain = QLatin1String(PlainGrammar);
+    const QString kindsOwn = type == Morlan ? Morlan : plain;
+    const QString named = chosen(QStringLiteral("grammar"));
+    if (named.isEmpty())
+        return kindsOwn;
+    if (named == Morlan || named == plain)
+        return named;
+    vexa::logW(LogFile) << "<xsupport> unknown program language \"" << named << "\": the kind's own ("
+                        << kindsOwn << ") is used";
+    return kindsOwn;
 }
 
 void XSupport::detach() {

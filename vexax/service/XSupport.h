@@ -21,7 +21,12 @@ class BaseSupporter;
  *     client is pointed at the controller (configuration "vexa.cfg.xsupport.ip", default 127.0.0.1, and
  *     "vexa.cfg.xsupport.port", default 6666) and asked to connect; a refused or lost connection is tried
  *     again every ReconnectMs.
- * detach() deletes the supporter.
+ *
+ * The program language (the grammar the dashboard compiles with) is apart from the transport: the kind's
+ * own ("morlan" for the morlan kind, "plain" for any other, which compiles nothing) unless the
+ * configuration's "vexa.cfg.xsupport.grammar" or else the product profile's "xsupport.grammar" names "morlan"
+ * or "plain". A controller reached over TCP that runs morlan programs (the virtual controller) needs "morlan"
+ * there. detach() deletes the supporter.
  */
 class VEXAX_EXPORT XSupport : public zuno::BModule {
     Q_OBJECT
@@ -29,6 +34,8 @@ public:
     static constexpr int DefaultPort = 6666;
     /// The pace at which the zorva kind tries a refused or lost controller connection again.
     static constexpr int ReconnectMs = 2000;
+    /// The name of the program language that compiles nothing.
+    static constexpr char PlainGrammar[] = "plain";
 
     explicit XSupport(QObject* parent = nullptr);
     ~XSupport() override;
@@ -37,6 +44,9 @@ public:
     static BaseSupporter* supporter();
     /// The controller address used for the zorva kind when the configuration sets none.
     static QString defaultAddress();
+    /// The program language for the kind \a type: "morlan" or "plain", as chosen by the configuration or
+    /// the product profile, else the kind's own.
+    static QString grammarName(const QString& type);
 
 public slots:
     QString name() const override;

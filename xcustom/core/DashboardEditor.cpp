@@ -116,6 +116,12 @@ bool DashboardEditor::build(bool silent) {
         fail(problems.join(QLatin1Char('\n')));
         return false;
     }
+    const bool declares = !define->c(QStringLiteral("var"))->cmobjs().isEmpty() ||
+                          !define->c(QStringLiteral("point"))->cmobjs().isEmpty();
+    if (declares && !Definitions::languageWrites()) {
+        fail(tr("This controller kind has no program language: the dashboard cannot build for it."));
+        return false;
+    }
     if (!m_widget->save(path)) {
         m_lastError = tr("Save to %1 failed!").arg(path);
         prompt::critical(m_widget, tr("Save xCustom File"), m_lastError);

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsView>
@@ -302,6 +303,9 @@ void DashboardWidget::buildForm() {
     m_lblNotice->setTextFormat(Qt::PlainText);
     m_lblNotice->setStyleSheet(QStringLiteral("background:#a31515;color:#ffffff;padding:6px;"));
     m_lblNotice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_lblNotice->setToolTip(tr("Click to dismiss."));
+    m_lblNotice->setCursor(Qt::PointingHandCursor);
+    m_lblNotice->installEventFilter(this);
     m_lblNotice->hide();
     graphicalLayout->addWidget(m_lblNotice);
     m_splitter = new QSplitter(Qt::Horizontal, m_pageGraphical);
@@ -516,6 +520,12 @@ QString DashboardWidget::notice() const {
 void DashboardWidget::showNotice(const QString& text) {
     m_lblNotice->setText(text);
     m_lblNotice->setVisible(!text.isEmpty());
+}
+
+bool DashboardWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_lblNotice && event->type() == QEvent::MouseButtonRelease)
+        m_lblNotice->hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardWidget::reloadRequested() {

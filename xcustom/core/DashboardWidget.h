@@ -78,6 +78,11 @@ public slots:
     void showGraphicalPage();
     void showPointDialog();
     void showVarTable();
+    /// Shows \a text in the notice bar above the page (hidden for an empty text); a click dismisses it.
+    void showNotice(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildForm();
@@ -86,7 +91,6 @@ private:
     void pageRemoved(const QString& rname);
     void reloadRequested();
     void fillTable(int page);
-    void showNotice(const QString& text);
     void refuse(const QString& path, const QString& reason);
     void newFile();
     void openFile();

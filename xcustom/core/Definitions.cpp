@@ -64,13 +64,20 @@ QString Definitions::variableProblem(const QString& name, const QString& type, c
     return QString();
 }
 
-QString Definitions::pointProblem(const Node* point) {
-    const QString name = point->name();
+QString Definitions::pointNameProblem(const QString& name) {
     if (!isControllerName(name + QStringLiteral("_p")))
         return tr("point \"%1\": the controller reads only names of letters, digits and _ that start with a "
                   "letter, at most %2 long with _p or _j added")
             .arg(name)
             .arg(MaxNameLength);
+    return QString();
+}
+
+QString Definitions::pointProblem(const Node* point) {
+    const QString name = point->name();
+    const QString nameProblem = pointNameProblem(name);
+    if (!nameProblem.isEmpty())
+        return nameProblem;
     for (const char* list : {"trans", "rot", "near"}) {
         if (!finiteNumbers(point->c(QLatin1String(list))))
             return tr("point \"%1\": %2 holds something that is not a number").arg(name, QLatin1String(list));
@@ -96,6 +103,13 @@ QStringList Definitions::problems(const Node* define) {
             lines.append(problem);
     }
     return lines;
+}
+
+bool Definitions::languageWrites() {
+    Node probe(QStringLiteral("probe"));
+    probe.set(nullptr, QStringLiteral("type"), QStringLiteral("int"), true);
+    probe.set(nullptr, QStringLiteral("value"), 0, true);
+    return !vx::grammar::compile(&probe).isEmpty();
 }
 
 QString Definitions::fileName(const QString& documentPath) {

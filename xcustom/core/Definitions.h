@@ -25,12 +25,17 @@ public:
     static bool isControllerName(const QString& name);
     /// Why the variable \a name of \a type with \a value cannot be declared; empty when it can.
     static QString variableProblem(const QString& name, const QString& type, const QString& value);
+    /// Why \a name cannot name a point (the controller reads it with "_p" and "_j" added); empty when it can.
+    static QString pointNameProblem(const QString& name);
     /// Why the point \a name cannot be declared (its names with "_p" and "_j", its numbers); empty when it
     /// can.
     static QString pointProblem(const vx::Node* point);
     /// One line per variable or point of \a define the controller could not read (the note on each too).
     static QStringList problems(const vx::Node* define);
 
+    /// Whether the active program language writes declarations at all (a controller kind without one writes
+    /// nothing, and a build for it cannot be made).
+    static bool languageWrites();
     /// "_xcdef_" + the file name of \a documentPath up to its first '.' + ".mod".
     static QString fileName(const QString& documentPath);
     /*!

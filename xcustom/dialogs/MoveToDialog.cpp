@@ -6,6 +6,7 @@
 #include <vexa/core/ModuleManager.h>
 #include <vexa/zuno/TouchButton.h>
 #include <vexax/Grammar.h>
+#include <vexax/MobjHandler.h>
 #include <vexax/Paths.h>
 #include <vexax/Theme.h>
 #include <vexax/XService.h>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QTimer>
@@ -29,6 +31,8 @@
 #include <cmath>
 
 using vx::Node;
+
+const char MoveToDialog::TargetName[] = "tmp";
 
 namespace {
 
@@ -64,7 +68,8 @@ QLabel* cellLabel(QGridLayout* grid, int row, int column) {
 MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
     : xcustom::PostureDialogBase(parent ? parent : xcustom::dashboardWidget())
     , m_name(name)
-    , m_timer(new QTimer(this)) {
+    , m_timer(new QTimer(this))
+    , m_handler(new MobjHandler(this)) {
     setObjectName(QStringLiteral("MoveToDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Move to"));
@@ -200,6 +205,12 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
         connect(radio, &QRadioButton::toggled, this, &MoveToDialog::changeOffs);
     changeOffs();
     connect(m_timer, &QTimer::timeout, this, &MoveToDialog::monitorPosture);
+    // The step is sent without waiting; its answer lands here, and a refusal must stop the hold at once.
+    if (XService* client = xcustom::service())
+        m_handler->watchChanged(client->commandNode(QStringLiteral("project.next")), [this](Node* answer) {
+            if (m_moving && answer->hasValue() && answer->getInt(0) < 0)
+                motionRefused(answer->getInt());
+        });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (m_moving)
             stopMoving();
@@ -258,34 +269,57 @@ Node* MoveToDialog::target() {
     return m_fetched.get();
 }
 
-QString MoveToDialog::moduleText() {
+QString MoveToDialog::moduleText(QString* why) {
+    auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return QString();
+    };
     Node* node = target();
     if (xcustom::failed(node) || (node->cmobjCount() == 0))
-        return QString();
-    // The grammar writes the declaration from a copy: the stored point keeps its own name and type.
-    Node declaration(QStringLiteral("tmp"));
+        return refuse(tr("The point %1 is neither in the document nor in the controller.").arg(m_name));
+    const QString name = QLatin1String(TargetName);
+    // The grammar writes the declaration from a copy: the stored point keeps its own name and type. LOCAL:
+    // the motion line resolves the name in this module first, whatever the controller's project declares.
+    Node declaration(name);
     declaration.copyFrom(nullptr, node, true, true);
-    declaration.set(nullptr, QStringLiteral("define.name"), QStringLiteral("tmp"), true);
+    declaration.set(nullptr, QStringLiteral("define.name"), name, true);
+    declaration.set(nullptr, QStringLiteral("define.scope"), QStringLiteral("LOCAL"), true);
+    declaration.set(nullptr, QStringLiteral("define.storage"), QStringLiteral("VAR"), true);
     declaration.set(nullptr, QStringLiteral("type"),
                     m_joint ? QStringLiteral("joint") : QStringLiteral("cart"), true);
-    auto field = [this](int i) {
+    const QString declared = vx::grammar::compile(&declaration);
+    static const QRegularExpression declares(QStringLiteral("^LOCAL\\s+VAR\\s+\\w+\\s+%1\\b").arg(name),
+                                             QRegularExpression::MultilineOption);
+    if (declared.isEmpty() || !declares.match(declared).hasMatch())
+        return refuse(tr("The target of %1 cannot be written in the controller's program language: this "
+                         "controller kind has no program language.")
+                          .arg(m_name));
+    QStringList fields;
+    for (int i = 0; i < m_offsets.size(); ++i) {
         const QString text = m_offsets.at(i)->text().trimmed();
-        return text.isEmpty() ? QStringLiteral("0") : text;
-    };
-    QString moveTarget = QStringLiteral("tmp");
+        bool ok = text.isEmpty();
+        const double value = ok ? 0.0 : text.toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return refuse(tr("The offset %1 is not a number: %2").arg(QStringLiteral("XYZABC").at(i), text));
+        fields << (text.isEmpty() ? QStringLiteral("0") : text);
+    }
+    QString moveTarget = name;
     if (!m_joint && m_rdbXyz->isChecked())
-        moveTarget =
-            QStringLiteral("Offs(%1,%2,%3,%4)").arg(QStringLiteral("tmp"), field(0), field(1), field(2));
+        moveTarget = QStringLiteral("Offs(%1,%2,%3,%4)").arg(name, fields.at(0), fields.at(1), fields.at(2));
     else if (!m_joint && m_rdbXyzAbc->isChecked())
-        moveTarget =
-            QStringLiteral("Reltool(%1,%2,%3,%4,%5,%6,%7)")
-                .arg(QStringLiteral("tmp"), field(0), field(1), field(2), field(3), field(4), field(5));
+        moveTarget = QStringLiteral("Reltool(%1,%2,%3,%4,%5,%6,%7)")
+                         .arg(name, fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4),
+                              fields.at(5));
     XService* client = xcustom::service();
     const QString tool =
         client ? client->get(this, QStringLiteral("sys.toolset"))->c(QStringLiteral("key"))->getString()
                : QString();
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(tool).hasMatch())
+        return refuse(tr("The controller did not name its current tool (\"%1\").").arg(tool));
     QString text = QStringLiteral("MODULE xc_move_to_posture\n");
-    text += vx::grammar::compile(&declaration);
+    text += declared;
     text += QStringLiteral("GLOBAL PROC %1()\n").arg(RoutineName);
     text += (m_joint ? QStringLiteral("MoveAbsJ ") : QStringLiteral("MoveL ")) + moveTarget +
             QStringLiteral(",%1,fine,%2\n").arg(m_cmbSpeed->currentText(), tool);
@@ -294,11 +328,10 @@ QString MoveToDialog::moduleText() {
 }
 
 void MoveToDialog::confirmMotion() {
-    const QString text = moduleText();
+    QString why;
+    const QString text = moduleText(&why);
     if (text.isEmpty()) {
-        xcustom::showMessage(
-            this, true, tr("Move to"),
-            tr("The point %1 is neither in the document nor in the controller.").arg(m_name));
+        xcustom::showMessage(this, true, tr("Move to"), why);
         return;
     }
     QSaveFile file(m_tempPath);
@@ -386,8 +419,19 @@ void MoveToDialog::startMoving() {
         return;
     m_moving = true;
     m_asked.invalidate();
-    client->postCommand(this, QStringLiteral("project.next"), nullptr);
+    Node* answer = client->commandNode(QStringLiteral("project.next"));
+    answer->quiet(true);
+    answer->clear(this, true, true);
+    answer->quiet(false);
     m_timer->start(MonitorMs);
+    if (!client->postCommand(this, QStringLiteral("project.next"), nullptr) && m_moving)
+        motionRefused(XService::TimeoutCode);
+}
+
+void MoveToDialog::motionRefused(int code) {
+    stopMoving();
+    xcustom::showMessage(this, true, tr("Move to"),
+                         tr("The controller refused to move the robot (code %1).").arg(code));
 }
 
 void MoveToDialog::stopMoving() {
@@ -395,8 +439,19 @@ void MoveToDialog::stopMoving() {
     m_moving = false;
     // Always sent, also when no motion is known to run: a stop costs nothing, a missed one a collision.
     // A fresh id: it is never refused as a duplicate of a stop still waiting for its answer.
-    if (XService* client = xcustom::service())
-        client->command(this, QStringLiteral("project.stop"), QVariant());
+    XService* client = xcustom::service();
+    if (!client)
+        return;
+    Node* answer = client->command(this, QStringLiteral("project.stop"), QVariant());
+    Node* result = answer->c(QStringLiteral("project.stop"));
+    if (result->isEmptyMobj())
+        result = answer;
+    if (xcustom::failed(result))
+        xcustom::showMessage(
+            this, true, tr("Move to"),
+            tr("The controller did not confirm the stop (code %1): use the emergency stop if "
+               "the robot still moves.")
+                .arg(xcustom::answerCode(result)));
 }
 
 void MoveToDialog::goBack() {

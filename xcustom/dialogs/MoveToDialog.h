@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class MobjHandler;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -29,6 +30,10 @@ class TouchButton;
  * the dialog is closed, hidden or loses the window, and when it is destroyed (the program quitting). Nothing
  * the dialog sends while the button is held waits for its answer, so the stop is never queued behind a
  * posture request to a slow controller. Closing brings back the controller's own project.
+ *
+ * A motion starts only from a module that declares its own target: the target is a LOCAL declaration of the
+ * temporary module, and a target the program language cannot write refuses the motion. A refused step or
+ * stop is shown at once.
  */
 class XCUSTOM_EXPORT MoveToDialog : public xcustom::PostureDialogBase {
     Q_OBJECT
@@ -41,8 +46,14 @@ public:
     void setOffset(vx::Node* offs);
     /// The temporary module's path ("_xctemp.mod" beside the document).
     QString temporaryPath() const { return m_tempPath; }
-    /// The module text the dialog writes for the current choices; empty when there is no target.
-    QString moduleText();
+    /// The name the temporary module declares its target under (module-local, so no name of the
+    /// controller's project can stand in for it).
+    static const char TargetName[];
+    /*!
+     * The module text the dialog writes for the current choices; empty, with \a why filled, when there is no
+     * target, the program language cannot declare it, or an offset is not a number.
+     */
+    QString moduleText(QString* why = nullptr);
     bool isMoving() const { return m_moving; }
 
 public slots:
@@ -64,6 +75,8 @@ private:
     vx::Node* target();
     void showPosture(vx::Node* posture, int column);
     void leave();
+    /// The controller refused or dropped the step that moves: stop and say so.
+    void motionRefused(int code);
 
     bool m_joint = true;
     QString m_name;
@@ -73,6 +86,7 @@ private:
     bool m_loaded = false;
     bool m_moving = false;
     QTimer* m_timer = nullptr;
+    MobjHandler* m_handler = nullptr;
     QElapsedTimer m_asked; // since the posture request that is out; invalid when none is
 
     QStackedWidget* m_stack = nullptr;

@@ -1,5 +1,6 @@
 #include <xcustom/RefreshPostureDialog.h>
 
+#include <xcustom/Definitions.h>
 #include <xcustom/KindSupport.h>
 #include <xcustom/PostureShape.h>
 
@@ -169,6 +170,20 @@ void RefreshPostureDialog::refresh() {
 }
 
 void RefreshPostureDialog::work() {
+    // A new point's name is checked before anything is written: a refused name keeps the dialog open with
+    // the reason, and an accepted dialog always has its point stored.
+    const QString name = m_new ? m_edtName->text().trimmed() : m_point->name();
+    if (m_new) {
+        const QString problem = Definitions::pointNameProblem(name);
+        if (!problem.isEmpty()) {
+            xcustom::showMessage(this, true, tr("Point Error"), problem);
+            return;
+        }
+        if (m_points->hasCmobj(name)) {
+            xcustom::showMessage(this, true, tr("Point Error"), tr("Point name exists!"));
+            return;
+        }
+    }
     m_point->set(this, QStringLiteral("tag"), m_edtTag->text(), true);
     store(m_point);
     Node* conf = m_posture->c(QStringLiteral("conf"));
@@ -176,12 +191,14 @@ void RefreshPostureDialog::work() {
         vx::createNodeAt(m_point, QStringLiteral("conf"))->copyFrom(this, conf, true, true);
 
     if (m_new) {
-        const QString name = m_edtName->text();
-        if (m_points->hasCmobj(name)) {
-            xcustom::showMessage(this, true, tr("Point Error"), tr("Point name exists!"));
+        Node* added = m_points->append(this, name);
+        if (added->isEmptyMobj() || added->name() != name) {
+            if (!added->isEmptyMobj())
+                m_points->remove(this, added);
+            xcustom::showMessage(this, true, tr("Point Error"),
+                                 tr("The point %1 could not be stored in the document.").arg(name));
             return;
         }
-        Node* added = m_points->append(this, name);
         added->copyFrom(this, m_point, true, true);
         m_ownPoint.reset();
         m_point = added;

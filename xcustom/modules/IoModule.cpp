@@ -19,8 +19,17 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
         if (!client)
             return;
         // A refused or unanswered write changes nothing: the block keeps showing the state it knows.
-        if (xcustom::failed(client->set(nullptr, QStringLiteral("device.io"), name, QVariant(target))))
+        Node* answer = client->set(nullptr, QStringLiteral("device.io"), name, QVariant(target));
+        if (xcustom::failed(answer)) {
+            const int code = xcustom::answerCode(answer);
+            xcustom::notify(
+                code == XService::TimeoutCode
+                    ? qtr("The controller did not answer the switch of the signal %1.").arg(name)
+                : code == -2
+                    ? qtr("The controller has no signal %1.").arg(name)
+                    : qtr("The controller refused to switch the signal %1 (code %2).").arg(name).arg(code));
             return;
+        }
         param()->set(mobj(), QStringLiteral("value"), target, true);
         refreshState();
         update();

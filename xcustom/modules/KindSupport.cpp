@@ -5,7 +5,9 @@
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
 #include <vexa/zuno/BModule.h>
+#include <vexax/BaseSupporter.h>
 #include <vexax/XService.h>
+#include <vexax/XSupport.h>
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -14,21 +16,17 @@ using vx::Node;
 
 namespace xcustom {
 
-namespace {
+namespace {} // namespace
 
-Node* templateParam(const BaseModule* module) {
-    return vexa::m(QStringLiteral("xcustom.default.template"))->c(module->key())->c(QStringLiteral("param"));
-}
-
-} // namespace
-
+// A new block gets its kind's parameters copied in when it is added; a field an entry lacks (an older or
+// hand-written document) reads as nothing, the same way the block's configuration form reads it, so the
+// block never acts on values the form does not show.
 XNode kindParam(const BaseModule* module) {
-    return XNode(module->param(), templateParam(module));
+    return XNode(module->param());
 }
 
 Node* kindParamNode(const BaseModule* module, const QString& path) {
-    Node* own = module->param()->r(path);
-    return own->isEmptyMobj() ? templateParam(module)->r(path) : own;
+    return module->param()->r(path);
 }
 
 QString qtr(const char* source) {
@@ -48,6 +46,27 @@ bool failed(const Node* answer) {
     // An answer that holds nothing at all is no answer: a sub-key the controller does not know comes back
     // as an error on its parent key, and leaves the node waiting for it empty.
     return !answer || answer->getInt(0) < 0 || (!answer->hasValue() && answer->cmobjCount() == 0);
+}
+
+int answerCode(const Node* answer) {
+    if (!answer || (!answer->hasValue() && answer->cmobjCount() == 0))
+        return XService::TimeoutCode;
+    const int code = answer->getInt(0);
+    return code < 0 ? code : 0;
+}
+
+bool kindCannot(const QString& key) {
+    XService* client = xservice();
+    if (client && client->isConnected())
+        return false;
+    const BaseSupporter* supporter = XSupport::supporter();
+    return supporter && !supporter->serves(QStringLiteral("c.") + key);
+}
+
+void notify(const QString& text) {
+    logError(text);
+    if (QWidget* widget = dashboardWidget())
+        QMetaObject::invokeMethod(widget, "showNotice", Q_ARG(QString, text));
 }
 
 QString documentPath() {

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the block kinds share: their parameters read over the kind's template, the texts of the "QObject"
+// What the block kinds share: their parameters, the texts of the "QObject"
 // context, the dashboard widget as the parent of their dialogs, and the controller's answers.
 
 #include <xcustom/XCustomGlobal.h>
@@ -14,9 +14,9 @@ class XService;
 
 namespace xcustom {
 
-/// The block's "param" over its kind's template "param": a value the entry does not hold reads the template.
+/// The block's "param": a value the entry does not hold reads as nothing (0, empty), never as the template's.
 XCUSTOM_EXPORT XNode kindParam(const BaseModule* module);
-/// The node at \a path below the block's "param", or the template's when the entry has none there.
+/// The node at \a path below the block's "param" (the empty node when the entry has none there).
 XCUSTOM_EXPORT vx::Node* kindParamNode(const BaseModule* module, const QString& path);
 /// \a source translated in the context "QObject", where the kinds' block texts live.
 XCUSTOM_EXPORT QString qtr(const char* source);
@@ -32,6 +32,15 @@ XCUSTOM_EXPORT QString documentPath();
 /// Writes \a line to the console and to the plug-in's log.
 XCUSTOM_EXPORT void logError(const QString& line);
 XCUSTOM_EXPORT void logInfo(const QString& line);
+/// The code of a failed answer: its negative value, or the service's time-out code when it holds nothing.
+XCUSTOM_EXPORT int answerCode(const vx::Node* answer);
+/*!
+ * Whether the controller kind cannot serve the command \a key ("project.pp.main") at all: no connection,
+ * and the in-process supporter has no handler for it. Such a request would only come back empty.
+ */
+XCUSTOM_EXPORT bool kindCannot(const QString& key);
+/// Tells the operator in the dashboard's notice bar why an action of theirs failed (and logs it).
+XCUSTOM_EXPORT void notify(const QString& text);
 /// Shows a message over \a parent without waiting for it to be read (nothing blocks behind a message).
 XCUSTOM_EXPORT void showMessage(QWidget* parent, bool critical, const QString& title, const QString& text);
 

@@ -15,14 +15,26 @@ namespace {
 
 [[maybe_unused]] const bool revision = vexa::ver().regist(QStringLiteral("xcustom.ppset"), 1);
 
-/// Runs \a key; false (and the error line) when the controller refuses or does not answer.
-bool run(const QString& key, Node* param, const QString& failure) {
+/// Runs \a key; false (the error line, and \a words in the window) when the controller refuses or does not
+/// answer.
+bool run(const QString& key, Node* param, const QString& failure, const QString& words) {
     XService* client = xcustom::service();
-    if (!client || xcustom::failed(client->execCommand(nullptr, key, param))) {
+    Node* answer = client ? client->execCommand(nullptr, key, param) : nullptr;
+    if (!client || xcustom::failed(answer)) {
         xcustom::logError(failure);
+        xcustom::notify(words.arg(xcustom::answerCode(answer)));
         return false;
     }
     return true;
+}
+
+/// Reads the pointer back where the controller kind can; a kind that cannot has nothing to refresh.
+void refreshPointer(const QString& success) {
+    const QString key = QStringLiteral("project.pp.refresh");
+    if (xcustom::kindCannot(key) ||
+        run(key, nullptr, QStringLiteral("pp refresh failed"),
+            qtr("The controller did not read the program pointer back (code %1).")))
+        xcustom::logInfo(success);
 }
 
 } // namespace
@@ -34,10 +46,16 @@ PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
         const QString type = p.at(QStringLiteral("type")).getString();
         if (type == QLatin1String("Main")) {
             xcustom::logInfo(QStringLiteral("begin pp to main"));
-            if (!run(QStringLiteral("project.pp.main"), nullptr, QStringLiteral("pp to main failed")))
+            if (xcustom::kindCannot(QStringLiteral("project.pp.main"))) {
+                xcustom::logError(QStringLiteral("pp to main failed"));
+                xcustom::notify(qtr("This controller kind cannot set the program pointer to main: use a "
+                                    "program pointer to a function (main in its module file)."));
                 return;
-            if (run(QStringLiteral("project.pp.refresh"), nullptr, QStringLiteral("pp refresh failed")))
-                xcustom::logInfo(QStringLiteral("pp to main success"));
+            }
+            if (!run(QStringLiteral("project.pp.main"), nullptr, QStringLiteral("pp to main failed"),
+                     qtr("The controller refused the program pointer to main (code %1).")))
+                return;
+            refreshPointer(QStringLiteral("pp to main success"));
         } else if (type == QLatin1String("Func")) {
             const QString dir = QFileInfo(xcustom::documentPath()).absolutePath();
             const QString path = dir + QLatin1Char('/') + p.at(QStringLiteral("routine.path")).getString();
@@ -46,10 +64,12 @@ PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
             routine.set(nullptr, QStringLiteral("path"), path, true);
             routine.set(nullptr, QStringLiteral("func"), p.at(QStringLiteral("routine.func")).getString(),
                         true);
-            if (!run(QStringLiteral("project.pp.routine"), &routine, QStringLiteral("pp to func failed")))
+            const QString func = routine.c(QStringLiteral("func"))->getString();
+            if (!run(QStringLiteral("project.pp.routine"), &routine, QStringLiteral("pp to func failed"),
+                     qtr("The controller refused the program pointer to %1 (code %2).")
+                         .arg(func, QStringLiteral("%1"))))
                 return;
-            if (run(QStringLiteral("project.pp.refresh"), nullptr, QStringLiteral("pp refresh failed")))
-                xcustom::logInfo(QStringLiteral("pp to func success"));
+            refreshPointer(QStringLiteral("pp to func success"));
         }
     });
 }

@@ -57,13 +57,29 @@ void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
     } else if (type == QLatin1String("double")) {
         next = up ? step.toDouble() + value.toDouble() : value.toDouble() - step.toDouble();
     } else {
-        return; // strings and unread variables have no step
+        // Strings have no step; a variable that could not be read has no type.
+        xcustom::notify(
+            type.isEmpty()
+                ? qtr("The variable %1 is neither in the document nor in the controller.").arg(name)
+                : qtr("The variable %1 of type %2 has no step.").arg(name, type));
+        return;
     }
-    node->set(mobj(), QStringLiteral("value"), next, true);
     if (fromController) {
-        m_controllerValue = node->c(QStringLiteral("value"))->getString();
-        if (XService* client = xcustom::service())
-            client->setAt(mobj(), QStringLiteral("data.var"), name, node);
+        // The controller's variable changes only when the controller takes the new value.
+        Node copy(name);
+        copy.copyFrom(nullptr, node, true, true);
+        copy.set(nullptr, QStringLiteral("value"), next, true);
+        XService* client = xcustom::service();
+        Node* answer = client ? client->setAt(mobj(), QStringLiteral("data.var"), name, &copy) : nullptr;
+        if (!client || xcustom::failed(answer)) {
+            xcustom::notify(qtr("The controller refused the new value of the variable %1 (code %2).")
+                                .arg(name)
+                                .arg(xcustom::answerCode(answer)));
+            return;
+        }
+        m_controllerValue = next.toString();
+    } else {
+        node->set(mobj(), QStringLiteral("value"), next, true);
     }
     refreshState();
     update();

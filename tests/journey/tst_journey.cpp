@@ -1,0 +1,568 @@
+// The program as shipped, used the way an engineer uses it: the real start-up with the shipped profile and
+// the sample workspace (a copy), the virtual controller behind it as the run command starts it, and every
+// step done through the window's own buttons: build, teach a point, move to it with the start button held
+// and stopped on release, the gripper, the cycle counter, the program pointer and the test run.
+//
+// Run as "tst_journey zorva" (the controller's TCP service) or "tst_journey morlan" (the in-process driver).
+
+#include <vexa/host/Program.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/TouchButton.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+
+using vx::Node;
+
+namespace {
+
+constexpr int StartMs = 20000;
+constexpr int MotionMs = 20000;
+constexpr double DegPerRad = 180.0 / M_PI;
+
+QString g_kind;
+QString g_workspace;
+quint16 g_port = 0;
+
+template <typename T> T* findWidget(const QString& name) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == name && widget->isVisible())
+            if (T* typed = qobject_cast<T*>(widget))
+                return typed;
+    }
+    return nullptr;
+}
+
+void click(QAbstractButton* button) {
+    QVERIFY2(button, "button not found");
+    QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + QStringLiteral(" is disabled")));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+Node* entry(int page, int index) {
+    return vexa::m(QStringLiteral("xcustom.dashboard.pages"))
+        ->c(page)
+        ->r(QStringLiteral("modules"))
+        ->c(index);
+}
+
+// The program's plug-ins are loaded by the program itself, as in the field: the test knows the dashboard's
+// items only as what the screen shows, graphics items of the dashboard's scenes.
+constexpr int BlockType = QGraphicsItem::UserType + 1;
+constexpr int ButtonType = QGraphicsItem::UserType + 2;
+
+/// The item of the block \a index on page \a page (the entry's link to it), once it is in a scene.
+QGraphicsItem* block(int page, int index) {
+    const QVariant ref = entry(page, index)->r(QStringLiteral("_p.ref"))->get();
+    if (!ref.isValid() || !ref.constData())
+        return nullptr;
+    // The link holds the block; a block is a graphics item first.
+    QGraphicsItem* item = *static_cast<QGraphicsItem* const*>(ref.constData());
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* view = qobject_cast<QGraphicsView*>(widget))
+            if (view->scene() && view->scene()->items().contains(item) && item->type() == BlockType)
+                return item;
+    return nullptr;
+}
+
+/// The block's buttons from left to right (its label, the first child, is not one).
+QList<QGraphicsItem*> buttonsOf(QGraphicsItem* item) {
+    QList<QGraphicsItem*> buttons;
+    const QList<QGraphicsItem*> children = item->childItems();
+    for (int i = 1; i < children.size(); ++i)
+        if (children.at(i)->type() == ButtonType)
+            buttons << children.at(i);
+    std::sort(buttons.begin(), buttons.end(),
+              [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().x() < b->pos().x(); });
+    return buttons;
+}
+
+/// Clicks button \a button of the block \a index on the page \a page, where the user sees it.
+bool clickBlock(int page, int index, int button) {
+    QGraphicsItem* item = block(page, index);
+    if (!item)
+        return false;
+    const QList<QGraphicsItem*> buttons = buttonsOf(item);
+    if (buttons.size() <= button)
+        return false;
+    QGraphicsItem* target = buttons.at(button);
+    QGraphicsView* view = target->scene()->views().value(0);
+    if (!view || !view->isVisible())
+        return false;
+    view->ensureVisible(target);
+    const QPoint at = view->mapFromScene(target->sceneBoundingRect().center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+QString notice() {
+    QLabel* label = findWidget<QLabel>(QStringLiteral("lblNotice"));
+    return label ? label->text() : QString();
+}
+
+QStringList g_read; // the texts of the message boxes the operator has read and closed since the last step
+
+/// The operator reads every message box that comes up and closes it with its first button.
+void readMessages() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            if (box->isVisible()) {
+                g_read << box->text();
+                box->done(QMessageBox::Ok);
+            }
+}
+
+void dismissMessages() {
+    readMessages();
+    g_read.clear();
+}
+
+/// The message boxes read since the last step, their texts joined.
+QString messages() {
+    readMessages();
+    return g_read.join(QLatin1Char('\n'));
+}
+
+// ---- what the controller holds, asked behind the program's back -----------------------------------
+
+/// One request to the virtual controller's TCP service; its answer section.
+QJsonObject ask(const QJsonObject& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, g_port);
+    if (!socket.waitForConnected(3000))
+        return {};
+    socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\r');
+    QByteArray line;
+    while (!line.contains('\r') && socket.waitForReadyRead(3000))
+        line += socket.readAll();
+    return QJsonDocument::fromJson(line.left(line.indexOf('\r'))).object();
+}
+
+/// The in-process driver's answer to a manager request (morlan).
+Node* manager(const QString& method, const QVariant& value) {
+    Node* request = vexa::m(QStringLiteral("xsupport.morlan.manager.request.") + method);
+    request->quiet(true);
+    request->clear(nullptr, true, true);
+    request->set(nullptr, value);
+    request->quiet(false);
+    request->trigger(nullptr);
+    return vexa::m(QStringLiteral("xsupport.morlan.manager.response"));
+}
+
+QVector<double> joints() {
+    QVector<double> result;
+    if (g_kind == QLatin1String("zorva")) {
+        const QJsonArray near =
+            ask({{QStringLiteral("id"), QStringLiteral("probe")},
+                 {QStringLiteral("g"), QJsonObject{{QStringLiteral("sys.posture"), QJsonObject()}}}})
+                .value(QStringLiteral("g"))
+                .toObject()
+                .value(QStringLiteral("sys.posture"))
+                .toObject()
+                .value(QStringLiteral("near"))
+                .toArray();
+        for (const QJsonValue& v : near)
+            result << v.toDouble() * DegPerRad;
+        return result;
+    }
+    Node* request = vexa::m(QStringLiteral("xsupport.morlan.hmicmd.request"));
+    request->set(nullptr, QStringLiteral("cmd"), 9, true);
+    request->set(nullptr, QStringLiteral("data"), QByteArray(), true);
+    request->trigger(nullptr);
+    const QByteArray record = vexa::m(QStringLiteral("xsupport.morlan.hmicmd.response"))
+                                  ->c(QStringLiteral("data"))
+                                  ->get()
+                                  .toByteArray();
+    for (int i = 0; i < 6 && record.size() >= 48; ++i)
+        result << qFromLittleEndian<double>(record.constData() + i * 8) * DegPerRad;
+    return result;
+}
+
+QString controllerValue(const QString& key) {
+    if (g_kind == QLatin1String("zorva"))
+        return ask({{QStringLiteral("id"), QStringLiteral("probe")},
+                    {QStringLiteral("g"), QJsonObject{{key, QJsonObject()}}}})
+            .value(QStringLiteral("g"))
+            .toObject()
+            .value(key)
+            .toVariant()
+            .toString();
+    if (key == QLatin1String("sys.state"))
+        return manager(QStringLiteral("system.GetState"), QVariant())->getString();
+    return QString();
+}
+
+int signal(const QString& name) {
+    if (g_kind == QLatin1String("zorva"))
+        return ask({{QStringLiteral("id"), QStringLiteral("probe")},
+                    {QStringLiteral("g"), QJsonObject{{QStringLiteral("device.io"), QJsonObject()}}}})
+            .value(QStringLiteral("g"))
+            .toObject()
+            .value(QStringLiteral("device.io"))
+            .toObject()
+            .value(name)
+            .toInt(-100);
+    return manager(QStringLiteral("io.GetSignalValue"), name)->c(name)->getInt(-100);
+}
+
+bool near(const QVector<double>& a, const QVector<double>& b, double tolerance) {
+    if (a.size() != 6 || b.size() != 6)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (std::fabs(a.at(i) - b.at(i)) > tolerance)
+            return false;
+    return true;
+}
+
+QString text(const QVector<double>& values) {
+    QStringList parts;
+    for (double v : values)
+        parts << QString::number(v, 'f', 2);
+    return parts.join(QStringLiteral(", "));
+}
+
+QVector<double> pointJoints(const QString& name) {
+    QVector<double> result;
+    Node* near =
+        vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->c(name)->c(QStringLiteral("near"));
+    for (int i = 0; i < 6; ++i)
+        result << near->c(i)->getDouble() * DegPerRad;
+    return result;
+}
+
+} // namespace
+
+class Journey : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void buildsTheSample();
+    void teachesAPointFromTheRobot();
+    void movesToThePointWhileHeld();
+    void releasingStopsMidway();
+    void switchesTheGripper();
+    void stepsTheCycleCounter();
+    void setsTheProgramPointerAndRunsTheTest();
+
+private:
+    void showPage(int page);
+    /// Opens move-to from the move block and confirms; the dialog, or null.
+    QWidget* openMoveTo(int page, int index);
+};
+
+void Journey::initTestCase() {
+    auto* reader = new QTimer(this);
+    connect(reader, &QTimer::timeout, this, [] { readMessages(); });
+    reader->start(50);
+    QTRY_VERIFY_WITH_TIMEOUT(block(0, 1) != nullptr, StartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(findWidget<QWidget>(QStringLiteral("lblConnection")) &&
+                                 findWidget<QLabel>(QStringLiteral("lblConnection"))
+                                     ->text()
+                                     .contains(QStringLiteral("#4caf50")), // the green dot
+                             StartMs);
+    // The title bar tells the controller's state: manual, power on, stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(findWidget<QAbstractButton>(QStringLiteral("btnControllerState")) &&
+                                 findWidget<QAbstractButton>(QStringLiteral("btnControllerState"))
+                                         ->text()
+                                         .count(QStringLiteral("·")) == 2,
+                             StartMs);
+}
+
+void Journey::cleanup() {
+    dismissMessages();
+}
+
+void Journey::showPage(int page) {
+    for (int i = 0; i < 5 && vexa::m(QStringLiteral("xcustom.dashboard.cur_page"))->getInt() != page; ++i) {
+        const bool forward = vexa::m(QStringLiteral("xcustom.dashboard.cur_page"))->getInt() < page;
+        click(findWidget<QAbstractButton>(forward ? QStringLiteral("btnNextPage")
+                                                  : QStringLiteral("btnPrevPage")));
+    }
+    QTRY_COMPARE(vexa::m(QStringLiteral("xcustom.dashboard.cur_page"))->getInt(), page);
+}
+
+void Journey::buildsTheSample() {
+    const QString module = QDir(g_workspace).filePath(QStringLiteral("_xcdef_xc0.mod"));
+    QFile::remove(module);
+    click(findWidget<QAbstractButton>(QStringLiteral("btnBuild")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(module), 5000);
+    QFile file(module);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("VAR jointtarget home_j") && text.contains("VAR int count"), text.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        messages().contains(QStringLiteral("Build")) || messages().contains(QStringLiteral("成功")), 5000);
+    QVERIFY2(!messages().contains(QStringLiteral("failed")), qPrintable(messages()));
+}
+
+void Journey::teachesAPointFromTheRobot() {
+    showPage(0);
+    // The block "Over the part" opens its form; its "+" teaches a new point from the robot.
+    QGraphicsItem* move = block(0, 2);
+    QVERIFY(move);
+    QGraphicsView* view = move->scene()->views().value(0);
+    // Between its label and its buttons, on its text.
+    const QRectF label = move->childItems().first()->sceneBoundingRect();
+    const QRectF button = buttonsOf(move).first()->sceneBoundingRect();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(QPointF((label.right() + button.left()) / 2, label.center().y())));
+    QTRY_VERIFY(findWidget<QAbstractButton>(QStringLiteral("btnNewPoint")));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnNewPoint")));
+    QTRY_VERIFY(findWidget<QLineEdit>(QStringLiteral("edtName")));
+    QLineEdit* name = findWidget<QLineEdit>(QStringLiteral("edtName"));
+
+    // A name the controller cannot read keeps the dialog open and stores nothing.
+    name->setText(QStringLiteral("bad name"));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnRefresh")));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnOk")));
+    QTRY_VERIFY(messages().contains(QStringLiteral("bad name")));
+    dismissMessages();
+    QVERIFY(findWidget<QLineEdit>(QStringLiteral("edtName")));
+    QVERIFY(!vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->hasCmobj(QStringLiteral("bad name")));
+
+    name->setText(QStringLiteral("taught"));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnOk")));
+    QTRY_VERIFY(!findWidget<QLineEdit>(QStringLiteral("edtName")));
+    QVERIFY(vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->hasCmobj(QStringLiteral("taught")));
+    const QVector<double> robot = joints();
+    QVERIFY2(near(pointJoints(QStringLiteral("taught")), robot, 0.01),
+             qPrintable(text(pointJoints(QStringLiteral("taught"))) + QStringLiteral(" vs ") + text(robot)));
+    // The block now moves to the taught point.
+    QCOMPARE(entry(0, 2)->r(QStringLiteral("param.waypoints"))->c(0)->c(QStringLiteral("name"))->getString(),
+             QStringLiteral("taught"));
+}
+
+QWidget* Journey::openMoveTo(int page, int index) {
+    showPage(page);
+    if (!clickBlock(page, index, 0))
+        return nullptr;
+    QWidget* dialog = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (dialog = findWidget<QWidget>(QStringLiteral("MoveToDialog"))) != nullptr; }, 3000))
+        return nullptr;
+    click(findWidget<QAbstractButton>(QStringLiteral("btnConfirm")));
+    if (!QTest::qWaitFor([] { return findWidget<zuno::TouchButton>(QStringLiteral("btnStart")) != nullptr; },
+                         5000))
+        return nullptr;
+    return dialog;
+}
+
+void Journey::movesToThePointWhileHeld() {
+    const QVector<double> taught = pointJoints(QStringLiteral("taught"));
+    // Away first: the block "Go home" to the joints of home, then back to the taught point.
+    for (const auto& [index, target] :
+         {std::make_pair(1, pointJoints(QStringLiteral("home"))), std::make_pair(2, taught)}) {
+        QWidget* dialog = openMoveTo(0, index);
+        QVERIFY2(dialog, qPrintable(messages() + notice()));
+        auto* start = findWidget<zuno::TouchButton>(QStringLiteral("btnStart"));
+        QVERIFY2(start, qPrintable(messages()));
+        QTest::mousePress(start, Qt::LeftButton);
+        const bool reached = QTest::qWaitFor([&] { return near(joints(), target, 0.05); }, MotionMs);
+        QTest::mouseRelease(start, Qt::LeftButton);
+        QVERIFY2(reached, qPrintable(text(joints()) + QStringLiteral(" never reached ") + text(target) +
+                                     QLatin1Char(' ') + messages()));
+        click(findWidget<QAbstractButton>(QStringLiteral("btnClose")));
+        QTRY_VERIFY(!findWidget<QWidget>(QStringLiteral("MoveToDialog")));
+    }
+}
+
+void Journey::releasingStopsMidway() {
+    // From the taught point to home, let go after a moment: the robot stands still short of the target.
+    QWidget* dialog = openMoveTo(0, 1);
+    QVERIFY(dialog);
+    const QVector<double> home = pointJoints(QStringLiteral("home"));
+    auto* start = findWidget<zuno::TouchButton>(QStringLiteral("btnStart"));
+    QVERIFY(start);
+    const QVector<double> before = joints();
+    QTest::mousePress(start, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !near(joints(), before, 0.5); }, 5000));
+    QTest::mouseRelease(start, Qt::LeftButton);
+    QTest::qWait(300);
+    const QVector<double> stopped = joints();
+    QTest::qWait(500);
+    QVERIFY2(near(joints(), stopped, 1e-6),
+             qPrintable(text(stopped) + QStringLiteral(" then ") + text(joints())));
+    QVERIFY2(!near(stopped, home, 0.05), "the motion ran to its end although released");
+    QVERIFY(!near(stopped, before, 0.01));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnClose")));
+}
+
+void Journey::switchesTheGripper() {
+    showPage(0);
+    const int before = signal(QStringLiteral("do1"));
+    QCOMPARE(before, 0);
+    QVERIFY(clickBlock(0, 3, 0));
+    QTRY_COMPARE(signal(QStringLiteral("do1")), 1);
+    QVERIFY(clickBlock(0, 3, 0));
+    QTRY_COMPARE(signal(QStringLiteral("do1")), 0);
+    QVERIFY2(notice().isEmpty() || !findWidget<QLabel>(QStringLiteral("lblNotice")), qPrintable(notice()));
+}
+
+void Journey::stepsTheCycleCounter() {
+    showPage(0);
+    Node* count = vexa::m(QStringLiteral("xcustom.dashboard.define.var.count.value"));
+    const int before = count->getString().toInt();
+    QVERIFY(clickBlock(0, 4, 0));
+    QTRY_COMPARE(count->getString().toInt(), before + 1);
+    QVERIFY(clickBlock(0, 4, 1));
+    QTRY_COMPARE(count->getString().toInt(), before);
+}
+
+void Journey::setsTheProgramPointerAndRunsTheTest() {
+    // The zorva kind points at main on the first page; the morlan kind cannot, says so, and uses the
+    // pointer to a routine of the page of every block.
+    int page = 0;
+    int pointer = 5;
+    int testRun = 6;
+    if (g_kind == QLatin1String("morlan")) {
+        showPage(0);
+        QVERIFY(clickBlock(0, 5, 0));
+        QTRY_VERIFY(notice().contains(QStringLiteral("main")));
+        page = 2;
+        pointer = -1;
+        testRun = -1;
+        for (int i = 0; i < vexa::m(QStringLiteral("xcustom.dashboard.pages"))
+                                ->c(2)
+                                ->r(QStringLiteral("modules"))
+                                ->cmobjCount();
+             ++i) {
+            const QString key = entry(2, i)->c(QStringLiteral("key"))->getString();
+            if (key == QLatin1String("ppset") && pointer < 0)
+                pointer = i;
+            if (key == QLatin1String("testrun") && testRun < 0)
+                testRun = i;
+        }
+    }
+    showPage(page);
+    QVERIFY(clickBlock(page, pointer, 0));
+    if (g_kind == QLatin1String("zorva"))
+        QTRY_COMPARE(ask({{QStringLiteral("id"), QStringLiteral("probe")},
+                          {QStringLiteral("g"), QJsonObject{{QStringLiteral("project.pp"), QJsonObject()}}}})
+                         .value(QStringLiteral("g"))
+                         .toObject()
+                         .value(QStringLiteral("project.pp"))
+                         .toObject()
+                         .value(QStringLiteral("routine"))
+                         .toString(),
+                     QStringLiteral("main"));
+    QVERIFY(clickBlock(page, testRun, 0));
+    QTRY_VERIFY2_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")) == QLatin1String("busy"),
+                              qPrintable(notice()), 5000);
+    QVERIFY(clickBlock(page, testRun, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"), 5000);
+    QVERIFY2(!notice().contains(QStringLiteral("stop")), qPrintable(notice()));
+}
+
+// ---- the program around the journey ----------------------------------------------------------------
+
+namespace {
+
+bool copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    g_kind = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("zorva");
+    const QString bin = QStringLiteral(VEXA_BIN_DIR);
+    QTemporaryDir workspace;
+    g_workspace = workspace.path();
+    // As the run command does: the workspace seeded from the sample, the shipped profile with its plug-ins
+    // in the build's folder, the program started in the workspace.
+    if (!copyTree(QStringLiteral(VEXA_SAMPLE_WORKSPACE), g_workspace))
+        return 2;
+    const QString profileSource = QStringLiteral(VEXA_PROFILES_DIR) + (g_kind == QLatin1String("morlan")
+                                                                           ? QStringLiteral("/morlan.json")
+                                                                           : QStringLiteral("/default.json"));
+    QFile source(profileSource);
+    if (!source.open(QIODevice::ReadOnly))
+        return 2;
+    QByteArray json = source.readAll();
+    json.replace("\"path\": \"./", "\"path\": \"" + bin.toUtf8() + '/');
+    // Tests run side by side: the terminal server gets a port of its own.
+    json.replace("\"port\": 5059", "\"port\": " + QByteArray::number(freePort()));
+    const QString profileJson = workspace.filePath(QStringLiteral("profile.json"));
+    const QString profile = workspace.filePath(QStringLiteral("journey.profile"));
+    QFile out(profileJson);
+    if (!out.open(QIODevice::WriteOnly) || out.write(json) != json.size())
+        return 2;
+    out.close();
+    if (QProcess::execute(bin + QStringLiteral("/vexa-profile"),
+                          {QStringLiteral("encode"), profileJson, profile}) != 0)
+        return 2;
+    QFile::remove(profileJson);
+    QDir::setCurrent(g_workspace);
+
+    QProcess controller;
+    if (g_kind == QLatin1String("zorva")) {
+        g_port = freePort();
+        // The shipped configuration but for the controller's port, so runs side by side do not meet.
+        QFile config(QDir(g_workspace).filePath(QStringLiteral("config.ini")));
+        if (!config.open(QIODevice::WriteOnly))
+            return 2;
+        config.write("[xsupport]\nport=" + QByteArray::number(g_port) + "\n");
+        config.close();
+        controller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        controller.start(
+            bin + QStringLiteral("/vexa-vcontroller"),
+            {QStringLiteral("--port"), QString::number(g_port), QStringLiteral("--project"), g_workspace});
+        if (!controller.waitForStarted(StartMs) || !controller.waitForReadyRead(StartMs))
+            return 2;
+    }
+
+    int result = 1;
+    Program::Options options;
+    options.profilePath = profile;
+    options.whenRunning = [&result] {
+        Journey journey;
+        QStringList args{QStringLiteral("tst_journey")};
+        result = QTest::qExec(&journey, args);
+        QCoreApplication::exit(result);
+    };
+    char name[] = "tst_journey";
+    char* programArgs[] = {name, nullptr};
+    Program::run(1, programArgs, options);
+    if (controller.state() == QProcess::Running) {
+        controller.kill();
+        controller.waitForFinished(3000);
+    }
+    return result;
+}
+
+#include "tst_journey.moc"
