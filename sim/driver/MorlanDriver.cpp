@@ -42,6 +42,9 @@ const QStringList ManagerMethods{
     QStringLiteral("system.GetState"),        QStringLiteral("system.GetMode"),
     QStringLiteral("system.GetPower"),        QStringLiteral("system.SetMode"),
     QStringLiteral("system.SetPower")};
+/// Not in the program's request template: the driver makes their nodes itself.
+const QStringList JogMethods{QStringLiteral("jog.Start"), QStringLiteral("jog.Alive"),
+                             QStringLiteral("jog.Stop")};
 
 void putDouble(QByteArray& bytes, int offset, double value) {
     qToLittleEndian<double>(value, bytes.data() + offset);
@@ -95,6 +98,8 @@ void MorlanDriver::setup() {
 }
 
 void MorlanDriver::detach() {
+    // Nobody is left to send the keep-alive or the stop.
+    m_model->command(QStringLiteral("jog.stop"), QJsonValue());
     for (const QMetaObject::Connection& connection : qAsConst(m_connections))
         disconnect(connection);
     m_connections.clear();
@@ -114,7 +119,7 @@ void MorlanDriver::hook() {
         connect(m_commandRequest.data(), &ModuleObject::changed, this, [this] { onCommand(); }));
     m_connections.append(
         connect(m_eventRequest.data(), &ModuleObject::changed, this, [this] { onPanelKey(); }));
-    for (const QString& method : ManagerMethods) {
+    for (const QString& method : ManagerMethods + JogMethods) {
         ModuleObject* request = node(QStringLiteral("manager.request.") + method);
         m_connections.append(connect(request, &ModuleObject::changed, this,
                                      [this, request, method] { onManager(request, method); }));
@@ -301,6 +306,13 @@ QJsonValue MorlanDriver::manage(const QString& method, ModuleObject* request, Mo
         return m_model->setData(QStringLiteral("sys.mode"), request->getString());
     if (method == QLatin1String("system.SetPower"))
         return m_model->setData(QStringLiteral("sys.power"), request->getString());
+    // The program is the driver's one client: its jog is the model's local one.
+    if (method == QLatin1String("jog.Start"))
+        return m_model->command(QStringLiteral("jog.start"), request->exportToJson(true));
+    if (method == QLatin1String("jog.Alive"))
+        return m_model->command(QStringLiteral("jog.alive"), QJsonValue());
+    if (method == QLatin1String("jog.Stop"))
+        return m_model->command(QStringLiteral("jog.stop"), QJsonValue());
     return vsim::RobotModel::UnknownKey;
 }
 

@@ -17,6 +17,10 @@ constexpr double Flange = 0.08;
 constexpr double PositionTolerance = 1e-4;
 constexpr double AngleTolerance = 1e-4;
 constexpr int MaxIterations = 200;
+/// A followed pose is met to a nanometre and a nanoradian, so a jog's steps add up exactly.
+constexpr double FollowTolerance = 1e-9;
+constexpr int FollowIterations = 25;
+constexpr double DegToRad = M_PI / 180.0;
 
 Eigen::Isometry3d rotation(const Eigen::Vector3d& axis, double angle) {
     return Eigen::Isometry3d(Eigen::AngleAxisd(angle, axis));
@@ -120,6 +124,50 @@ bool Kinematics::inverse(const Pose& target, const Joints& seed, Joints* result)
     }
     *result = q;
     return reached;
+}
+
+bool Kinematics::follow(const Pose& target, const Joints& seed, Joints* result, double maxChange) {
+    // Central differences: the Jacobian is good to about 1e-9, plenty for Newton steps near the answer.
+    constexpr double Step = 1e-7;
+    // Just enough damping to keep the solve defined at a singularity; the step guard catches what follows.
+    constexpr double Damping = 1e-10;
+    Joints q = seed;
+    for (int iteration = 0; iteration < FollowIterations; ++iteration) {
+        const Eigen::Matrix<double, 6, 1> e = error(target, forward(q));
+        if (e.head<3>().norm() < FollowTolerance && e.tail<3>().norm() < FollowTolerance) {
+            *result = q;
+            return true;
+        }
+        Eigen::Matrix<double, 6, 6> jacobian;
+        for (int j = 0; j < 6; ++j) {
+            Joints plus = q;
+            Joints minus = q;
+            plus[size_t(j)] += Step;
+            minus[size_t(j)] -= Step;
+            jacobian.col(j) = (error(target, forward(minus)) - error(target, forward(plus))) / (2.0 * Step);
+        }
+        const Eigen::Matrix<double, 6, 1> dq =
+            jacobian.transpose() *
+            (jacobian * jacobian.transpose() + Damping * Eigen::Matrix<double, 6, 6>::Identity())
+                .ldlt()
+                .solve(e);
+        for (int j = 0; j < 6; ++j) {
+            q[size_t(j)] += dq(j);
+            if (!std::isfinite(q[size_t(j)]) || std::abs(q[size_t(j)] - seed[size_t(j)]) > maxChange)
+                return false;
+        }
+    }
+    return false;
+}
+
+const std::array<JointRange, 6>& Kinematics::limits() {
+    static const std::array<JointRange, 6> ranges{{{-170 * DegToRad, 170 * DegToRad},
+                                                   {-90 * DegToRad, 150 * DegToRad},
+                                                   {-160 * DegToRad, 80 * DegToRad},
+                                                   {-180 * DegToRad, 180 * DegToRad},
+                                                   {-120 * DegToRad, 120 * DegToRad},
+                                                   {-360 * DegToRad, 360 * DegToRad}}};
+    return ranges;
 }
 
 std::array<int, 4> Kinematics::configuration(const Joints& q) {

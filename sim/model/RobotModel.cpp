@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vsim {
@@ -17,6 +18,8 @@ constexpr int DefaultStepMs = 20;
 constexpr int SignalCount = 8;
 /// A speed the program does not name ("vmax", a variable) moves at this many millimetres per second.
 constexpr double DefaultSpeed = 100.0;
+/// A tick that comes late moves the jog at most this far in time: a stalled loop must not make it leap.
+constexpr double MaxJogTick = 0.1;
 
 const QString Posture = QStringLiteral("sys.posture");
 const QString Toolset = QStringLiteral("sys.toolset");
@@ -26,6 +29,7 @@ const QString Power = QStringLiteral("sys.power");
 const QString Vars = QStringLiteral("data.var");
 const QString Io = QStringLiteral("device.io");
 const QString Pointer = QStringLiteral("project.pp");
+const QString Jog = QStringLiteral("sys.jog");
 
 QJsonArray array(const Eigen::Vector3d& v) {
     return QJsonArray{v.x(), v.y(), v.z()};
@@ -103,7 +107,8 @@ QString valueText(const QJsonValue& value) {
 
 RobotModel::RobotModel(QObject* parent)
     : QObject(parent)
-    , m_timer(new QTimer(this)) {
+    , m_timer(new QTimer(this))
+    , m_keepAlive(new QTimer(this)) {
     m_joints = {0.0, 0.3, 0.5, 0.0, 0.6, 0.0};
     for (int i = 1; i <= SignalCount; ++i) {
         m_io.insert(QStringLiteral("di%1").arg(i), 0);
@@ -113,6 +118,11 @@ RobotModel::RobotModel(QObject* parent)
     m_timer->setInterval(DefaultStepMs);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &RobotModel::step);
+    // Its own timer rather than a check per tick: the dead man lets go on time, whatever the tick.
+    m_keepAlive->setSingleShot(true);
+    m_keepAlive->setInterval(KeepAliveMs);
+    m_keepAlive->setTimerType(Qt::PreciseTimer);
+    connect(m_keepAlive, &QTimer::timeout, this, [this] { endJog(KeepAliveLost); });
 }
 
 RobotModel::~RobotModel() = default;
@@ -122,7 +132,7 @@ QString RobotModel::version() {
 }
 
 QStringList RobotModel::dataKeys() const {
-    return {Posture, Toolset, State, Mode, Power, Vars, Io, Pointer};
+    return {Posture, Toolset, State, Mode, Power, Jog, Vars, Io, Pointer};
 }
 
 QStringList RobotModel::commandKeys() const {
@@ -135,7 +145,10 @@ QStringList RobotModel::commandKeys() const {
             QStringLiteral("project.next"),
             QStringLiteral("project.prev"),
             QStringLiteral("sys.calc.rot2quaternion"),
-            QStringLiteral("sys.calc.quaternion2rot")};
+            QStringLiteral("sys.calc.quaternion2rot"),
+            QStringLiteral("jog.start"),
+            QStringLiteral("jog.alive"),
+            QStringLiteral("jog.stop")};
 }
 
 void RobotModel::setOwnProject(const QString& folder) {
@@ -185,6 +198,8 @@ QJsonValue RobotModel::data(const QString& key) const {
         return m_mode;
     if (key == Power)
         return m_power;
+    if (key == Jog)
+        return jogState();
     if (key == Vars) {
         QJsonObject vars;
         for (auto it = m_project.variables().cbegin(); it != m_project.variables().cend(); ++it)
@@ -275,8 +290,12 @@ int RobotModel::setData(const QString& key, const QJsonValue& value) {
                                         : QStringList{QStringLiteral("on"), QStringLiteral("off")};
         if (!allowed.contains(text))
             return InvalidParameter;
-        if (key == Power && text == QLatin1String("off"))
+        if (key == Power && text == QLatin1String("off")) {
+            endJog(PowerOff);
             stop();
+        }
+        if (key == Mode && text == QLatin1String("auto"))
+            endJog(AutoMode);
         (key == Mode ? m_mode : m_power) = text;
         emit dataChanged(key);
         return Ok;
@@ -286,7 +305,7 @@ int RobotModel::setData(const QString& key, const QJsonValue& value) {
 
 // ---- commands -------------------------------------------------------------------------------------
 
-QJsonValue RobotModel::command(const QString& key, const QJsonValue& param) {
+QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, const void* caller) {
     if (key == QLatin1String("project.reload"))
         return reload(param);
     if (key == QLatin1String("project.pp.main")) {
@@ -329,6 +348,15 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param) {
         stop();
         return Ok;
     }
+    if (key == QLatin1String("jog.stop")) {
+        // Anyone's stop ends anyone's jog.
+        endJog(Ok);
+        return Ok;
+    }
+    if (key == QLatin1String("jog.start"))
+        return startJog(param, caller);
+    if (key == QLatin1String("jog.alive"))
+        return jogAlive(caller);
     if (key == QLatin1String("sys.calc.rot2quaternion")) {
         const QJsonArray a = param.toArray();
         if (a.size() < 3)
@@ -420,6 +448,8 @@ int RobotModel::run(bool continuous) {
         return NoProgram;
     if (m_power != QLatin1String("on"))
         return PowerOff;
+    if (isJogging())
+        return Busy;
     if (isMoving()) {
         m_continuous = m_continuous || continuous;
         return Ok;
@@ -436,7 +466,7 @@ int RobotModel::run(bool continuous) {
 int RobotModel::stepBack() {
     if (!m_routine)
         return NoProgram;
-    if (isMoving())
+    if (isMoving() || isJogging())
         return Busy;
     if (m_power != QLatin1String("on"))
         return PowerOff;
@@ -456,7 +486,14 @@ int RobotModel::stepBack() {
 }
 
 void RobotModel::ownerGone(const void* owner) {
-    if (!owner || owner != m_motionOwner)
+    if (!owner)
+        return;
+    if (owner == m_jogOwner) {
+        endJog(Ok);
+        m_jogOwner = nullptr;
+        m_jogEndUnheard = false;
+    }
+    if (owner != m_motionOwner)
         return;
     m_motionOwner = nullptr;
     if (isMoving() || m_state == QLatin1String("busy"))
@@ -464,6 +501,7 @@ void RobotModel::ownerGone(const void* owner) {
 }
 
 void RobotModel::stop() {
+    endJog(Ok);
     m_timer->stop();
     m_segment.reset();
     m_continuous = false;
@@ -578,6 +616,10 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
 }
 
 void RobotModel::step() {
+    if (m_jog) {
+        jogStep();
+        return;
+    }
     if (!m_segment) {
         m_timer->stop();
         return;
@@ -615,6 +657,107 @@ void RobotModel::setState(const QString& state) {
         return;
     m_state = state;
     emit dataChanged(State);
+}
+
+// ---- jogging -------------------------------------------------------------------------------------
+
+int RobotModel::startJog(const QJsonValue& param, const void* caller) {
+    if (m_jog && caller != m_jogOwner)
+        return Busy; // another client holds the robot
+    // A new request from the jog's own client replaces it: whatever it asks, the old jog ends here.
+    endJog(Ok);
+    const std::optional<JogRequest> request = JogRequest::fromJson(param);
+    if (!request)
+        return InvalidParameter;
+    if (m_mode != QLatin1String("manual"))
+        return AutoMode;
+    if (m_power != QLatin1String("on"))
+        return PowerOff;
+    if (isMoving())
+        return Busy;
+    JogMotion motion(*request, m_joints, toolFrame());
+    // The first tick's way must be open: a jog into a limit or out of reach is refused, not started.
+    double probe = motion.speed() * m_timer->interval() / 1000.0;
+    if (!request->continuous())
+        probe = std::min(probe, request->step);
+    Joints next{};
+    if (motion.at(probe, m_joints, &next) != JogMotion::Result::Moved)
+        return Unreachable;
+
+    m_jog.emplace(motion);
+    m_lastJog = request;
+    m_jogTravelled = 0.0;
+    m_jogOwner = caller;
+    m_jogEnd = Ok;
+    m_jogEndUnheard = false;
+    m_jogClock.start();
+    if (request->continuous())
+        m_keepAlive->start();
+    m_timer->start();
+    emit dataChanged(Jog);
+    return Ok;
+}
+
+int RobotModel::jogAlive(const void* caller) {
+    if (caller != m_jogOwner)
+        return m_jog ? Busy : Ok; // another client's keep-alive holds nothing, and hears nothing of it
+    if (m_jog) {
+        if (m_jog->request().continuous())
+            m_keepAlive->start();
+        return Ok;
+    }
+    if (!m_jogEndUnheard)
+        return Ok;
+    m_jogEndUnheard = false;
+    return m_jogEnd;
+}
+
+void RobotModel::endJog(int code) {
+    if (!m_jog)
+        return;
+    m_jog.reset();
+    m_timer->stop();
+    m_keepAlive->stop();
+    m_jogEnd = code;
+    m_jogEndUnheard = code != Ok;
+    emit dataChanged(Jog);
+}
+
+void RobotModel::jogStep() {
+    const double seconds = std::min(m_jogClock.nsecsElapsed() / 1e9, MaxJogTick);
+    m_jogClock.start();
+    const JogRequest& request = m_jog->request();
+    double travelled = m_jogTravelled + m_jog->speed() * seconds;
+    const bool last = !request.continuous() && travelled >= request.step;
+    if (last)
+        travelled = request.step;
+    Joints next{};
+    switch (m_jog->at(travelled, m_joints, &next)) {
+    case JogMotion::Result::Moved:
+        m_joints = next;
+        m_jogTravelled = travelled;
+        emit dataChanged(Posture);
+        if (last)
+            endJog(Ok);
+        return;
+    case JogMotion::Result::AtLimit:
+        m_joints = next;
+        emit dataChanged(Posture);
+        endJog(Unreachable);
+        return;
+    case JogMotion::Result::NoSolution:
+        endJog(Unreachable);
+        return;
+    }
+}
+
+QJsonValue RobotModel::jogState() const {
+    QJsonObject state = m_lastJog ? m_lastJog->toJson()
+                                  : QJsonObject{{QStringLiteral("mode"), QJsonValue::Null},
+                                                {QStringLiteral("axis"), QJsonValue::Null}};
+    state.insert(QStringLiteral("active"), isJogging());
+    state.insert(QStringLiteral("last"), m_jogEnd);
+    return state;
 }
 
 } // namespace vsim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vexa/sim/Jog.h>
 #include <vexa/sim/Kinematics.h>
 #include <vexa/sim/MotionSegment.h>
 #include <vexa/sim/Project.h>
@@ -18,20 +19,38 @@ namespace vsim {
 
 /*!
  * The virtual robot: six joints, tool sets, digital signals, state, mode and power, a loaded project with its
- * data and routines, a program pointer, and motion that moves the joints over time on the owner's event loop.
+ * data and routines, a program pointer, motion that moves the joints over time on the owner's event loop,
+ * and jogging.
  *
  * Data keys (read with data(), some written with setData()):
  *   "sys.posture"  {"near": 6 joints (rad), "trans": x, y, z (m), "rot": 3 angles (rad, R = Rz*Ry*Rx),
  *                   "conf": 4 integers}, the tool centre point of the current tool
  *   "sys.toolset"  {"key": name, "trans", "rot"}; written with a name or {"key": name}
- *   "sys.state"    "idle" or "busy";  "sys.mode" "manual" or "auto";  "sys.power" "on" or "off"
+ *   "sys.state"    "idle" or "busy" (a program moves the robot; a jog leaves it idle)
+ *   "sys.mode"     "manual" or "auto";  "sys.power" "on" or "off"
+ *   "sys.jog"      {"active": bool, "last": the code that ended the last jog, and the fields of the running
+ *                  or last jog as "jog.start" takes them: "mode", "axis", "dir", "frame", "step", "speed"}
  *   "data.var"     name to data node of every global declaration of the project (LOCAL ones belong to
  *                  their module file's routines); written with name to node (or value)
  *   "device.io"    signal name to 0 or 1; written with name to value
  *
  * Commands: see commandKeys(); each answers 0 or a result, or an error code.
  *
- * Errors are negative: see Error. Nothing here knows how requests arrive.
+ * Jogging ("jog.start" with a JogRequest as parameter, "jog.alive", "jog.stop"): one joint, or the tool
+ * centre point along or about one axis of the base or the tool, continuously or by one step of 0.1, 1 or
+ * 10 mm or degrees that ends exactly there. Full speed 30 deg/s for a joint, 250 mm/s along an axis and
+ * 30 deg/s about one, times the override. Only in manual mode, with the power on and no program moving.
+ * A continuous jog is held by its keep-alive: "jog.alive" at least every 100 ms, and KeepAliveMs without
+ * one stops it (KeepAliveLost). A step needs none. It also stops on "jog.stop" or "project.stop", power off
+ * (PowerOff), auto mode (AutoMode), when its client goes (ownerGone()), and where it cannot go on: a joint
+ * at its limit, a pose out of reach, past a limit or at a singularity (Unreachable). "jog.alive" tells the
+ * jog's client that code once; "sys.jog" keeps it until the next jog.
+ *
+ * Joint limits (degrees), for jogs; a program's own targets are not checked against them:
+ *   J1 -170..170   J2 -90..150   J3 -160..80   J4 -180..180   J5 -120..120   J6 -360..360
+ *
+ * Errors are negative: see Error. Nothing here knows how requests arrive; a command names its caller (any
+ * token for a client) so that a jog belongs to the client that started it.
  */
 class RobotModel : public QObject {
     Q_OBJECT
@@ -45,8 +64,13 @@ public:
         Unreachable = -5,      ///< a target outside the arm's reach, or a motion line that cannot be read
         NoProgram = -6,        ///< no program pointer set
         PowerOff = -7,         ///< motion asked while the power is off
+        AutoMode = -8,         ///< jogging needs manual mode
+        KeepAliveLost = -9,    ///< a continuous jog's keep-alive stopped coming
     };
     Q_ENUM(Error)
+
+    /// A continuous jog without a keep-alive for this long stops.
+    static constexpr int KeepAliveMs = 300;
 
     explicit RobotModel(QObject* parent = nullptr);
     ~RobotModel() override;
@@ -59,8 +83,11 @@ public:
     QJsonValue data(const QString& key) const;
     /// Writes \a value into \a key; Ok or an error.
     int setData(const QString& key, const QJsonValue& value);
-    /// Runs the command \a key; its result (a number for most commands), or an error code.
-    QJsonValue command(const QString& key, const QJsonValue& param);
+    /*!
+     * Runs the command \a key for \a caller (a token for the client; null: the one local client); its result
+     * (a number for most commands), or an error code.
+     */
+    QJsonValue command(const QString& key, const QJsonValue& param, const void* caller = nullptr);
 
     /// The project folder that "project.reload" without a path reloads.
     void setOwnProject(const QString& folder);
@@ -69,15 +96,17 @@ public:
 
     Joints joints() const { return m_joints; }
     void setJoints(const Joints& joints);
+    /// A program motion runs.
     bool isMoving() const { return m_segment.has_value(); }
+    bool isJogging() const { return m_jog.has_value(); }
     /// Milliseconds between two motion steps (20 by default).
     void setStepInterval(int ms);
 
     /// The client whose command set the robot moving; any token that identifies it (null: none).
     void setMotionOwner(const void* owner) { m_motionOwner = owner; }
     /*!
-     * The client \a owner is gone: the robot stops when that client started the motion that runs. Nobody is
-     * left to release the button that holds a motion, so it must not run on.
+     * The client \a owner is gone: the robot stops when that client started the motion or the jog that runs.
+     * Nobody is left to release the button that holds a motion, so it must not run on.
      */
     void ownerGone(const void* owner);
 
@@ -98,6 +127,12 @@ private:
     bool startLine(int* error);
     int planLine(const QString& text, std::optional<MotionSegment>* segment);
     void step();
+    int startJog(const QJsonValue& param, const void* caller);
+    int jogAlive(const void* caller);
+    /// Ends the running jog (if any) with \a code as the reason its client hears.
+    void endJog(int code);
+    void jogStep();
+    QJsonValue jogState() const;
     void finishProgram();
     void setState(const QString& state);
     void loadTools();
@@ -124,6 +159,15 @@ private:
     QElapsedTimer m_segmentClock;
     QTimer* m_timer = nullptr;
     const void* m_motionOwner = nullptr;
+
+    std::optional<JogMotion> m_jog;
+    std::optional<JogRequest> m_lastJog;
+    double m_jogTravelled = 0.0;
+    QElapsedTimer m_jogClock;
+    QTimer* m_keepAlive = nullptr;
+    const void* m_jogOwner = nullptr;
+    int m_jogEnd = Ok;
+    bool m_jogEndUnheard = false;
 };
 
 } // namespace vsim

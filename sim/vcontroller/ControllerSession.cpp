@@ -16,7 +16,7 @@ namespace vsim {
 ControllerSession::ControllerSession(QTcpSocket* socket, RobotModel* model, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
-    , m_protocol(model)
+    , m_protocol(model, this)
     , m_model(model) {
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -17,8 +17,9 @@ class RobotModel;
  * leaves more than MaxUnsentBytes of answers unread is disconnected: its answers would otherwise pile up
  * here for as long as it stays.
  *
- * A motion started by this client's "project.start", "project.next" or "project.prev" stops when the client
- * disconnects: whoever held the robot moving is no longer there to let go.
+ * A motion started by this client's "project.start", "project.next" or "project.prev", and a jog it started
+ * with "jog.start", stop when the client disconnects: whoever held the robot moving is no longer there to
+ * let go. Only this client's "jog.alive" holds its jog.
  */
 class ControllerSession : public QObject {
     Q_OBJECT

@@ -112,8 +112,9 @@ Scan scanTopLevel(const QByteArray& text) {
 
 } // namespace
 
-ServiceProtocol::ServiceProtocol(RobotModel* model)
-    : m_model(model) {}
+ServiceProtocol::ServiceProtocol(RobotModel* model, const void* client)
+    : m_model(model)
+    , m_client(client) {}
 
 bool ServiceProtocol::splitKey(const QString& name, QString* key, QString* rest) const {
     QString best;
@@ -182,8 +183,9 @@ QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* w
             } else if (kind == QLatin1String("s")) {
                 out.insert(name, set(name, it.value()));
             } else if (kind == QLatin1String("c")) {
-                out.insert(name, m_model->commandKeys().contains(name) ? m_model->command(name, it.value())
-                                                                       : QJsonValue(RobotModel::UnknownKey));
+                out.insert(name, m_model->commandKeys().contains(name)
+                                     ? m_model->command(name, it.value(), m_client)
+                                     : QJsonValue(RobotModel::UnknownKey));
             } else if (kind == QLatin1String("w")) {
                 if (!m_model->dataKeys().contains(name)) {
                     out.insert(name, RobotModel::UnknownKey);

@@ -15,10 +15,12 @@ class RobotModel;
  * Each section's members are keys; a key may be followed by a path into its value ("data.var.speed"), and
  * a member holding an object asks only for the children it names. Answers mirror the request: the same id
  * and sections, each key holding its value, its result, or a negative error code (RobotModel::Error).
+ * Commands run for the protocol's client, so a jog belongs to whoever started it.
  */
 class ServiceProtocol {
 public:
-    explicit ServiceProtocol(RobotModel* model);
+    /// The protocol of the client \a client (any token that identifies it; null: a single local client).
+    explicit ServiceProtocol(RobotModel* model, const void* client = nullptr);
 
     /// The answer to \a request; \a watches holds the keys this peer watches and is updated by "w".
     QJsonObject answer(const QJsonObject& request, QSet<QString>* watches) const;
@@ -41,6 +43,7 @@ private:
     bool splitKey(const QString& name, QString* key, QString* rest) const;
 
     RobotModel* m_model;
+    const void* m_client;
 };
 
 } // namespace vsim

@@ -22,11 +22,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtEndian>
 #include <QtTest>
 
@@ -466,6 +468,18 @@ void Journey::setsTheProgramPointerAndRunsTheTest() {
                          .value(QStringLiteral("routine"))
                          .toString(),
                      QStringLiteral("main"));
+    // In auto mode the test run is refused, and the window says what to do; the title bar switches back.
+    auto* state = findWidget<QToolButton>(QStringLiteral("btnControllerState"));
+    QVERIFY(state && state->menu());
+    const QString manualText = state->text();
+    state->menu()->findChild<QAction*>(QStringLiteral("actAuto"))->trigger();
+    QTRY_VERIFY(state->text() != manualText);
+    QVERIFY(clickBlock(page, testRun, 0));
+    QTRY_VERIFY2(notice().contains(QStringLiteral("manual mode")), qPrintable(notice()));
+    QCOMPARE(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"));
+    state->menu()->findChild<QAction*>(QStringLiteral("actManual"))->trigger();
+    QTRY_COMPARE(state->text(), manualText);
+
     QVERIFY(clickBlock(page, testRun, 0));
     QTRY_VERIFY2_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")) == QLatin1String("busy"),
                               qPrintable(notice()), 5000);

@@ -383,6 +383,24 @@ void TestServiceProtocol::earlierPushDoesNotOverwriteAnswer() {
     QCOMPARE(answer->getInt(), 2);
 }
 
+namespace {
+
+QStringList g_console;
+
+void recordConsole(QtMsgType, const QMessageLogContext&, const QString& text) {
+    g_console << text;
+}
+
+/// The library's log file of today, as it stands.
+QByteArray vexaxLog() {
+    const QDir folder(QStringLiteral("log/vexax"));
+    const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Time);
+    QFile file(files.value(0).absoluteFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 void TestServiceProtocol::debugLogsMessages() {
     FakePeer peer;
     ServicePtr service = makeService();
@@ -390,11 +408,21 @@ void TestServiceProtocol::debugLogsMessages() {
     QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
     service->mobj()->set(nullptr, QStringLiteral("debug"), true);
 
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
-                                        "send\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}")));
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
-                                        "recv\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}")));
+    // Each message goes to the library's log file at debug level, never to the console: a monitor polling
+    // ten times a second must not bury the console's warnings.
+    g_console.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&recordConsole);
     service->get(this, QStringLiteral("q"));
+    qInstallMessageHandler(previous);
+    for (const QString& line : qAsConst(g_console))
+        QVERIFY2(!line.contains(QLatin1String("send(")) && !line.contains(QLatin1String("recv(")),
+                 qPrintable(line));
+    const QString log = QString::fromUtf8(vexaxLog());
+    QVERIFY2(log.contains(QRegularExpression(QStringLiteral(
+                 "\\[d\\|[^]]+\\] send\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}"))),
+             qPrintable(log.right(400)));
+    QVERIFY(log.contains(
+        QRegularExpression(QStringLiteral("recv\\(\\d+\\): \\{\"g\":\\{\"q\":null\\},\"id\":\"q\"\\}"))));
 }
 
 void TestServiceProtocol::lostConnectionIsTakenUpAgain() {

@@ -1,5 +1,6 @@
 // The controller protocol over the robot model, and the TCP service's framing.
 
+#include "SimClient.h"
 #include "SimProject.h"
 #include <vexa/sim/ControllerServer.h>
 #include <vexa/sim/RobotModel.h>
@@ -94,6 +95,16 @@ void TestSimProtocol::answers_data() {
                              << json(R"({"id":"#c4","c":{"project.pp.main":0}})");
     QTest::newRow("unknown command") << json(R"({"id":"#c5","c":{"project.fly":null}})")
                                      << json(R"({"id":"#c5","c":{"project.fly":-1}})");
+    QTest::newRow("jog state before any jog")
+        << json(R"({"id":"sys.jog","g":{"sys.jog":null}})")
+        << json(R"({"id":"sys.jog","g":{"sys.jog":{"active":false,"axis":null,"last":0,"mode":null}}})");
+    QTest::newRow("set jog state is refused") << json(R"({"id":"sys.jog","s":{"sys.jog":{"active":true}}})")
+                                              << json(R"({"id":"sys.jog","s":{"sys.jog":-3}})");
+    QTest::newRow("jog without a parameter")
+        << json(R"({"id":"#c6","c":{"jog.start":null}})") << json(R"({"id":"#c6","c":{"jog.start":-3}})");
+    QTest::newRow("keep-alive and stop without a jog")
+        << json(R"({"id":"#c7","c":{"jog.alive":null,"jog.stop":null}})")
+        << json(R"({"id":"#c7","c":{"jog.alive":0,"jog.stop":0}})");
     QTest::newRow("watch unknown key")
         << json(R"({"id":"#w1","w":{"nothing":true}})") << json(R"({"id":"#w1","w":{"nothing":-1}})");
 }
@@ -120,12 +131,13 @@ void TestSimProtocol::handshake() {
     const QJsonObject vexa = answer.value("vexa").toObject();
     QCOMPARE(answer.value("id").toString(), QStringLiteral("@handshake"));
     QCOMPARE(vexa.value("version").toString(), RobotModel::version());
-    for (const char* key :
-         {"sys.posture", "sys.toolset", "sys.state", "sys.mode", "sys.power", "data.var", "device.io"})
+    for (const char* key : {"sys.posture", "sys.toolset", "sys.state", "sys.mode", "sys.power", "sys.jog",
+                            "data.var", "device.io"})
         QVERIFY2(vexa.value("data").toArray().contains(QLatin1String(key)), key);
-    for (const char* key : {"project.reload", "project.pp.main", "project.pp.routine", "project.pp.refresh",
-                            "project.start", "project.stop", "project.next", "project.prev",
-                            "sys.calc.rot2quaternion", "sys.calc.quaternion2rot"})
+    for (const char* key :
+         {"project.reload", "project.pp.main", "project.pp.routine", "project.pp.refresh", "project.start",
+          "project.stop", "project.next", "project.prev", "sys.calc.rot2quaternion",
+          "sys.calc.quaternion2rot", "jog.start", "jog.alive", "jog.stop"})
         QVERIFY2(vexa.value("command").toArray().contains(QLatin1String(key)), key);
 }
 
@@ -271,35 +283,6 @@ void TestSimProtocol::writesNoLogFolder() {
     QCOMPARE(QDir(workspace.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("cell.mod")});
 }
-
-namespace {
-
-/// A client of \a server that sends one request per line and collects the answers.
-struct Client {
-    QTcpSocket socket;
-    QByteArray received;
-
-    bool connectTo(const ControllerServer& server) { return connectTo(server.port()); }
-    bool connectTo(quint16 port) {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        return socket.waitForConnected(10000);
-    }
-    void send(const QByteArray& request) {
-        socket.write(request + '\r');
-        socket.flush();
-    }
-    /// The answers received so far, one object each.
-    QList<QJsonObject> answers() {
-        received += socket.readAll();
-        QList<QJsonObject> list;
-        for (const QByteArray& piece : received.split('\r'))
-            if (!piece.isEmpty())
-                list.append(QJsonDocument::fromJson(piece).object());
-        return list;
-    }
-};
-
-} // namespace
 
 void TestSimProtocol::disconnectStopsOwnMotion_data() {
     QTest::addColumn<QByteArray>("command");

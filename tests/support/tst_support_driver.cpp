@@ -173,7 +173,8 @@ void TstSupportDriver::projectVariablesAndPointer() {
     XService* service = m_modules->service();
     ModuleObject* reload = service->execCommand(this, QStringLiteral("project.reload"),
                                                 QVariantMap{{QStringLiteral("path"), m_project.path()}});
-    QVERIFY2(!reload->hasValue(), qPrintable(text(reload)));
+    // Done: 0, told apart from a request nobody answered.
+    QVERIFY2(reload->get() == QVariant(0), qPrintable(text(reload)));
     // The driver now names the loaded folder as its project.
     QCOMPARE(static_cast<MorlanSupporter*>(XSupport::supporter())->currentProjectPath(), m_project.path());
 
@@ -194,18 +195,19 @@ void TstSupportDriver::projectVariablesAndPointer() {
     QVERIFY(all->hasCmobj(QStringLiteral("gripper")));
 
     // Reloading without a path reloads the current project.
-    QVERIFY(!service->execCommand(this, QStringLiteral("project.reload"), QVariant())->hasValue());
+    QCOMPARE(service->execCommand(this, QStringLiteral("project.reload"), QVariant())->get(), QVariant(0));
     QCOMPARE(service->get(this, QStringLiteral("data.var"), QStringLiteral("count"))
                  ->c(QStringLiteral("value"))
                  ->getString(),
              QStringLiteral("5"));
 
     const QString file = m_project.filePath(QStringLiteral("cell.mod"));
-    QVERIFY(!service
+    QCOMPARE(service
                  ->execCommand(this, QStringLiteral("project.pp.routine"),
                                QVariantMap{{QStringLiteral("path"), file},
                                            {QStringLiteral("func"), QStringLiteral("pick")}})
-                 ->hasValue());
+                 ->get(),
+             QVariant(0));
     QCOMPARE(service
                  ->execCommand(this, QStringLiteral("project.pp.routine"),
                                QVariantMap{{QStringLiteral("path"), file},

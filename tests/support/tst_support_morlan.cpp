@@ -155,6 +155,7 @@ private slots:
     void reloadSendsTaskAndPath();
     void panelKeys_data();
     void panelKeys();
+    void doneCommandsAnswerZero();
     void keysWithoutHandlerLeaveTheTargetCleared();
     void invalidTriggerInput();
     void missingDriver();
@@ -189,42 +190,87 @@ void TstSupportMorlan::kind_data() {
     QTest::addColumn<bool>("zorvaNode");
     QTest::addColumn<QString>("profiled");
     QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("profiledGrammar");
+    QTest::addColumn<QString>("configuredGrammar");
     QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("writes");
 
     QTest::newRow("nothing: morlan") << false << ""
                                      << ""
-                                     << "morlan";
+                                     << ""
+                                     << ""
+                                     << "morlan" << true;
     QTest::newRow("zorva node: zorva") << true << ""
                                        << ""
-                                       << "zorva";
+                                       << ""
+                                       << ""
+                                       << "zorva" << false;
     QTest::newRow("configured zorva without the node") << false << ""
                                                        << "zorva"
-                                                       << "zorva";
+                                                       << ""
+                                                       << ""
+                                                       << "zorva" << false;
     QTest::newRow("configured morlan over the node") << true << ""
                                                      << "morlan"
-                                                     << "morlan";
+                                                     << ""
+                                                     << ""
+                                                     << "morlan" << true;
     QTest::newRow("profile morlan over the node") << true << "morlan"
                                                   << ""
-                                                  << "morlan";
+                                                  << ""
+                                                  << ""
+                                                  << "morlan" << true;
     QTest::newRow("profile zorva without the node") << false << "zorva"
                                                     << ""
-                                                    << "zorva";
+                                                    << ""
+                                                    << ""
+                                                    << "zorva" << false;
     QTest::newRow("configuration over profile") << false << "zorva"
                                                 << "morlan"
-                                                << "morlan";
+                                                << ""
+                                                << ""
+                                                << "morlan" << true;
+    // The program language apart from the transport: a TCP controller that runs morlan programs.
+    QTest::newRow("zorva speaking morlan (profile)") << true << ""
+                                                     << ""
+                                                     << "morlan"
+                                                     << ""
+                                                     << "zorva" << true;
+    QTest::newRow("zorva speaking morlan (configuration)") << true << ""
+                                                           << ""
+                                                           << "plain"
+                                                           << "morlan"
+                                                           << "zorva" << true;
+    QTest::newRow("morlan told plain") << false << ""
+                                       << ""
+                                       << ""
+                                       << "plain"
+                                       << "morlan" << false;
+    QTest::newRow("unknown language: the kind's own") << true << ""
+                                                      << ""
+                                                      << ""
+                                                      << "klingon"
+                                                      << "zorva" << false;
 }
 
 void TstSupportMorlan::kind() {
     QFETCH(bool, zorvaNode);
     QFETCH(QString, profiled);
     QFETCH(QString, configured);
+    QFETCH(QString, profiledGrammar);
+    QFETCH(QString, configuredGrammar);
     QFETCH(QString, type);
+    QFETCH(bool, writes);
     if (zorvaNode)
         vexa::m().regist(nullptr, QStringLiteral("zorva"));
-    if (!profiled.isEmpty())
-        vexa::m().regist(nullptr, QStringLiteral("vexa.profile.xsupport.type"))->set(nullptr, profiled);
-    if (!configured.isEmpty())
-        vexa::m().regist(nullptr, QStringLiteral("vexa.cfg.xsupport.type"))->set(nullptr, configured);
+    auto put = [](const char* path, const QString& value) {
+        if (!value.isEmpty())
+            vexa::m().regist(nullptr, QLatin1String(path))->set(nullptr, value);
+    };
+    put("vexa.profile.xsupport.type", profiled);
+    put("vexa.cfg.xsupport.type", configured);
+    put("vexa.profile.xsupport.grammar", profiledGrammar);
+    put("vexa.cfg.xsupport.grammar", configuredGrammar);
     // Nothing listens here: the zorva kind's connection attempt fails at once.
     vexa::m().regist(nullptr, QStringLiteral("vexa.cfg.xsupport.port"))->set(nullptr, QStringLiteral("1"));
 
@@ -235,14 +281,13 @@ void TstSupportMorlan::kind() {
     QVERIFY(supporter);
     QCOMPARE(vx::grammar::activeGrammar(), supporter->grammar());
 
-    // The grammar follows the kind: only morlan writes program text.
+    // The transport follows the kind, the program language the setting (else the kind's own).
     ModuleObject data(QStringLiteral("count"));
     data.set(nullptr, QStringLiteral("type"), QStringLiteral("int"), true);
     data.set(nullptr, QStringLiteral("value"), 3, true);
-    const bool morlan = type == QLatin1String("morlan");
-    QCOMPARE(bool(qobject_cast<MorlanSupporter*>(supporter)), morlan);
-    QCOMPARE(bool(qobject_cast<MorlanGrammar*>(supporter->grammar())), morlan);
-    QCOMPARE(vx::grammar::compile(&data), morlan ? QStringLiteral("3") : QString());
+    QCOMPARE(bool(qobject_cast<MorlanSupporter*>(supporter)), type == QLatin1String("morlan"));
+    QCOMPARE(bool(qobject_cast<MorlanGrammar*>(supporter->grammar())), writes);
+    QCOMPARE(vx::grammar::compile(&data), writes ? QStringLiteral("3") : QString());
 }
 
 void TstSupportMorlan::zorvaConnectsToTheConfiguredController() {
@@ -491,8 +536,8 @@ void TstSupportMorlan::routineRecord() {
     QCOMPARE(record.mid(125 + funcField.size()), QByteArray(168 - 125 - funcField.size(), '\0'));
     QCOMPARE(record.mid(4 + pathField.size(), 125 - 4 - pathField.size()),
              QByteArray(125 - 4 - pathField.size(), '\0'));
-    // No parser: a good answer leaves the target as it was cleared.
-    QVERIFY(!answer->hasValue());
+    // No answer record: a good answer is 0, told apart from no answer at all.
+    QCOMPARE(answer->get(), QVariant(0));
 }
 
 void TstSupportMorlan::reloadSendsTaskAndPath_data() {
@@ -542,9 +587,33 @@ void TstSupportMorlan::panelKeys() {
     QFETCH(QString, command);
     QFETCH(QString, key);
     startMorlan();
-    m_modules->service()->command(this, command, QVariant());
+    // The driver's answer to the press is the request's: a refused step must not pass for a done one.
+    ModuleObject* response = node(Morlan + QLatin1String(".event.response"));
+    ModuleObject* thinfilm = node(Morlan + QLatin1String(".event.request.thinfilm"));
+    connect(thinfilm, &ModuleObject::changed, this, [thinfilm, response] {
+        response->set(nullptr, thinfilm->c(QStringLiteral("pressed"))->getBool() ? -6 : 0);
+    });
+    ModuleObject* refused = m_modules->service()->execCommand(this, command, QVariant());
     QCOMPARE(m_driver->keys, QStringList({key + QLatin1String(":true"), key + QLatin1String(":false")}));
+    QCOMPARE(refused->get(), QVariant(-6));
     QVERIFY(m_driver->commands.isEmpty());
+
+    // No driver answer at all reads as a failure, not as done.
+    disconnect(thinfilm, nullptr, this, nullptr);
+    QCOMPARE(m_modules->service()->execCommand(this, command, QVariant())->get(), QVariant(-1));
+}
+
+void TstSupportMorlan::doneCommandsAnswerZero() {
+    startMorlan();
+    m_driver->commandAnswer = CommandAnswer{true, 145, 0, QByteArray()};
+    // A command without an answer record that the driver carried out is answered 0, so the caller can tell
+    // it from one nobody answered (which stays empty).
+    ModuleObject* routine =
+        m_modules->service()->execCommand(this, QStringLiteral("project.pp.routine"),
+                                          QVariantMap{{QStringLiteral("path"), QStringLiteral("/p/a.mod")},
+                                                      {QStringLiteral("func"), QStringLiteral("main")}});
+    QCOMPARE(routine->get(), QVariant(0));
+    QVERIFY(m_driver->commands.size() >= 1);
 }
 
 // ---- what is not served -----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <xcustom/Definitions.h>
 
+#include <vexax/BaseGrammar.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
 #include <vexax/XService.h>
@@ -175,8 +176,15 @@ void TestBuild::failuresAreReported_data() {
                                     << "refused the project reload (-4)" << 1;
     QTest::newRow("no answer") << "silent"
                                << "did not answer the project reload (-65537)" << 1;
+    // Said once for the whole document, not once per variable and point.
     QTest::newRow("no grammar") << "grammar"
-                                << "the controller language has no type \"int\"" << 0;
+                                << "This controller kind has no program language: the dashboard cannot "
+                                   "build for it."
+                                << 0;
+    QTest::newRow("the plain grammar") << "plain"
+                                       << "This controller kind has no program language: the dashboard "
+                                          "cannot build for it."
+                                       << 0;
 }
 
 void TestBuild::failuresAreReported() {
@@ -188,8 +196,12 @@ void TestBuild::failuresAreReported() {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("_xcdef_cell.mod")));
     m_controller.code = fault == QLatin1String("refused") ? -4 : 0;
     m_controller.answer = fault != QLatin1String("silent");
+    BaseGrammar plain;
     if (fault == QLatin1String("grammar"))
         vx::grammar::setActiveGrammar(nullptr);
+    if (fault == QLatin1String("plain"))
+        vx::grammar::setActiveGrammar(&plain);
+    const QByteArray saved = bytes(cellPath());
     Prompts prompts;
     fire(QStringLiteral("file.build"));
     QCOMPARE(prompts.titles, QStringList{QStringLiteral("Build xCustom File")});
@@ -197,6 +209,13 @@ void TestBuild::failuresAreReported() {
     QVERIFY2(prompts.last().contains(message), qPrintable(prompts.last()));
     QCOMPARE(m_controller.reloads, reloads);
     QVERIFY(!w->editor()->lastError().isEmpty());
+    if (fault == QLatin1String("grammar") || fault == QLatin1String("plain")) {
+        QCOMPARE(prompts.last(), QStringLiteral("Build failed!\n") + message);
+        // Refused before anything is written.
+        QCOMPARE(bytes(cellPath()), saved);
+        QVERIFY(!QFileInfo::exists(definitionsPath()));
+        vx::grammar::setActiveGrammar(&m_grammar);
+    }
 }
 
 void TestBuild::unreadableNamesAreRefused() {

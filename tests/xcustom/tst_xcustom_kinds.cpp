@@ -4,6 +4,7 @@
 
 #include <xcustom/BaseUniqueDialog.h>
 #include <xcustom/CalibrationDialog.h>
+#include <xcustom/Definitions.h>
 #include <xcustom/Factories.h>
 #include <xcustom/IoMcWidget.h>
 #include <xcustom/KindSupport.h>
@@ -18,6 +19,7 @@
 #include <xcustom/VarModule.h>
 
 #include <vexa/core/VersionManager.h>
+#include <vexax/BaseGrammar.h>
 #include <vexax/Calc.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
@@ -81,7 +83,10 @@ private slots:
     void testRunFormClampsOverride();
     void moveToModule_data();
     void moveToModule();
-    void newPointWithTakenNameIsRefused();
+    void newPointNameIsRefused_data();
+    void newPointNameIsRefused();
+    void moveToRefusesWhatItCannotDeclare_data();
+    void moveToRefusesWhatItCannotDeclare();
     void moveToWithoutTemporaryFile();
     void palletOpensOneCalibration();
 
@@ -105,9 +110,15 @@ void TestXCustomKinds::build_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("log");
 
-    QTest::newRow("move from the template")
+    // A field the entry lacks reads as nothing, never as the kind's template: the form shows the same.
+    QTest::newRow("move without parameters: the comment alone")
         << "move"
-        << "pick" << QByteArray() << true << "// pick\nMoveAbsJ undefined_p, v1000, z50, tool0, wobj0\n"
+        << "pick" << QByteArray() << true << "// pick\n"
+        << "";
+    QTest::newRow("move without a type: the comment alone")
+        << "move"
+        << "pick" << QByteArray(R"({"motion":{"speed":100,"zone":0},"waypoints":[{"name":"a"}]})") << true
+        << "// pick\n"
         << "";
     QTest::newRow("move of an unknown type: the comment alone")
         << "move"
@@ -429,7 +440,8 @@ void TestXCustomKinds::moveToModule() {
         dialog.setOffset(&offs);
         dialog.findChild<QRadioButton*>(offset)->setChecked(true);
         const QString text = dialog.moduleText();
-        QVERIFY2(text.startsWith(QLatin1String("MODULE xc_move_to_posture\nGLOBAL VAR ")), qPrintable(text));
+        // The target is the module's own: no name of the controller's project can stand in for it.
+        QVERIFY2(text.startsWith(QLatin1String("MODULE xc_move_to_posture\nLOCAL VAR ")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("GLOBAL PROC xc_moveto()\n") + moveLine +
                                QStringLiteral("ENDPROC\nENDMODULE")),
                  qPrintable(text));
@@ -441,21 +453,78 @@ void TestXCustomKinds::moveToModule() {
     vx::grammar::setActiveGrammar(nullptr);
 }
 
-void TestXCustomKinds::newPointWithTakenNameIsRefused() {
+void TestXCustomKinds::newPointNameIsRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("taken") << "kinds_taken" << RefreshPostureDialog::tr("Point name exists!");
+    QTest::newRow("empty") << "" << Definitions::pointNameProblem(QString());
+    QTest::newRow("with a space") << "pick up" << Definitions::pointNameProblem(QStringLiteral("pick up"));
+    QTest::newRow("starting with a digit") << "1st" << Definitions::pointNameProblem(QStringLiteral("1st"));
+    QTest::newRow("too long with _p")
+        << QString(31, QLatin1Char('a')) << Definitions::pointNameProblem(QString(31, QLatin1Char('a')));
+}
+
+void TestXCustomKinds::newPointNameIsRefused() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
     Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
     points->append(nullptr, QStringLiteral("kinds_taken"));
     const int before = points->cmobjCount();
     QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(true, QString(), nullptr);
-    dialog->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("kinds_taken"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(name);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     dialog->work();
+    // The dialog stays open with the reason, and nothing is stored.
     QCOMPARE(accepted.count(), 0);
     QCOMPARE(points->cmobjCount(), before);
     auto* box = dialog->findChild<QMessageBox*>(QStringLiteral("xcustomMessage"));
     QVERIFY(box);
-    QCOMPARE(box->text(), RefreshPostureDialog::tr("Point name exists!"));
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(box->text(), reason);
     delete dialog.data();
     points->remove(nullptr, QStringLiteral("kinds_taken"));
+}
+
+void TestXCustomKinds::moveToRefusesWhatItCannotDeclare_data() {
+    QTest::addColumn<bool>("language");
+    QTest::addColumn<QString>("offsetX");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a kind without program language") << false << ""
+                                                     << "no program language";
+    QTest::newRow("an offset that is not a number") << true << "5,0,0\nMoveL far"
+                                                    << "not a number";
+    QTest::newRow("an offset that is infinite") << true << "inf"
+                                                << "not a number";
+}
+
+void TestXCustomKinds::moveToRefusesWhatItCannotDeclare() {
+    QFETCH(bool, language);
+    QFETCH(QString, offsetX);
+    QFETCH(QString, reason);
+    MorlanGrammar morlan;
+    BaseGrammar plain;
+    vx::grammar::setActiveGrammar(language ? static_cast<BaseGrammar*>(&morlan) : &plain);
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    Node* point = points->append(nullptr, QStringLiteral("kinds_refused"));
+    point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"trans":[0.5,0,0.6],"rot":[0,0,0],
+                                                              "near":[0,0,0,0,0,0]})")
+                                       .object());
+    Node param(QStringLiteral("param"));
+    param.set(nullptr, QStringLiteral("type"), QStringLiteral("l"), true);
+    {
+        MoveToDialog dialog(&param, QStringLiteral("kinds_refused"), nullptr);
+        dialog.findChild<QRadioButton*>(QStringLiteral("rdbOffsetXyz"))->setChecked(true);
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtOffsetX"))->setText(offsetX);
+        QString why;
+        QVERIFY(dialog.moduleText(&why).isEmpty());
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        // Confirming writes nothing and stays on the parameters.
+        dialog.confirmMotion();
+        QVERIFY(!QFile::exists(dialog.temporaryPath()));
+        QCOMPARE(dialog.findChild<QStackedWidget*>()->currentIndex(), 0);
+    }
+    points->remove(nullptr, point);
+    vx::grammar::setActiveGrammar(nullptr);
 }
 
 void TestXCustomKinds::moveToWithoutTemporaryFile() {

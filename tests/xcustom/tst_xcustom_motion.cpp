@@ -466,8 +466,9 @@ void TestXCustomMotion::testRunChecks() {
         item.buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(isIdle(), 2000);
     } else {
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains(error), qPrintable(lines.first()));
+        // The line for the record, and the operator's words in the window.
+        QCOMPARE(lines.filter(error).size(), 1);
+        QVERIFY2(!fixture::widget()->notice().isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(isIdle(), !running);
     }
     if (running)

@@ -316,7 +316,7 @@ QString MoveToDialog::moduleText(QString* why) {
         client ? client->get(this, QStringLiteral("sys.toolset"))->c(QStringLiteral("key"))->getString()
                : QString();
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(tool).hasMatch())
+    if (!tool.isEmpty() && !identifier.match(tool).hasMatch())
         return refuse(tr("The controller did not name its current tool (\"%1\").").arg(tool));
     QString text = QStringLiteral("MODULE xc_move_to_posture\n");
     text += declared;

@@ -31,7 +31,8 @@ TestRunModule::TestRunModule(Node* entry, QGraphicsItem* parent)
         const QString howTo = qtr("Switch the controller to manual mode and power on.");
         // The checks go in this order, each one read only when the one before has passed.
         if (client->get(nullptr, QStringLiteral("sys.state"))->getString() == QLatin1String("busy")) {
-            refuse("already running", qtr("The test run did not start: a program is already running."));
+            refuse("already running",
+                   qtr("The test run did not start: another program is running on the controller."));
             return;
         }
         if (client->get(nullptr, QStringLiteral("sys.mode"))->getString() != QLatin1String("manual")) {
