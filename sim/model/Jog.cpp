@@ -10,8 +10,10 @@ namespace vsim {
 namespace {
 
 constexpr double DegToRad = M_PI / 180.0;
-/// A joint that would turn further than this in one tick means a singularity, not a jog.
+/// A joint that would turn further than this in one solve means the way is too long for it.
 constexpr double MaxJointChange = 10.0 * DegToRad;
+/// How often a way too long is halved before the jog gives up: down to a 64th of a tick's way.
+constexpr int MaxHalvings = 6;
 
 const QStringList CartesianAxes{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"),
                                 QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
@@ -157,6 +159,15 @@ JogMotion::Result JogMotion::at(double distance, const Joints& current, Joints* 
     }
     *joints = solved;
     return Result::Moved;
+}
+
+JogMotion::Result JogMotion::advance(double from, double* to, const Joints& current, Joints* joints) const {
+    Result result = at(*to, current, joints);
+    for (int halving = 0; result == Result::NoSolution && halving < MaxHalvings; ++halving) {
+        *to = (from + *to) / 2.0;
+        result = at(*to, current, joints);
+    }
+    return result;
 }
 
 } // namespace vsim

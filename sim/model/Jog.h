@@ -56,6 +56,13 @@ public:
     /// The joints after \a distance (mm or degrees) from the start; a Cartesian pose is solved from \a
     /// current.
     Result at(double distance, const Joints& current, Joints* joints) const;
+    /*!
+     * Goes from \a from towards \a *to (distances), solved from \a current, which is the pose at \a from.
+     * Where that way is too long for one solve (near a singularity, at the edge of the reach or of a joint's
+     * travel) ever shorter parts of it are tried, down to a 64th: the arm slows down before it stops.
+     * \a *to holds the distance reached. NoSolution when not even the shortest part can be made.
+     */
+    Result advance(double from, double* to, const Joints& current, Joints* joints) const;
     /// The tool centre point after \a distance along a Cartesian axis.
     Pose tcpAt(double distance) const;
 

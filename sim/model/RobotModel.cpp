@@ -676,12 +676,13 @@ int RobotModel::startJog(const QJsonValue& param, const void* caller) {
     if (isMoving())
         return Busy;
     JogMotion motion(*request, m_joints, toolFrame());
-    // The first tick's way must be open: a jog into a limit or out of reach is refused, not started.
+    // The first tick must get somewhere: a jog into a limit or out of reach is refused, not started.
     double probe = motion.speed() * m_timer->interval() / 1000.0;
     if (!request->continuous())
         probe = std::min(probe, request->step);
     Joints next{};
-    if (motion.at(probe, m_joints, &next) != JogMotion::Result::Moved)
+    const JogMotion::Result first = motion.advance(0.0, &probe, m_joints, &next);
+    if (first == JogMotion::Result::NoSolution || next == m_joints)
         return Unreachable;
 
     m_jog.emplace(motion);
@@ -728,11 +729,12 @@ void RobotModel::jogStep() {
     m_jogClock.start();
     const JogRequest& request = m_jog->request();
     double travelled = m_jogTravelled + m_jog->speed() * seconds;
-    const bool last = !request.continuous() && travelled >= request.step;
-    if (last)
-        travelled = request.step;
+    if (!request.continuous())
+        travelled = std::min(travelled, request.step);
     Joints next{};
-    switch (m_jog->at(travelled, m_joints, &next)) {
+    const JogMotion::Result result = m_jog->advance(m_jogTravelled, &travelled, m_joints, &next);
+    const bool last = !request.continuous() && travelled == request.step;
+    switch (result) {
     case JogMotion::Result::Moved:
         m_joints = next;
         m_jogTravelled = travelled;

@@ -135,7 +135,8 @@ void TestSimJog::stepIsExact_data() {
     QTest::newRow("X +10 mm, tool, gripper") << cartJog("X", 1, "tool", 10) << "gripper";
     QTest::newRow("Z -1 mm, tool, gripper") << cartJog("Z", -1, "tool", 1) << "gripper";
     QTest::newRow("A +10 deg, base") << cartJog("A", 1, "base", 10) << "tool0";
-    QTest::newRow("B -1 deg, tool, gripper") << cartJog("B", -1, "tool", 1) << "gripper";
+    QTest::newRow("B +1 deg, base") << cartJog("B", 1, "base", 1) << "tool0";
+    QTest::newRow("C -1 deg, tool, gripper") << cartJog("C", -1, "tool", 1) << "gripper";
     QTest::newRow("C +10 deg, base, gripper") << cartJog("C", 1, "base", 10) << "gripper";
     QTest::newRow("A -0.1 deg, tool, slow") << cartJog("A", -1, "tool", 0.1, 5) << "tool0";
 }
