@@ -38,6 +38,8 @@ namespace {
 
 const QString RoutineName = QStringLiteral("xc_moveto");
 constexpr int MonitorMs = 200;
+/// Monitor ticks after a stop: the answer to the last read lands one tick after it was asked.
+constexpr int SettleTicks = 3;
 /// How long a posture request may stay unanswered before the monitor asks again.
 constexpr int PostureAnswerMs = 1600;
 const QStringList Speeds{
@@ -392,6 +394,9 @@ void MoveToDialog::showPosture(Node* posture, int column) {
 }
 
 void MoveToDialog::monitorPosture() {
+    // After a stop the monitor reads on for a few ticks, so it shows where the robot came to rest.
+    if (!m_moving && --m_settleTicks <= 0)
+        m_timer->stop();
     XService* client = xcustom::service();
     if (!client)
         return;
@@ -435,8 +440,8 @@ void MoveToDialog::motionRefused(int code) {
 }
 
 void MoveToDialog::stopMoving() {
-    m_timer->stop();
     m_moving = false;
+    m_settleTicks = SettleTicks;
     // Always sent, also when no motion is known to run: a stop costs nothing, a missed one a collision.
     // A fresh id: it is never refused as a duplicate of a stop still waiting for its answer.
     XService* client = xcustom::service();

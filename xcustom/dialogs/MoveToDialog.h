@@ -85,6 +85,7 @@ private:
     QString m_tempPath;
     bool m_loaded = false;
     bool m_moving = false;
+    int m_settleTicks = 0;
     QTimer* m_timer = nullptr;
     MobjHandler* m_handler = nullptr;
     QElapsedTimer m_asked; // since the posture request that is out; invalid when none is
