@@ -1,5 +1,5 @@
-// The in-process driver's manager requests for the controller's state, mode and power, answered from its
-// own robot model through the tree.
+// The in-process driver's manager requests for the controller's state, mode and power, and for jogging,
+// answered from its own robot model through the tree.
 
 #include "MorlanDriver.h"
 #include "SimProject.h"
@@ -7,9 +7,11 @@
 
 #include <vexa/core/ModuleManager.h>
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using vexa::ModuleObject;
@@ -18,6 +20,12 @@ using vsim::RobotModel;
 namespace {
 
 const QString Manager = QStringLiteral("xsupport.morlan.manager.");
+constexpr double DegToRad = M_PI / 180.0;
+constexpr int JogTimeoutMs = 10000;
+
+QJsonObject jointJog(int axis, int dir, double step) {
+    return {{"mode", "joint"}, {"axis", axis}, {"dir", dir}, {"step", step}, {"speed", 100}};
+}
 
 } // namespace
 
@@ -32,11 +40,20 @@ private slots:
     void setsModeAndPower();
     void powerOffStopsMotion();
     void templateMethodsAreAnswered();
+    void jogsThroughManager();
+    void jogRefusals_data();
+    void jogRefusals();
+    void jogEndIsHeardOnce_data();
+    void jogEndIsHeardOnce();
+    void detachStopsJog();
 
 private:
     /// Sets the request node of \a method to \a value (setting it is the request) and returns the response
     /// node, emptied before so that an earlier answer cannot pass for this one.
     ModuleObject* ask(const QString& method, const QVariant& value = QVariant());
+    /// Asks "jog.Start" with \a fields as the request's children, as the program sends them: copied in
+    /// quietly, then the request triggered. Returns the emptied-before response node.
+    ModuleObject* startJog(const QJsonObject& fields);
     /// Loads the sample project and starts its main routine.
     bool startMotion();
 
@@ -61,6 +78,15 @@ ModuleObject* TestSimDriver::ask(const QString& method, const QVariant& value) {
     ModuleObject* response = vexa::m(Manager + QStringLiteral("response"));
     response->clear(nullptr, true, true);
     vexa::m(Manager + QStringLiteral("request.") + method)->set(nullptr, value);
+    return response;
+}
+
+ModuleObject* TestSimDriver::startJog(const QJsonObject& fields) {
+    ModuleObject* response = vexa::m(Manager + QStringLiteral("response"));
+    response->clear(nullptr, true, true);
+    ModuleObject* request = vexa::m(Manager + QStringLiteral("request.jog.Start"));
+    request->importFromJson(nullptr, fields, true, true, true);
+    request->trigger();
     return response;
 }
 
@@ -191,6 +217,98 @@ void TestSimDriver::templateMethodsAreAnswered() {
             QVERIFY2(response->getInt() != RobotModel::UnknownKey, qPrintable(name));
         }
     }
+}
+
+// A step ends exactly; a continuous jog runs while the keep-alives come and ends on the stop.
+void TestSimDriver::jogsThroughManager() {
+    RobotModel* model = m_driver->model();
+    const vsim::Joints start = model->joints();
+    QCOMPARE(startJog(jointJog(2, -1, 1))->getInt(1), 0);
+    QVERIFY(model->isJogging());
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isJogging(), JogTimeoutMs);
+    QVERIFY(std::abs(model->joints()[1] - (start[1] - DegToRad)) <= 1e-9);
+    QCOMPARE(ask(QStringLiteral("jog.Alive"))->getInt(1), 0);
+
+    const QJsonObject cartesian{{"mode", "cart"},  {"axis", "Y"}, {"dir", 1},
+                                {"frame", "tool"}, {"step", 0},   {"speed", 50}};
+    QCOMPARE(startJog(cartesian)->getInt(1), 0);
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 3 * RobotModel::KeepAliveMs) {
+        QTest::qWait(50);
+        QCOMPARE(ask(QStringLiteral("jog.Alive"))->getInt(1), 0);
+    }
+    QVERIFY(model->isJogging());
+    QCOMPARE(model->data(QStringLiteral("sys.jog")).toObject().value("axis").toString(), QStringLiteral("Y"));
+    QCOMPARE(ask(QStringLiteral("jog.Stop"))->getInt(1), 0);
+    QVERIFY(!model->isJogging());
+    const vsim::Joints stopped = model->joints();
+    QTest::qWait(100);
+    QVERIFY(model->joints() == stopped);
+    QCOMPARE(ask(QStringLiteral("jog.Alive"))->getInt(1), 0);
+}
+
+void TestSimDriver::jogRefusals_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QJsonObject>("fields");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("auto mode") << "auto" << jointJog(1, 1, 0) << -8;
+    QTest::newRow("power off") << "power off" << jointJog(1, 1, 0) << -7;
+    QTest::newRow("a program runs") << "program" << jointJog(1, 1, 0) << -4;
+    QTest::newRow("axis 9") << "" << jointJog(9, 1, 0) << -3;
+    QTest::newRow("no fields") << "" << QJsonObject() << -3;
+    QTest::newRow("fields as text are read")
+        << "" << QJsonObject{{"mode", "joint"}, {"axis", "2"}, {"dir", "-1"}, {"step", "1"}, {"speed", "50"}}
+        << 0;
+}
+
+void TestSimDriver::jogRefusals() {
+    QFETCH(QString, condition);
+    QFETCH(QJsonObject, fields);
+    QFETCH(int, expected);
+    RobotModel* model = m_driver->model();
+    if (condition == QLatin1String("auto"))
+        QCOMPARE(ask(QStringLiteral("system.SetMode"), QStringLiteral("auto"))->getInt(1), 0);
+    if (condition == QLatin1String("power off"))
+        QCOMPARE(ask(QStringLiteral("system.SetPower"), QStringLiteral("off"))->getInt(1), 0);
+    if (condition == QLatin1String("program"))
+        QVERIFY(startMotion());
+    QCOMPARE(startJog(fields)->getInt(1), expected);
+    QCOMPARE(model->isJogging(), expected == 0);
+    model->command(QStringLiteral("project.stop"), QJsonValue());
+}
+
+void TestSimDriver::jogEndIsHeardOnce_data() {
+    QTest::addColumn<double>("j1"); // degrees
+    QTest::addColumn<double>("step");
+    QTest::addColumn<int>("heard");
+
+    QTest::newRow("a step into the joint's limit") << 169.5 << 1.0 << -5;
+    QTest::newRow("the keep-alive stopped coming") << 0.0 << 0.0 << -9;
+}
+
+// Why a jog ended reaches the program once, on its next keep-alive.
+void TestSimDriver::jogEndIsHeardOnce() {
+    QFETCH(double, j1);
+    QFETCH(double, step);
+    QFETCH(int, heard);
+    RobotModel* model = m_driver->model();
+    vsim::Joints start = model->joints();
+    start[0] = j1 * DegToRad;
+    model->setJoints(start);
+    QCOMPARE(startJog(jointJog(1, 1, step))->getInt(1), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isJogging(), JogTimeoutMs);
+    QCOMPARE(ask(QStringLiteral("jog.Alive"))->getInt(1), heard);
+    QCOMPARE(ask(QStringLiteral("jog.Alive"))->getInt(1), 0);
+}
+
+// A driver going away leaves nobody to hold or stop the jog: it stops.
+void TestSimDriver::detachStopsJog() {
+    QCOMPARE(startJog(jointJog(3, 1, 0))->getInt(1), 0);
+    QVERIFY(m_driver->model()->isJogging());
+    m_driver->detach();
+    QVERIFY(!m_driver->model()->isJogging());
 }
 
 QTEST_MAIN(TestSimDriver)

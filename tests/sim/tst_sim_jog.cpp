@@ -8,6 +8,7 @@
 #include <vexa/sim/RobotModel.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
@@ -66,6 +67,22 @@ bool holdUntilStopped(RobotModel& model, int ms) {
             return false;
     }
     return false;
+}
+
+/*!
+ * Runs the event loop until the jog ends; false when it still runs after \a ms. Unlike QTest::qWait() it
+ * does not sleep between events, so the model's timers fire on time.
+ */
+bool waitForJogEnd(RobotModel& model, int ms) {
+    QEventLoop loop;
+    QObject::connect(&model, &RobotModel::dataChanged, &loop, [&](const QString& key) {
+        if (key == QLatin1String("sys.jog") && !model.isJogging())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (model.isJogging())
+        loop.exec();
+    return !model.isJogging();
 }
 
 /// The sample project loaded, for its tool and its program.
@@ -504,7 +521,7 @@ void TestSimJog::lostKeepAliveStops() {
     QCOMPARE(client.command("jog.alive"), QJsonValue(0));
     const double answeredMs = clock.nsecsElapsed() / 1e6; // after it arrived
     const Joints held = model.joints();
-    QTRY_VERIFY_WITH_TIMEOUT(stoppedMs >= 0, JogTimeoutMs);
+    QVERIFY(waitForJogEnd(model, JogTimeoutMs));
     QVERIFY(model.joints() != held); // it moved on meanwhile
     const QString when = QStringLiteral("stopped %1 ms after the keep-alive").arg(stoppedMs - answeredMs);
     QVERIFY2(stoppedMs >= RobotModel::KeepAliveMs - 1, qPrintable(when));
