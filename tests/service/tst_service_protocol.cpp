@@ -51,6 +51,8 @@ class TestServiceProtocol : public QObject {
     Q_OBJECT
 private slots:
     void handshakeAnnouncesKeys();
+    void silentHandshakeIsNoConnection();
+    void runawayMessageLeavesNoMemoryBehind();
     void framing_data();
     void framing();
     void idOnlyAnswerIsIgnored();
@@ -88,6 +90,31 @@ void TestServiceProtocol::handshakeAnnouncesKeys() {
     QVERIFY(!root->r(QStringLiteral("proto.command.project.reload"))->isEmptyMobj());
     // "connected" turns true once, after the handshake's keys are in place.
     QCOMPARE(connectedSpy.count(), 1);
+}
+
+void TestServiceProtocol::silentHandshakeIsNoConnection() {
+    // A peer that takes the connection and never answers is no controller.
+    FakePeer peer;
+    peer.setResponder([](const QJsonObject&) { return PeerReply(); });
+    ServicePtr service = makeService();
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 200);
+    service->mobj()->set(nullptr, QStringLiteral("reconnect"), 100);
+    QSignalSpy connectedSpy(service->mobj()->c(QStringLiteral("connected")), &Node::changed);
+    triggerConnect(service.get(), peer.port());
+    // It is tried again at the reconnect pace, and never counts as connected.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, ConnectTimeoutMs);
+    QVERIFY(!service->isConnected());
+    QCOMPARE(connectedSpy.count(), 0);
+
+    // A request then costs nothing: nothing waits for a peer that does not answer.
+    QElapsedTimer clock;
+    clock.start();
+    service->get(this, QStringLiteral("sys.posture"));
+    QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+
+    // Once the peer answers, the connection comes up.
+    peer.setResponder(withSpecial([](const QJsonObject&, PeerReply*) { return false; }));
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
 }
 
 void TestServiceProtocol::framing_data() {
@@ -275,6 +302,54 @@ void TestServiceProtocol::lostConnectionEndsWait() {
     QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
 }
 
+namespace {
+
+/// An answer to "x" of about \a bytes, made of many small keys (the worst case for the tree).
+QByteArray manyKeys(int bytes) {
+    QByteArray message = "{\"id\":\"x\",\"g\":{\"x\":{";
+    for (int i = 0; message.size() < bytes; ++i)
+        message += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    return message + "}}}\r";
+}
+
+/// The resident memory of this process in bytes.
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+void TestServiceProtocol::runawayMessageLeavesNoMemoryBehind() {
+    FakePeer peer;
+    const QByteArray runaway = manyKeys(6 * 1024 * 1024);
+    peer.setResponder(withSpecial([runaway](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) != QLatin1String("x"))
+            return false;
+        reply->chunks = {runaway};
+        return true;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 1000);
+    service->get(this, QStringLiteral("y")); // everything a first request brings is in place
+    const qint64 before = residentBytes();
+    QTest::ignoreMessage(QtInfoMsg,
+                         QRegularExpression(QStringLiteral("message longer than \\d+ bytes dropped")));
+    QCOMPARE(service->get(this, QStringLiteral("x"))->getInt(), XService::TimeoutCode);
+    const qint64 after = residentBytes();
+    // The peer lives in this process: its own copy of the message on the way out is allowed for. Taken into
+    // the tree, the message would cost hundreds of megabytes.
+    QVERIFY2(after < before + before / 10 + runaway.size(),
+             qPrintable(QStringLiteral("%1 MB before, %2 MB after").arg(before >> 20).arg(after >> 20)));
+    // The connection goes on.
+    QCOMPARE(service->get(this, QStringLiteral("y"))->getString(), QString());
+    QVERIFY(service->isConnected());
+}
+
 void TestServiceProtocol::badInput_data() {
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<bool>("close");
@@ -289,6 +364,8 @@ void TestServiceProtocol::badInput_data() {
     huge.append("\"}}\r");
     QTest::newRow("50 MB message") << QList<QByteArray>{huge} << false
                                    << "message longer than \\d+ bytes dropped";
+    QTest::newRow("6 MB message") << QList<QByteArray>{manyKeys(6 * 1024 * 1024)} << false
+                                  << "message longer than \\d+ bytes dropped";
     QTest::newRow("no carriage return") << QList<QByteArray>{QByteArray(20 * 1024 * 1024, 'b')} << false
                                         << "message longer than \\d+ bytes dropped";
     QTest::newRow("closed mid-message")

@@ -27,6 +27,8 @@
 
 #include <atomic>
 
+#include <malloc.h>
+
 using vx::Node;
 using vx::Internal::PendingTable;
 using vx::Internal::ServicePackage;
@@ -48,6 +50,8 @@ void trace(const QString& text) {
             QLatin1Char(' ') + text);
 }
 constexpr int DefaultTimeoutMs = 1600;
+/// An answer this large leaves many freed blocks behind once it is applied.
+constexpr int BigMessageBytes = 256 * 1024;
 /// How much of a bad message a log line shows: enough to recognise it, never megabytes.
 constexpr int LoggedRawBytes = 4096;
 
@@ -81,7 +85,8 @@ struct XService::Private {
     bool ownsNet = false;
     MobjHandler* handler = nullptr;
     vx::Internal::Reconnector* reconnector = nullptr;
-    vx::Internal::MessageFramer framer; // network thread
+    vx::Internal::MessageFramer framer{XService::MaxMessageBytes}; // network thread
+    std::atomic<bool> bigMessage{false}; // a large answer came in: its memory goes back once it is applied
     PendingTable pending;
     int timeoutMs = DefaultTimeoutMs;
     unsigned int counter = 0;
@@ -227,7 +232,19 @@ void XService::onConnected() {
     Node* section = package.section(QStringLiteral("vexa"));
     for (Node* child : vexaNode->cmobjs())
         section->append(nullptr, child->name())->copyFrom(nullptr, child, true, false);
-    send(package, true);
+    Node* answer = send(package, true);
+    // A peer that takes the connection but never answers the handshake is no controller: counting it as
+    // connected would make every request wait out its time-out, and nothing would try again.
+    if (answer->hasValue() && answer->getInt(0) == TimeoutCode) {
+        // Either way it is tried again at the reconnect pace, like a refused connection.
+        if (d->net && d->net->isConnected()) {
+            d->net->tryDisconnectFromHost();
+            d->reconnector->connectionFailed(QStringLiteral("no answer to the handshake"));
+        } else {
+            d->reconnector->closedAtOnce();
+        }
+        return;
+    }
 
     Node* proto = d->node(d->proto);
     for (Node* announced : d->node(d->vexa)->cmobjs()) {
@@ -291,6 +308,7 @@ Node* XService::send(ServicePackage& package, bool force) {
     for (const PendingTable::Message& earlier : d->pending.takeQueued(answer.seq))
         applyMessage(earlier.body, nullptr);
     applyMessage(answer.body, alive ? target : vexa::m().emptyMobj());
+    giveBackMemory();
     return alive ? target : vexa::m().emptyMobj();
 }
 
@@ -301,6 +319,8 @@ void XService::onReceived(const QByteArray& raw) {
         vexa::logE(LogFile) << "<xservice> message longer than " << d->framer.maxMessageBytes()
                             << " bytes dropped";
     for (const QByteArray& piece : pieces) {
+        if (piece.size() > BigMessageBytes)
+            d->bigMessage = true;
         if (d->debug)
             trace(QStringLiteral("recv(%1): %2").arg(threadText(), loggedRaw(piece)));
         QString reason;
@@ -326,6 +346,14 @@ void XService::onReceived(const QByteArray& raw) {
 void XService::drainQueued() {
     for (const PendingTable::Message& message : d->pending.takeAllQueued())
         applyMessage(message.body, nullptr);
+    giveBackMemory();
+}
+
+void XService::giveBackMemory() {
+    // The program keeps freed memory for reuse (the tree churns all day); the many small blocks of one large
+    // answer would otherwise stay with it for good.
+    if (d->bigMessage.exchange(false))
+        malloc_trim(0);
 }
 
 void XService::applyMessage(const QJsonObject& message, Node* target) {

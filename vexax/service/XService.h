@@ -43,6 +43,10 @@ public:
     /// The controller's address: "ip" (text) and "port" (int) below it.
     static constexpr char HostPath[] = "xservice.host";
 
+    /// The largest message taken from the controller; a longer one is dropped with a log line, its bytes
+    /// freed as they arrive (a controller's answers are small; a runaway one must not take the memory).
+    static constexpr int MaxMessageBytes = 4 * 1024 * 1024;
+
     static constexpr int DuplicateCode = -65536;
     static constexpr int TimeoutCode = -65537;
 
@@ -133,6 +137,7 @@ private:
     bool sendWithoutWaiting(vx::Internal::ServicePackage& package);
     void applyMessage(const QJsonObject& message, vx::Node* target);
     void drainQueued();
+    void giveBackMemory();
     void clearQuietly(QObject* changer, vx::Node* node);
     void clearToDepth(QObject* changer, vx::Node* node, int depth);
     void putLayout(vx::Node* into, vx::Node* node, int depth);

@@ -79,6 +79,18 @@ void Reconnector::connectionFailed(const QString& reason) {
     scheduleRetry();
 }
 
+void Reconnector::closedAtOnce() {
+    m_up = false;
+    m_stable.stop();
+    if (!m_flapping && m_logged != Logged::Down && m_wanted && m_intervalMs > 0)
+        vexa::logW() << "<xservice> the controller at " << m_address()
+                     << " closes every connection at once; trying again every " << m_intervalMs
+                     << " ms without further log lines";
+    m_flapping = true;
+    m_logged = Logged::Down;
+    scheduleRetry();
+}
+
 void Reconnector::scheduleRetry() {
     if (m_wanted && m_intervalMs > 0 && !m_retry.isActive())
         m_retry.start(m_intervalMs);

@@ -38,6 +38,8 @@ public:
     void connectionUp();
     void connectionDown();
     void connectionFailed(const QString& reason);
+    /// The peer took the connection and closed it before it answered the handshake.
+    void closedAtOnce();
 
     /// Whether a retry is scheduled.
     bool isRetrying() const { return m_retry.isActive(); }
