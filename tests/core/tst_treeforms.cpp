@@ -345,6 +345,10 @@ private slots:
         QTest::newRow("xml position as child name")
             << "xml" << QByteArray("<a><_ n=\"#1\" t=\"i\">1</_></a>");
         QTest::newRow("xml deep 100000") << "xml" << nestedXml(100000);
+        QByteArray crowded = "<a";
+        for (int i = 0; i < 100000; ++i)
+            crowded += " x" + QByteArray::number(i) + "=\"1\"";
+        QTest::newRow("xml 100000 attributes on one element") << "xml" << crowded + "/>";
         QTest::newRow("xml entity bomb")
             << "xml"
             << QByteArray("<!DOCTYPE a [<!ENTITY x \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">"

@@ -215,6 +215,58 @@ bool xmlValue(const QString& type, const QString& text, QVariant* out) {
     return ok;
 }
 
+/*!
+ * The line of the first start tag of \a text with more than \a max attributes, or 0 when there is none.
+ * Checked on the raw text before parsing: the XML reader compares every attribute of an element with every
+ * other, so one element with a hundred thousand of them would hold the reader for many seconds.
+ */
+int overcrowdedTag(const QString& text, int max) {
+    const QChar* c = text.constData();
+    const int n = text.size();
+    int line = 1;
+    auto skipTo = [&](int i, const QLatin1String& end) {
+        const int found = text.indexOf(end, i);
+        for (int k = i; k < (found < 0 ? n : found); ++k)
+            line += c[k] == QLatin1Char('\n');
+        return found < 0 ? n : found + end.size();
+    };
+    for (int i = 0; i < n;) {
+        if (c[i] != QLatin1Char('<')) {
+            line += c[i] == QLatin1Char('\n');
+            ++i;
+            continue;
+        }
+        if (text.midRef(i, 4) == QLatin1String("<!--")) {
+            i = skipTo(i + 4, QLatin1String("-->"));
+        } else if (text.midRef(i, 9) == QLatin1String("<![CDATA[")) {
+            i = skipTo(i + 9, QLatin1String("]]>"));
+        } else if (i + 1 < n && c[i + 1] == QLatin1Char('?')) {
+            i = skipTo(i + 2, QLatin1String("?>"));
+        } else {
+            // A start or end tag, or a declaration: count the '=' outside quoted values up to its end.
+            int attributes = 0;
+            QChar quote;
+            ++i;
+            for (; i < n; ++i) {
+                line += c[i] == QLatin1Char('\n');
+                if (!quote.isNull()) {
+                    if (c[i] == quote)
+                        quote = QChar();
+                } else if (c[i] == QLatin1Char('"') || c[i] == QLatin1Char('\'')) {
+                    quote = c[i];
+                } else if (c[i] == QLatin1Char('=')) {
+                    if (++attributes > max)
+                        return line;
+                } else if (c[i] == QLatin1Char('>')) {
+                    ++i;
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
 struct XmlFrame {
     ModuleObject* node;
     QString type;
@@ -228,6 +280,12 @@ ModuleObject* TreeReader::fromXml(const QString& text) {
     const QString form = QStringLiteral("XML");
     if (text.size() > maxInput()) {
         fail(form, QStringLiteral("input larger than %1 bytes").arg(maxInput()));
+        return nullptr;
+    }
+    if (const int line = overcrowdedTag(text, maxAttributes())) {
+        fail(form, QStringLiteral("an element with more than %1 attributes (line %2)")
+                       .arg(maxAttributes())
+                       .arg(line));
         return nullptr;
     }
     QXmlStreamReader xml(text);

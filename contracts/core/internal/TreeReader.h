@@ -19,6 +19,8 @@ public:
     static constexpr int maxDepth() { return 1024; }
     /// Largest text or binary input accepted.
     static constexpr qint64 maxInput() { return qint64(256) * 1024 * 1024; }
+    /// The most attributes one XML element may carry (the tree's own form writes at most four).
+    static constexpr int maxAttributes() { return 16; }
 
     static ModuleObject* fromJson(const QJsonValue& value);
     static ModuleObject* fromVariant(const QVariant& value);
