@@ -42,6 +42,7 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void unreadableNamesAreRefused();
+    void thousandsOfFaultsNameTheFirstOnes();
     void tenThousandPoints();
 
 private:
@@ -240,6 +241,22 @@ void TestBuild::unreadableNamesAreRefused() {
     // Nothing written: not the document, not the definitions, no reload.
     QCOMPARE(bytes(cellPath()), saved);
     QVERIFY(!QFileInfo::exists(definitionsPath()));
+    QCOMPARE(m_controller.reloads, 0);
+}
+
+void TestBuild::thousandsOfFaultsNameTheFirstOnes() {
+    std::unique_ptr<Node> doc = cell();
+    for (int i = 0; i < 5000; ++i)
+        addVar(doc.get(), QStringLiteral("%1bad").arg(i), QStringLiteral("int"), QStringLiteral("1"));
+    QVERIFY(open(doc.get(), cellPath()));
+    Prompts prompts;
+    fire(QStringLiteral("file.build"));
+    const QStringList lines = prompts.last().split(QLatin1Char('\n'));
+    // The heading, the first faults and the count of the rest.
+    QCOMPARE(lines.size(), 1 + DashboardEditor::MaxShownLines + 1);
+    QVERIFY(lines.at(1).contains(QLatin1String("\"0bad\"")));
+    QVERIFY2(lines.last().contains(QString::number(5000 - DashboardEditor::MaxShownLines)),
+             qPrintable(lines.last()));
     QCOMPARE(m_controller.reloads, 0);
 }
 

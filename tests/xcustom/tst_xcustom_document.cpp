@@ -67,6 +67,8 @@ private slots:
     void missingFileOpensEmpty();
     void reloadDiscardsEdits();
     void requestsDuringALoad();
+    void nothingWritesBeforeTheDocumentIsOpen_data();
+    void nothingWritesBeforeTheDocumentIsOpen();
     void anotherDocumentDropsTheLogo();
     void unknownKindKeepsTheRest();
     void absurdCanvas();
@@ -262,6 +264,49 @@ void TestDocument::requestsDuringALoad() {
     // The open request that came in meanwhile runs once the load is done.
     QCOMPARE(w->openPath(), third);
     QCOMPARE(w->pageStack()->count(), 2);
+}
+
+void TestDocument::nothingWritesBeforeTheDocumentIsOpen_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("save") << "file.save";
+    QTest::newRow("build") << "file.build";
+    QTest::newRow("add a page") << "page.add";
+    QTest::newRow("delete a block") << "module.del";
+}
+
+void TestDocument::nothingWritesBeforeTheDocumentIsOpen() {
+    QFETCH(QString, trigger);
+    // Right after start: the document is named but its load has not run yet (the terminal may already
+    // answer). Whatever fires then must not write the empty tree over the user's file.
+    const QString path = m_dir->filePath(QStringLiteral("early.xml"));
+    QVERIFY(fixture::write(path, fixture::document(3, 4).get()));
+    const QByteArray before = fixture::bytes(path);
+    Node* reload = dash()->r(QStringLiteral("trigger.reload"));
+    reload->quiet(true);
+    reload->set(nullptr, path);
+    reload->quiet(false);
+    QVERIFY(w->openPath() != path);
+
+    QTimer closer; // a build's or a dialog's box would wait for an answer
+    connect(&closer, &QTimer::timeout, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->reject();
+    });
+    closer.start(20);
+    for (int i = 0; i < 100; ++i)
+        dash()->r(QStringLiteral("trigger.") + trigger)->trigger(nullptr);
+    closer.stop();
+
+    // The document was opened first; the file still holds its three pages.
+    QCOMPARE(w->openPath(), path);
+    std::unique_ptr<Node> reread = std::make_unique<Node>(QStringLiteral("xc_file_node"));
+    QVERIFY(vexa::ModuleManager::readFromXmlFile(nullptr, reread.get(), path));
+    QCOMPARE(reread->c(QStringLiteral("pages"))->cmobjCount(), 3);
+    QCOMPARE(reread->r(QStringLiteral("pages.#2.modules"))->cmobjCount(), 4);
+    // Edits that were cancelled leave the file as it was (a save or build rewrites it in its own form).
+    if (!trigger.startsWith(QLatin1String("file.")))
+        QCOMPARE(fixture::bytes(path), before);
 }
 
 void TestDocument::anotherDocumentDropsTheLogo() {

@@ -48,8 +48,12 @@ DashboardEditor::DashboardEditor(DashboardWidget* widget)
     // The history's triggers come with the editor; the document's template names the Part's ones.
     for (const char* path : {"edit.undo", "edit.redo"})
         trigger->set(this, QLatin1String(path), QVariant(), true);
+    // No edit runs on a document that is not open yet: it would be lost to the load, or saved over the file.
     auto on = [this, trigger](const char* path, void (DashboardEditor::*fn)()) {
-        m_handler->watchChanged(trigger->r(QLatin1String(path)), [this, fn](Node*) { (this->*fn)(); });
+        m_handler->watchChanged(trigger->r(QLatin1String(path)), [this, fn](Node*) {
+            if (m_widget->ensureOpen())
+                (this->*fn)();
+        });
     };
     m_handler->watchChanged(trigger->r(QStringLiteral("file.build")),
                             [this](Node* node) { onBuildTrigger(node); });
@@ -94,7 +98,15 @@ void DashboardEditor::onBuildTrigger(Node* node) {
 void DashboardEditor::fail(const QString& text) {
     m_lastError = text;
     vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> build failed: " << text;
-    prompt::critical(m_widget, tr("Build xCustom File"), tr("Build failed!") + QLatin1Char('\n') + text);
+    // A box is read, not scrolled: a document with thousands of faults names the first ones and the count.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > MaxShownLines) {
+        const int rest = lines.size() - MaxShownLines;
+        lines = lines.mid(0, MaxShownLines);
+        lines.append(tr("... and %n more.", nullptr, rest));
+    }
+    prompt::critical(m_widget, tr("Build xCustom File"),
+                     tr("Build failed!") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 }
 
 bool DashboardEditor::build(bool silent) {
@@ -104,8 +116,8 @@ bool DashboardEditor::build(bool silent) {
         m_lastError = tr("No document is open.");
         return false;
     }
-    if (m_widget->isLoading()) {
-        m_lastError = tr("%1 is still loading.").arg(path);
+    if (!m_widget->ensureOpen()) {
+        fail(tr("%1 is still loading or could not be opened.").arg(path));
         vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not built while " << path << " is loading";
         return false;
     }

@@ -25,6 +25,8 @@ class MobjHandler;
 class XCUSTOM_EXPORT DashboardEditor : public QObject {
     Q_OBJECT
 public:
+    /// The most lines of faults a failed build's message shows; the rest are counted.
+    static constexpr int MaxShownLines = 20;
     /// The most edits kept for undo.
     static constexpr int MaxHistory = 100;
 

@@ -675,12 +675,23 @@ void DashboardWidget::openFile() {
     dashboard()->set(this, QStringLiteral("trigger.reload"), path);
 }
 
+bool DashboardWidget::ensureOpen() {
+    const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
+    if (path.isEmpty() || m_loading)
+        return false;
+    if (path == m_openPath)
+        return true;
+    // Saving the empty tree of a document not loaded yet would write over the user's file.
+    return load(path) && dashboard()->r(QStringLiteral("trigger.reload"))->getString() == m_openPath;
+}
+
 void DashboardWidget::saveFile() {
     const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
     if (path.isEmpty())
         return;
-    if (m_loading) {
+    if (!ensureOpen()) {
         vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not saved while " << path << " is loading";
+        showNotice(tr("%1 was not saved: it is still loading or could not be opened.").arg(path));
         return;
     }
     if (save(path)) {

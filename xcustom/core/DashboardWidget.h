@@ -48,6 +48,12 @@ public:
     /// True while a load runs: it lets the event loop turn, and nothing may write the file meanwhile (the
     /// path already names the file being opened, the tree still holds the one before).
     bool isLoading() const { return m_loading; }
+    /*!
+     * Makes sure the document "trigger.reload" names is the one open before anything saves or edits it: one
+     * named but not loaded yet (right after start) is loaded now. False while a load runs, or when the
+     * document is refused; nothing may then be written.
+     */
+    bool ensureOpen();
     /// Path of the document that is open; empty before the first successful load.
     QString openPath() const { return m_openPath; }
     /// The last refusal shown in the window; empty after a successful load.
