@@ -9,6 +9,7 @@
 #include <vexax/BaseGrammar.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
+#include <vexax/XNode.h>
 #include <vexax/XService.h>
 
 #include <QElapsedTimer>
@@ -43,6 +44,8 @@ private slots:
     void failuresAreReported();
     void unreadableNamesAreRefused();
     void thousandsOfFaultsNameTheFirstOnes();
+    void injectionsAreRefused_data();
+    void injectionsAreRefused();
     void tenThousandPoints();
 
 private:
@@ -257,6 +260,78 @@ void TestBuild::thousandsOfFaultsNameTheFirstOnes() {
     QVERIFY(lines.at(1).contains(QLatin1String("\"0bad\"")));
     QVERIFY2(lines.last().contains(QString::number(5000 - DashboardEditor::MaxShownLines)),
              qPrintable(lines.last()));
+    QCOMPARE(m_controller.reloads, 0);
+}
+
+void TestBuild::injectionsAreRefused_data() {
+    // A field of a document (documents come from other people) and what it tries to put into the module.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+
+    const QString routine =
+        QStringLiteral("GLOBAL PROC INJECTED_PROC()\nMoveAbsJ far,v7000,fine,tool0\nENDPROC");
+    QTest::newRow("scope with a line break") << "var"
+                                             << "define.scope"
+                                             << "GLOBAL VAR int x\n" + routine << "scope";
+    QTest::newRow("scope word off the list") << "var"
+                                             << "define.scope"
+                                             << "PROC"
+                                             << "scope";
+    QTest::newRow("storage with a line separator")
+        << "var"
+        << "define.storage" << QStringLiteral("VAR\u2028") + routine << "storage";
+    QTest::newRow("note with a paragraph separator")
+        << "var"
+        << "tag" << QStringLiteral("note\u2029") + routine << "note";
+    QTest::newRow("note with a vertical tab") << "var"
+                                              << "tag"
+                                              << "note\v" + routine << "note";
+    QTest::newRow("note with a next line") << "var"
+                                           << "tag" << QStringLiteral("note\u0085") + routine << "note";
+    QTest::newRow("int value with a line break") << "var"
+                                                 << "value"
+                                                 << "1\n" + routine << "int";
+    QTest::newRow("string closing its quote") << "string"
+                                              << "value"
+                                              << "a\" //"
+                                              << "quote";
+    QTest::newRow("string with a line separator") << "string"
+                                                  << "value" << QStringLiteral("a\u2028b") << "line break";
+    QTest::newRow("tool value ending the line early") << "tool"
+                                                      << "value"
+                                                      << "[TRUE] // " + routine << "//";
+    QTest::newRow("point note with a carriage return") << "point"
+                                                       << "tag"
+                                                       << "home\r" + routine << "note";
+    QTest::newRow("point scope") << "point"
+                                 << "define.scope"
+                                 << "LOCAL\n" + routine << "scope";
+}
+
+void TestBuild::injectionsAreRefused() {
+    QFETCH(QString, entry);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    std::unique_ptr<Node> doc = cell();
+    Node* target =
+        entry == QLatin1String("point")
+            ? addPoint(doc.get(), QStringLiteral("target"), 0.4)
+            : addVar(doc.get(), QStringLiteral("target"),
+                     entry == QLatin1String("var") ? QStringLiteral("int") : entry, QStringLiteral("1"));
+    vx::createNodeAt(target, field)->set(nullptr, text);
+    QVERIFY(open(doc.get(), cellPath()));
+    const QByteArray saved = bytes(cellPath());
+    Prompts prompts;
+    fire(QStringLiteral("file.build"));
+    // Refused with the field named; nothing written, nothing reloaded.
+    QVERIFY2(prompts.last().startsWith(QLatin1String("Build failed!\n")), qPrintable(prompts.last()));
+    QVERIFY2(prompts.last().contains(QLatin1String("\"target\"")) && prompts.last().contains(named),
+             qPrintable(prompts.last()));
+    QCOMPARE(bytes(cellPath()), saved);
+    QVERIFY(!QFileInfo::exists(definitionsPath()));
     QCOMPARE(m_controller.reloads, 0);
 }
 

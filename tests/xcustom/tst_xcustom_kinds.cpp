@@ -488,18 +488,25 @@ void TestXCustomKinds::newPointNameIsRefused() {
 void TestXCustomKinds::moveToRefusesWhatItCannotDeclare_data() {
     QTest::addColumn<bool>("language");
     QTest::addColumn<QString>("offsetX");
+    QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a kind without program language") << false << ""
+                                                     << ""
                                                      << "no program language";
     QTest::newRow("an offset that is not a number") << true << "5,0,0\nMoveL far"
+                                                    << ""
                                                     << "not a number";
     QTest::newRow("an offset that is infinite") << true << "inf"
+                                                << ""
                                                 << "not a number";
+    QTest::newRow("a note that ends the line")
+        << true << "" << QStringLiteral("pick\u2028GLOBAL PROC x()") << "line break";
 }
 
 void TestXCustomKinds::moveToRefusesWhatItCannotDeclare() {
     QFETCH(bool, language);
     QFETCH(QString, offsetX);
+    QFETCH(QString, note);
     QFETCH(QString, reason);
     MorlanGrammar morlan;
     BaseGrammar plain;
@@ -509,6 +516,7 @@ void TestXCustomKinds::moveToRefusesWhatItCannotDeclare() {
     point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"trans":[0.5,0,0.6],"rot":[0,0,0],
                                                               "near":[0,0,0,0,0,0]})")
                                        .object());
+    point->set(nullptr, QStringLiteral("tag"), note, true);
     Node param(QStringLiteral("param"));
     param.set(nullptr, QStringLiteral("type"), QStringLiteral("l"), true);
     {

@@ -15,8 +15,36 @@ const char* const Definitions::TemporaryPattern = "_xc_*";
 
 namespace {
 
+// Every character a reader of program text may take for the end of a line.
 bool hasLineBreak(const QString& text) {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\n':
+        case '\r':
+        case '\v':
+        case '\f':
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+/// Why the word at "define.<field>" of \a entry is none of \a words (any case); empty when it is one or
+/// absent.
+QString wordProblem(const QString& what, const Node* entry, const char* field, const QStringList& words) {
+    const Node* node = entry->r(QLatin1String("define.") + QLatin1String(field));
+    if (node->isEmptyMobj() || !node->hasValue())
+        return QString();
+    const QString word = node->getString().trimmed();
+    if (word.isEmpty() || words.contains(word.toUpper()))
+        return QString();
+    return Definitions::tr("%1: the %2 \"%3\" is none of %4")
+        .arg(what, QLatin1String(field), word.left(40), words.join(QStringLiteral(", ")));
 }
 
 /// Every element of \a list is a finite number (an absent list is padded by the grammar).
@@ -58,10 +86,22 @@ QString Definitions::variableProblem(const QString& name, const QString& type, c
     } else if (type == QLatin1String("string")) {
         if (value.contains(QLatin1Char('"')) || hasLineBreak(value))
             return tr("variable \"%1\": a string cannot hold a double quote or a line break").arg(name);
-    } else if (hasLineBreak(value)) {
-        return tr("variable \"%1\": the value cannot hold a line break").arg(name);
+    } else if (hasLineBreak(value) || value.contains(QLatin1String("//"))) {
+        // Written as it stands: a line break or a comment marker would end the declaration early.
+        return tr("variable \"%1\": the value cannot hold a line break or \"//\"").arg(name);
     }
     return QString();
+}
+
+QString Definitions::declarationProblem(const Node* entry, const QString& what) {
+    if (hasLineBreak(entry->c(QStringLiteral("tag"))->getString()))
+        return tr("%1: the note cannot hold a line break").arg(what);
+    QString problem = wordProblem(
+        what, entry, "scope", {QStringLiteral("GLOBAL"), QStringLiteral("LOCAL"), QStringLiteral("TASK")});
+    if (problem.isEmpty())
+        problem = wordProblem(what, entry, "storage",
+                              {QStringLiteral("VAR"), QStringLiteral("PERS"), QStringLiteral("CONST")});
+    return problem;
 }
 
 QString Definitions::pointNameProblem(const QString& name) {
@@ -90,15 +130,15 @@ QStringList Definitions::problems(const Node* define) {
     for (const Node* var : define->c(QStringLiteral("var"))->cmobjs()) {
         QString problem = variableProblem(var->name(), var->c(QStringLiteral("type"))->getString(),
                                           var->c(QStringLiteral("value"))->getString());
-        if (problem.isEmpty() && hasLineBreak(var->c(QStringLiteral("tag"))->getString()))
-            problem = tr("variable \"%1\": the note cannot hold a line break").arg(var->name());
+        if (problem.isEmpty())
+            problem = declarationProblem(var, tr("variable \"%1\"").arg(var->name()));
         if (!problem.isEmpty())
             lines.append(problem);
     }
     for (const Node* point : define->c(QStringLiteral("point"))->cmobjs()) {
         QString problem = pointProblem(point);
-        if (problem.isEmpty() && hasLineBreak(point->c(QStringLiteral("tag"))->getString()))
-            problem = tr("point \"%1\": the note cannot hold a line break").arg(point->name());
+        if (problem.isEmpty())
+            problem = declarationProblem(point, tr("point \"%1\"").arg(point->name()));
         if (!problem.isEmpty())
             lines.append(problem);
     }

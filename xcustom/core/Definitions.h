@@ -30,6 +30,12 @@ public:
     /// Why the point \a name cannot be declared (its names with "_p" and "_j", its numbers); empty when it
     /// can.
     static QString pointProblem(const vx::Node* point);
+    /*!
+     * Why the parts of \a entry that reach program text besides its name and value cannot be written: a note
+     * with a line break (any Unicode line or paragraph separator), a scope other than GLOBAL, LOCAL or TASK,
+     * a storage other than VAR, PERS or CONST. \a what names the entry in the reason. Empty when all is fine.
+     */
+    static QString declarationProblem(const vx::Node* entry, const QString& what);
     /// One line per variable or point of \a define the controller could not read (the note on each too).
     static QStringList problems(const vx::Node* define);
 

@@ -1,5 +1,6 @@
 #include <xcustom/MoveToDialog.h>
 
+#include <xcustom/Definitions.h>
 #include <xcustom/KindSupport.h>
 #include <xcustom/PostureShape.h>
 
@@ -290,6 +291,13 @@ QString MoveToDialog::moduleText(QString* why) {
     declaration.set(nullptr, QStringLiteral("define.storage"), QStringLiteral("VAR"), true);
     declaration.set(nullptr, QStringLiteral("type"),
                     m_joint ? QStringLiteral("joint") : QStringLiteral("cart"), true);
+    // The point comes from a document, and documents come from other people: nothing in it may change
+    // what the module does.
+    QString problem = Definitions::pointProblem(&declaration);
+    if (problem.isEmpty())
+        problem = Definitions::declarationProblem(&declaration, m_name);
+    if (!problem.isEmpty())
+        return refuse(tr("The target of %1 cannot be written: %2").arg(m_name, problem));
     const QString declared = vx::grammar::compile(&declaration);
     static const QRegularExpression declares(QStringLiteral("^LOCAL\\s+VAR\\s+\\w+\\s+%1\\b").arg(name),
                                              QRegularExpression::MultilineOption);
