@@ -2,13 +2,16 @@
 
 #include <vexa/sim/DeclarationReader.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +21,9 @@ namespace vsim {
 
 namespace {
 
-/// A module file larger than this is not a program text.
-constexpr qint64 MaxModuleBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxModuleBytes = Project::MaxModuleBytes;
+/// Lines read between two looks at the clock.
+constexpr int LinesPerLook = 64;
 
 const QRegularExpression& declarationPattern() {
     static const QRegularExpression pattern(
@@ -35,13 +39,26 @@ const QRegularExpression& procPattern() {
     return pattern;
 }
 
+/// The path the open descriptor \a fd reads, links resolved; empty when the system does not tell.
+QString openedPath(int fd) {
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(target, int(length))) : QString();
+}
+
 /*!
- * Reads the module file \a path into \a bytes; false with \a why filled for anything but a regular file (a
- * link is followed) of at most MaxModuleBytes. A FIFO, a device or a socket is never read: a FIFO without a
- * writer, or an endless device, would hold the controller for good. The file is opened without blocking
- * and checked again on the open descriptor, so one swapped in after the first look is refused as well.
+ * Reads the module file \a path into \a bytes and its canonical path into \a canonical; false with \a why
+ * filled for anything but a regular file (a link is followed) of at most \a room (and MaxModuleBytes)
+ * bytes. A FIFO, a device or a socket is never read: a FIFO without a writer, or an endless device, would
+ * hold the controller for good. The file is opened without blocking and checked again on the open
+ * descriptor, so one swapped in after the first look is refused as well. With \a within (a canonical
+ * folder) given, a file that is not inside it is refused: a link in the project folder must not bring in
+ * text from anywhere else.
  */
-bool readModuleFile(const QString& path, QByteArray* bytes, QString* why) {
+bool readModuleFile(const QString& path, const QString& within, qint64 room, QByteArray* bytes,
+                    QString* canonical, QString* why) {
+    room = qMin(room, MaxModuleBytes);
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0) {
@@ -52,8 +69,10 @@ bool readModuleFile(const QString& path, QByteArray* bytes, QString* why) {
         *why = QStringLiteral("not a regular file");
         return false;
     }
-    if (info.st_size > MaxModuleBytes) {
-        *why = QStringLiteral("larger than %1 bytes").arg(MaxModuleBytes);
+    if (info.st_size > room) {
+        *why = room < MaxModuleBytes ? QStringLiteral("the project would pass %1 bytes of module text")
+                                           .arg(Project::MaxProjectBytes)
+                                     : QStringLiteral("larger than %1 bytes").arg(MaxModuleBytes);
         return false;
     }
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -72,108 +91,147 @@ bool readModuleFile(const QString& path, QByteArray* bytes, QString* why) {
         *why = QStringLiteral("not a regular file");
         return false;
     }
-    if (opened.st_size > MaxModuleBytes) {
-        *why = QStringLiteral("larger than %1 bytes").arg(MaxModuleBytes);
+    if (opened.st_size > room) {
+        *why = QStringLiteral("larger than %1 bytes").arg(room);
         return false;
     }
-    *bytes = file.read(MaxModuleBytes + 1);
-    if (bytes->size() > MaxModuleBytes) { // grew while being read
+    // The name of what was opened, not of what the path names now.
+    *canonical = openedPath(fd);
+    if (canonical->isEmpty() || !QFileInfo::exists(*canonical))
+        *canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical->isEmpty()) {
+        *why = QStringLiteral("gone while reading");
+        return false;
+    }
+    if (!within.isEmpty() && !canonical->startsWith(within + QLatin1Char('/'))) {
+        *why = QStringLiteral("a link to %1, outside the project folder").arg(*canonical);
+        return false;
+    }
+    *bytes = file.read(room + 1);
+    if (bytes->size() > room) { // grew while being read
         bytes->clear();
-        *why = QStringLiteral("larger than %1 bytes").arg(MaxModuleBytes);
+        *why = QStringLiteral("larger than %1 bytes").arg(room);
         return false;
     }
     return true;
+}
+
+const QStringList& moduleNameFilters() {
+    static const QStringList filters{QStringLiteral("*.mod"), QStringLiteral("*.modx"),
+                                     QStringLiteral("*.sys")};
+    return filters;
 }
 
 } // namespace
 
 bool Project::loadFolder(const QString& folder, QString* error) {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists()) {
-        if (error)
-            *error = QStringLiteral("no such folder: %1").arg(folder);
+    ProjectLoader loader;
+    if (!loader.start(folder, error))
         return false;
-    }
-    clear();
-    m_folder = dir.absolutePath();
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.mod"), QStringLiteral("*.modx"), QStringLiteral("*.sys")},
-                      QDir::Files, QDir::Name);
-    for (const QString& file : files)
-        loadFile(dir.absoluteFilePath(file), error);
+    loader.proceed();
+    *this = loader.take();
+    if (error && !loader.error().isEmpty())
+        *error = loader.error();
     return true;
 }
 
 bool Project::loadFile(const QString& path, QString* error) {
-    QByteArray bytes;
+    Parse parse;
+    if (!open(path, QString(), &parse, error))
+        return false;
+    parseSome(&parse, QDeadlineTimer(QDeadlineTimer::Forever));
+    return true;
+}
+
+bool Project::open(const QString& path, const QString& within, Parse* parse, QString* error) {
+    qint64 held = 0;
+    for (qint64 size : qAsConst(m_sizes))
+        held += size;
+    // A file read again gives its room back.
+    const qint64 own = m_sizes.value(QFileInfo(path).canonicalFilePath());
     QString why;
-    if (!readModuleFile(path, &bytes, &why)) {
+    if (!readModuleFile(path, within, MaxProjectBytes - held + own, &parse->bytes, &parse->file, &why)) {
         if (error)
             *error = QStringLiteral("cannot read %1: %2").arg(path, why);
         return false;
     }
-    // One name per file however it was reached (through a link, "..", another spelling of the folder).
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonical.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("cannot read %1: gone while reading").arg(path);
-        return false;
-    }
     for (int i = m_routines.size() - 1; i >= 0; --i) {
-        if (m_routines.at(i).file == canonical)
+        if (m_routines.at(i).file == parse->file)
             m_routines.removeAt(i);
     }
-    m_locals.remove(canonical);
-    parse(canonical, QString::fromUtf8(bytes));
+    m_locals.remove(parse->file);
+    m_sizes.insert(parse->file, parse->bytes.size());
+    parse->offset = 0;
+    parse->module = QFileInfo(parse->file).completeBaseName();
+    parse->routine = -1;
     return true;
 }
 
 void Project::clear() {
     m_folder.clear();
+    m_sizes.clear();
     m_variables.clear();
+    m_toolNames.clear();
     m_locals.clear();
     m_routines.clear();
 }
 
-void Project::parse(const QString& file, const QString& text) {
-    QString module = QFileInfo(file).completeBaseName();
-    Routine* current = nullptr;
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (current) {
-            if (line.startsWith(QLatin1String("ENDPROC"), Qt::CaseInsensitive))
-                current = nullptr;
-            else if (!line.startsWith(QLatin1String("//")))
-                current->lines.append(line);
-            continue;
-        }
-        if (line.startsWith(QLatin1String("MODULE "), Qt::CaseInsensitive)) {
-            module = line.mid(7).trimmed();
-            continue;
-        }
-        const QRegularExpressionMatch proc = procPattern().match(line);
-        if (proc.hasMatch()) {
-            m_routines.append(Routine{proc.captured(1), module, file, {}});
-            current = &m_routines.last();
-            continue;
-        }
-        const QRegularExpressionMatch declaration = declarationPattern().match(line);
-        if (declaration.hasMatch()) {
-            const QString type = declaration.captured(3);
-            // Without a value only the comment counts: the words in front are no value.
-            const bool hasValue = line.contains(QLatin1Char('='));
-            const int comment = line.indexOf(QLatin1String("//"));
-            const QString text = hasValue ? line : (comment >= 0 ? line.mid(comment) : QString());
-            QJsonObject data = readDeclaration(type, text);
-            data.insert(QStringLiteral("type"), type);
-            const bool local =
-                declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
-            (local ? m_locals[file] : m_variables).insert(declaration.captured(4), data);
-        }
+bool Project::parseSome(Parse* parse, const QDeadlineTimer& deadline) {
+    const char* text = parse->bytes.constData();
+    const int size = parse->bytes.size();
+    int lines = 0;
+    while (parse->offset < size) {
+        if (++lines % LinesPerLook == 0 && deadline.hasExpired())
+            return false;
+        int end = parse->offset;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        // One line decoded at a time: the text of the whole file is never held twice.
+        const QString line = QString::fromUtf8(text + parse->offset, end - parse->offset).trimmed();
+        if (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        parse->offset = end + 1;
+        if (!line.isEmpty())
+            parseLine(parse, line);
     }
+    parse->bytes = QByteArray();
+    return true;
+}
+
+void Project::parseLine(Parse* parse, const QString& line) {
+    if (parse->routine >= 0) {
+        if (line.startsWith(QLatin1String("ENDPROC"), Qt::CaseInsensitive))
+            parse->routine = -1;
+        else if (!line.startsWith(QLatin1String("//")))
+            m_routines[parse->routine].lines.append(line);
+        return;
+    }
+    if (line.startsWith(QLatin1String("MODULE "), Qt::CaseInsensitive)) {
+        parse->module = line.mid(7).trimmed();
+        return;
+    }
+    const QRegularExpressionMatch proc = procPattern().match(line);
+    if (proc.hasMatch()) {
+        m_routines.append(Routine{proc.captured(1), parse->module, parse->file, {}});
+        parse->routine = m_routines.size() - 1;
+        return;
+    }
+    const QRegularExpressionMatch declaration = declarationPattern().match(line);
+    if (!declaration.hasMatch())
+        return;
+    const QString type = declaration.captured(3);
+    // Without a value only the comment counts: the words in front are no value. Quoted text may hold "//"
+    // and "=", a comment "=".
+    const int comment = commentStart(line);
+    const int equals = line.indexOf(QLatin1Char('='));
+    const bool hasValue = equals >= 0 && (comment < 0 || equals < comment);
+    const QString text = hasValue ? line : (comment >= 0 ? line.mid(comment) : QString());
+    QJsonObject data = readDeclaration(type, text);
+    data.insert(QStringLiteral("type"), type);
+    const bool local = declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
+    (local ? m_locals[parse->file] : m_variables).insert(declaration.captured(4), data);
+    if (!local && type.compare(QLatin1String("tool"), Qt::CaseInsensitive) == 0)
+        m_toolNames.insert(declaration.captured(4));
 }
 
 const Routine* Project::routine(const QString& name, const QString& file) const {
@@ -206,6 +264,57 @@ QStringList Project::routineNames() const {
     for (const Routine& routine : m_routines)
         names.append(routine.name);
     return names;
+}
+
+ProjectLoader::ProjectLoader() = default;
+ProjectLoader::~ProjectLoader() = default;
+
+bool ProjectLoader::start(const QString& folder, QString* error) {
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) {
+        if (error)
+            *error = QStringLiteral("no such folder: %1").arg(folder);
+        return false;
+    }
+    m_project = Project();
+    m_project.m_folder = dir.absolutePath();
+    m_within = QFileInfo(m_project.m_folder).canonicalFilePath();
+    m_files.clear();
+    for (const QString& name : dir.entryList(moduleNameFilters(), QDir::Files, QDir::Name))
+        m_files.append(dir.absoluteFilePath(name));
+    m_next = 0;
+    m_parse.reset();
+    m_error.clear();
+    return true;
+}
+
+bool ProjectLoader::proceed(const QDeadlineTimer& deadline) {
+    for (;;) {
+        if (!m_parse) {
+            if (m_next >= m_files.size())
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            const QString path = m_files.at(m_next++);
+            auto parse = std::make_unique<Project::Parse>();
+            QString why;
+            if (!m_project.open(path, m_within, parse.get(), &why)) {
+                // The rest of the folder still loads; whoever runs the controller hears what was left out.
+                qWarning().noquote()
+                    << QStringLiteral("project %1: skipped: %2").arg(m_project.m_folder, why);
+                m_error = why;
+                continue;
+            }
+            m_parse = std::move(parse);
+        }
+        if (!m_project.parseSome(m_parse.get(), deadline))
+            return false;
+        m_parse.reset();
+    }
+}
+
+Project ProjectLoader::take() {
+    return std::exchange(m_project, Project());
 }
 
 } // namespace vsim

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace vsim {
 
@@ -24,17 +28,29 @@ struct Routine {
  * A declaration with the scope word LOCAL belongs to its module file alone: it is kept apart from the
  * global data, never replaces or hides a global of another file, and is seen only by that file's routines
  * (see variable()). Everything else is global; of two globals with one name the file loaded last wins.
+ *
+ * The module text of one project is bounded: at most MaxModuleBytes a file and MaxProjectBytes in all,
+ * since every declaration read costs some hundred bytes of memory.
  */
 class Project {
 public:
-    /// Loads every module file (".mod", ".modx", ".sys") of \a folder, replacing what was held. False with
-    /// \a error filled when the folder cannot be read. Entries that are no regular file are skipped (see
-    /// loadFile()); \a error then names the last one.
+    /// A module file larger than this is not a program text.
+    static constexpr qint64 MaxModuleBytes = 16 * 1024 * 1024;
+    /// All module files of a project together.
+    static constexpr qint64 MaxProjectBytes = 2 * MaxModuleBytes;
+
+    /*!
+     * Loads every module file (".mod", ".modx", ".sys") of \a folder, replacing what was held. False with
+     * \a error filled when the folder cannot be read. Entries that are no regular file, links whose target
+     * lies outside the folder and files past MaxProjectBytes are skipped with a warning (see loadFile());
+     * \a error then names the last one. ProjectLoader does the same a slice at a time.
+     */
     bool loadFolder(const QString& folder, QString* error = nullptr);
     /*!
-     * Adds (or replaces) the module file \a path. Only a regular file (or a link to one) of at most 16 MB is
-     * read: a FIFO, device or socket is refused without being waited on. Routines and LOCAL data are kept
-     * under the file's canonical path.
+     * Adds (or replaces) the module file \a path. Only a regular file (or a link to one) of at most
+     * MaxModuleBytes is read, and only while the project stays within MaxProjectBytes: a FIFO, device or
+     * socket is refused without being waited on. Routines and LOCAL data are kept under the file's canonical
+     * path.
      */
     bool loadFile(const QString& path, QString* error = nullptr);
     void clear();
@@ -49,15 +65,67 @@ public:
     /// The routine \a name, preferring one from the module file \a file when it is given; null when absent.
     const Routine* routine(const QString& name, const QString& file = QString()) const;
     QStringList routineNames() const;
+    /// The names of the global data declared with the type "tool" (a later declaration of the name may be of
+    /// another type).
+    const QSet<QString>& toolNames() const { return m_toolNames; }
 
 private:
-    void parse(const QString& file, const QString& text);
+    friend class ProjectLoader;
+    /// A module file being read: its text and how far the reading got.
+    struct Parse {
+        QString file; // canonical path
+        QByteArray bytes;
+        int offset = 0;
+        QString module;
+        int routine = -1; // index in m_routines of the routine whose lines come next; -1: none
+    };
+    /*!
+     * Reads the module file \a path (opened inside \a within when that is given) into \a parse, dropping
+     * what the project held of it; false with \a error filled when it is refused.
+     */
+    bool open(const QString& path, const QString& within, Parse* parse, QString* error);
+    /// Reads lines of \a parse until its end (true) or \a deadline.
+    bool parseSome(Parse* parse, const QDeadlineTimer& deadline);
+    void parseLine(Parse* parse, const QString& line);
 
     QString m_folder;
+    /// Canonical module file path to the size of its text.
+    QHash<QString, qint64> m_sizes;
     QMap<QString, QJsonObject> m_variables;
+    QSet<QString> m_toolNames;
     /// Canonical module file path to the LOCAL declarations of that file.
     QHash<QString, QMap<QString, QJsonObject>> m_locals;
     QList<Routine> m_routines;
+};
+
+/*!
+ * The load of a project folder a slice at a time, as Project::loadFolder() does it at once: the event loop
+ * that drives it answers other requests between two slices. Declarations are read with the program tree's
+ * nodes, which belong to the loop's thread, so the slices run there too.
+ */
+class ProjectLoader {
+public:
+    ProjectLoader();
+    ~ProjectLoader();
+    ProjectLoader(const ProjectLoader&) = delete;
+    ProjectLoader& operator=(const ProjectLoader&) = delete;
+
+    /// Lists the module files of \a folder; false with \a error filled when the folder cannot be read.
+    bool start(const QString& folder, QString* error = nullptr);
+    /// Loads on until every file is read (true) or \a deadline passes (false: call again).
+    bool proceed(const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    /// The last entry skipped, and why; empty when none was.
+    QString error() const { return m_error; }
+    /// The project read, once proceed() said it is done.
+    Project take();
+
+private:
+    Project m_project;
+    QString m_within; // the folder's canonical path
+    QStringList m_files;
+    int m_next = 0;
+    std::unique_ptr<Project::Parse> m_parse;
+    QString m_error;
 };
 
 } // namespace vsim

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vsim {
 
@@ -18,6 +19,8 @@ constexpr int DefaultStepMs = 20;
 constexpr int SignalCount = 8;
 /// A speed the program does not name ("vmax", a variable) moves at this many millimetres per second.
 constexpr double DefaultSpeed = 100.0;
+/// Reload work between two turns of the event loop: a stop waits at most about this long.
+constexpr int ReloadSliceMs = 10;
 /// A tick that comes late moves the jog at most this far in time: a stalled loop must not make it leap.
 constexpr double MaxJogTick = 0.1;
 
@@ -108,7 +111,8 @@ QString valueText(const QJsonValue& value) {
 RobotModel::RobotModel(QObject* parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
-    , m_keepAlive(new QTimer(this)) {
+    , m_keepAlive(new QTimer(this))
+    , m_reloadSlices(new QTimer(this)) {
     m_joints = {0.0, 0.3, 0.5, 0.0, 0.6, 0.0};
     for (int i = 1; i <= SignalCount; ++i) {
         m_io.insert(QStringLiteral("di%1").arg(i), 0);
@@ -123,6 +127,9 @@ RobotModel::RobotModel(QObject* parent)
     m_keepAlive->setInterval(KeepAliveMs);
     m_keepAlive->setTimerType(Qt::PreciseTimer);
     connect(m_keepAlive, &QTimer::timeout, this, [this] { endJog(KeepAliveLost); });
+    // Each turn of the loop answers what came in, then the reload reads on.
+    m_reloadSlices->setInterval(0);
+    connect(m_reloadSlices, &QTimer::timeout, this, &RobotModel::reloadSlice);
 }
 
 RobotModel::~RobotModel() = default;
@@ -308,6 +315,11 @@ int RobotModel::setData(const QString& key, const QJsonValue& value) {
 QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, const void* caller) {
     if (key == QLatin1String("project.reload"))
         return reload(param);
+    static const QStringList needProgram{
+        QStringLiteral("project.pp.main"), QStringLiteral("project.pp.routine"),
+        QStringLiteral("project.start"), QStringLiteral("project.next"), QStringLiteral("project.prev")};
+    if (isReloading() && needProgram.contains(key))
+        return Busy;
     if (key == QLatin1String("project.pp.main")) {
         if (isMoving())
             return Busy;
@@ -374,21 +386,62 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, cons
 }
 
 int RobotModel::reload(const QJsonValue& param) {
-    if (isMoving())
+    std::unique_ptr<ProjectLoader> loader;
+    const int prepared = prepareReload(param, &loader);
+    if (prepared < 0)
+        return prepared;
+    if (loader)
+        loader->proceed();
+    finishReload(std::move(loader));
+    return Ok;
+}
+
+int RobotModel::beginReload(const QJsonValue& param, const void* caller) {
+    std::unique_ptr<ProjectLoader> loader;
+    const int prepared = prepareReload(param, &loader);
+    if (prepared < 0)
+        return prepared;
+    if (!loader) {
+        finishReload(nullptr);
+        emit reloadFinished(caller, Ok);
+        return Ok;
+    }
+    m_loader = std::move(loader);
+    m_reloadCaller = caller;
+    m_reloadSlices->start();
+    return Ok;
+}
+
+int RobotModel::prepareReload(const QJsonValue& param, std::unique_ptr<ProjectLoader>* loader) {
+    if (isMoving() || isReloading())
         return Busy;
     const QString path = param.toObject().value(QStringLiteral("path")).toString();
     const QString folder = path.isEmpty() ? m_ownProject : path;
-    if (folder.isEmpty()) {
-        m_project.clear();
-    } else if (!m_project.loadFolder(folder)) {
+    if (folder.isEmpty())
+        return Ok;
+    auto made = std::make_unique<ProjectLoader>();
+    if (!made->start(folder))
         return NotFound;
-    }
+    *loader = std::move(made);
+    return Ok;
+}
+
+void RobotModel::reloadSlice() {
+    if (!m_loader->proceed(QDeadlineTimer(ReloadSliceMs, Qt::PreciseTimer)))
+        return;
+    m_reloadSlices->stop();
+    const void* caller = std::exchange(m_reloadCaller, nullptr);
+    finishReload(std::move(m_loader));
+    emit reloadFinished(caller, Ok);
+}
+
+void RobotModel::finishReload(std::unique_ptr<ProjectLoader> loader) {
+    m_project = loader ? loader->take() : Project();
     m_routine.reset();
     m_pointer = 0;
     loadTools();
     emit dataChanged(Vars);
     emit dataChanged(Pointer);
-    return Ok;
 }
 
 int RobotModel::projectFile(const QString& path, QString* canonical) const {
@@ -417,11 +470,13 @@ int RobotModel::setPointer(const Routine* routine) {
 void RobotModel::loadTools() {
     m_tools.clear();
     m_tools.insert(QStringLiteral("tool0"), Pose());
-    for (auto it = m_project.variables().cbegin(); it != m_project.variables().cend(); ++it) {
-        if (it.value()
-                .value(QStringLiteral("type"))
-                .toString()
-                .compare(QLatin1String("tool"), Qt::CaseInsensitive))
+    // Only the names declared as tools are looked at: a project may hold a million other declarations.
+    for (const QString& name : m_project.toolNames()) {
+        const auto it = m_project.variables().constFind(name);
+        if (it == m_project.variables().cend() || it.value()
+                                                      .value(QStringLiteral("type"))
+                                                      .toString()
+                                                      .compare(QLatin1String("tool"), Qt::CaseInsensitive))
             continue;
         const QList<double> n = numbersIn(it.value().value(QStringLiteral("value")).toString());
         Pose tool;
@@ -488,6 +543,9 @@ int RobotModel::stepBack() {
 void RobotModel::ownerGone(const void* owner) {
     if (!owner)
         return;
+    // The reload goes on (others see its project); only its answer has nobody to go to.
+    if (owner == m_reloadCaller)
+        m_reloadCaller = nullptr;
     if (owner == m_jogOwner) {
         endJog(Ok);
         m_jogOwner = nullptr;

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -49,6 +50,13 @@ namespace vsim {
  * Joint limits (degrees), for jogs; a program's own targets are not checked against them:
  *   J1 -170..170   J2 -90..150   J3 -160..80   J4 -180..180   J5 -120..120   J6 -360..360
  *
+ * Reloading: "project.reload" through command() reads the whole folder before it returns. beginReload()
+ * reads it a slice at a time on the owner's event loop instead (ProjectLoader), so stops, jogs and reads are
+ * answered meanwhile; the project held so far stays in place until the new one is complete and swapped in,
+ * then reloadFinished() tells the caller. Meanwhile the requests that need the program ("project.reload",
+ * "project.pp.main", "project.pp.routine", "project.start", "project.next", "project.prev") answer Busy;
+ * changes written to "data.var" meanwhile go to the project being replaced, as before any reload.
+ *
  * Errors are negative: see Error. Nothing here knows how requests arrive; a command names its caller (any
  * token for a client) so that a jog belongs to the client that started it.
  */
@@ -60,7 +68,7 @@ public:
         UnknownKey = -1,       ///< no such data or command key
         NotFound = -2,         ///< no such variable, signal, tool, routine or folder
         InvalidParameter = -3, ///< the parameter has the wrong shape
-        Busy = -4,             ///< the robot is moving
+        Busy = -4,             ///< the robot is moving, or the project is being reloaded
         Unreachable = -5,      ///< a target outside the arm's reach, or a motion line that cannot be read
         NoProgram = -6,        ///< no program pointer set
         PowerOff = -7,         ///< motion asked while the power is off
@@ -89,6 +97,13 @@ public:
      */
     QJsonValue command(const QString& key, const QJsonValue& param, const void* caller = nullptr);
 
+    /*!
+     * Starts reloading the project for \a caller with the parameter of "project.reload": Ok when under way
+     * (reloadFinished() follows), else the error at once. See the class comment.
+     */
+    int beginReload(const QJsonValue& param, const void* caller);
+    bool isReloading() const { return m_loader != nullptr; }
+
     /// The project folder that "project.reload" without a path reloads.
     void setOwnProject(const QString& folder);
     QString ownProject() const { return m_ownProject; }
@@ -113,9 +128,16 @@ public:
 signals:
     /// \a key ("sys.posture", "data.var", ...) holds a new value.
     void dataChanged(const QString& key);
+    /// The reload that \a caller began with beginReload() is done; \a result is Ok or an error code.
+    void reloadFinished(const void* caller, int result);
 
 private:
     int reload(const QJsonValue& param);
+    /// The loader for the folder that \a param names (the own project without a path); null for no folder.
+    int prepareReload(const QJsonValue& param, std::unique_ptr<ProjectLoader>* loader);
+    void reloadSlice();
+    /// Takes the project of \a loader (none: an empty one) as the program.
+    void finishReload(std::unique_ptr<ProjectLoader> loader);
     /// The canonical path of the module file \a path inside the loaded project folder; NotFound when there is
     /// no such file, InvalidParameter when it lies outside the folder (or no folder is loaded).
     int projectFile(const QString& path, QString* canonical) const;
@@ -168,6 +190,10 @@ private:
     const void* m_jogOwner = nullptr;
     int m_jogEnd = Ok;
     bool m_jogEndUnheard = false;
+
+    std::unique_ptr<ProjectLoader> m_loader;
+    const void* m_reloadCaller = nullptr;
+    QTimer* m_reloadSlices = nullptr;
 };
 
 } // namespace vsim

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace vsim {
 
@@ -23,6 +24,7 @@ ControllerSession::ControllerSession(QTcpSocket* socket, RobotModel* model, QObj
     connect(socket, &QTcpSocket::readyRead, this, &ControllerSession::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &ControllerSession::onDisconnected);
     connect(model, &RobotModel::dataChanged, this, &ControllerSession::onDataChanged);
+    connect(model, &RobotModel::reloadFinished, this, &ControllerSession::onReloadFinished);
     if (socket->bytesAvailable() > 0)
         onReadyRead();
 }
@@ -67,7 +69,8 @@ void ControllerSession::onReadyRead() {
 
 void ControllerSession::handle(const QByteArray& message) {
     QString error;
-    const QJsonObject answer = m_protocol.answer(message, &m_watches, &error);
+    bool pending = false;
+    const QJsonObject answer = m_protocol.answer(message, &m_watches, &error, &pending);
     if (!error.isEmpty())
         QTextStream(stderr) << "vexa-vcontroller: not a JSON object: " << error << '\n';
     if (answer.isEmpty())
@@ -91,6 +94,11 @@ void ControllerSession::handle(const QByteArray& message) {
             m_model->setMotionOwner(this);
     }
 
+    if (pending) {
+        m_reloadAnswer = answer;
+        return;
+    }
+
     if (m_postureDelayMs > 0 &&
         answer.value(QStringLiteral("g")).toObject().contains(QStringLiteral("sys.posture"))) {
         QTimer::singleShot(m_postureDelayMs, this, [this, answer] {
@@ -105,6 +113,15 @@ void ControllerSession::handle(const QByteArray& message) {
 void ControllerSession::onDataChanged(const QString& key) {
     if (m_watches.contains(key))
         write(m_protocol.push(key));
+}
+
+void ControllerSession::onReloadFinished(const void* caller, int result) {
+    if (caller != this || m_reloadAnswer.isEmpty())
+        return;
+    QJsonObject commands = m_reloadAnswer.value(QStringLiteral("c")).toObject();
+    commands.insert(QStringLiteral("project.reload"), result);
+    m_reloadAnswer.insert(QStringLiteral("c"), commands);
+    write(std::exchange(m_reloadAnswer, QJsonObject()));
 }
 
 void ControllerSession::write(const QJsonObject& message) {

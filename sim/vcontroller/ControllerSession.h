@@ -20,6 +20,9 @@ class RobotModel;
  * A motion started by this client's "project.start", "project.next" or "project.prev", and a jog it started
  * with "jog.start", stop when the client disconnects: whoever held the robot moving is no longer there to
  * let go. Only this client's "jog.alive" holds its jog.
+ *
+ * A "project.reload" is answered when the reload is done; the client's other requests are answered
+ * meanwhile, each as it comes.
  */
 class ControllerSession : public QObject {
     Q_OBJECT
@@ -38,6 +41,7 @@ private slots:
     void onReadyRead();
     void onDataChanged(const QString& key);
     void onDisconnected();
+    void onReloadFinished(const void* caller, int result);
 
 private:
     void handle(const QByteArray& message);
@@ -48,6 +52,8 @@ private:
     QByteArray m_buffer;
     bool m_discarding = false;
     QSet<QString> m_watches;
+    /// The answer that waits for this client's reload to finish; empty when none does.
+    QJsonObject m_reloadAnswer;
     RobotModel* m_model;
     int m_postureDelayMs = 0;
     bool m_traceCommands = false;

@@ -135,12 +135,34 @@ QJsonValue ServiceProtocol::get(const QString& name, const QJsonValue& request) 
     QString rest;
     if (!splitKey(name, &key, &rest))
         return RobotModel::UnknownKey;
-    QJsonValue value = m_model->data(key);
+    QJsonValue value = dataFor(key, rest, request);
     if (!rest.isEmpty())
         value = lookup(value, rest);
     if (value.isUndefined())
         return RobotModel::NotFound;
     return prune(value, request);
+}
+
+QJsonValue ServiceProtocol::dataFor(const QString& key, const QString& rest,
+                                    const QJsonValue& request) const {
+    if (key != QLatin1String("data.var"))
+        return m_model->data(key);
+    // Only the variables asked for: the whole table of a large project costs a good part of a second.
+    QStringList names;
+    if (!rest.isEmpty())
+        names.append(rest.section(QLatin1Char('.'), 0, 0));
+    else if (request.isObject() && !request.toObject().isEmpty())
+        names = request.toObject().keys();
+    else
+        return m_model->data(key);
+    QJsonObject vars;
+    const QMap<QString, QJsonObject>& all = m_model->project().variables();
+    for (const QString& name : qAsConst(names)) {
+        const auto found = all.constFind(name.section(QLatin1Char('.'), 0, 0));
+        if (found != all.cend())
+            vars.insert(found.key(), found.value());
+    }
+    return vars;
 }
 
 QJsonValue ServiceProtocol::set(const QString& name, const QJsonValue& value) const {
@@ -159,7 +181,7 @@ QJsonValue ServiceProtocol::set(const QString& name, const QJsonValue& value) co
     return get(name, value.isObject() && !(key == QLatin1String("sys.toolset")) ? value : QJsonValue());
 }
 
-QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* watches) const {
+QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* watches, bool* pending) const {
     QJsonObject answer;
     answer.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
     for (auto section = request.begin(); section != request.end(); ++section) {
@@ -182,6 +204,11 @@ QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* w
                 out.insert(name, get(name, it.value()));
             } else if (kind == QLatin1String("s")) {
                 out.insert(name, set(name, it.value()));
+            } else if (kind == QLatin1String("c") && pending && name == QLatin1String("project.reload")) {
+                const int begun = m_model->beginReload(it.value(), m_client);
+                if (begun == RobotModel::Ok)
+                    *pending = true;
+                out.insert(name, begun == RobotModel::Ok ? QJsonValue() : QJsonValue(begun));
             } else if (kind == QLatin1String("c")) {
                 out.insert(name, m_model->commandKeys().contains(name)
                                      ? m_model->command(name, it.value(), m_client)
@@ -206,13 +233,14 @@ QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* w
     return answer;
 }
 
-QJsonObject ServiceProtocol::answer(const QByteArray& message, QSet<QString>* watches, QString* error) const {
+QJsonObject ServiceProtocol::answer(const QByteArray& message, QSet<QString>* watches, QString* error,
+                                    bool* pending) const {
     QString reason;
     const QJsonValue request = vexa::JsonReader::toValue(message, &reason);
     if (request.isObject()) {
         if (error)
             error->clear();
-        return answer(request.toObject(), watches);
+        return answer(request.toObject(), watches, pending);
     }
     if (!request.isUndefined())
         reason = QStringLiteral("not a JSON object");

@@ -16,6 +16,10 @@ class RobotModel;
  * a member holding an object asks only for the children it names. Answers mirror the request: the same id
  * and sections, each key holding its value, its result, or a negative error code (RobotModel::Error).
  * Commands run for the protocol's client, so a jog belongs to whoever started it.
+ *
+ * A caller that can wait passes \a pending: "project.reload" then only begins (RobotModel::beginReload()),
+ * its member holds null and \a pending turns true; the result comes with RobotModel::reloadFinished().
+ * Without \a pending the reload runs to its end before the answer.
  */
 class ServiceProtocol {
 public:
@@ -23,7 +27,7 @@ public:
     explicit ServiceProtocol(RobotModel* model, const void* client = nullptr);
 
     /// The answer to \a request; \a watches holds the keys this peer watches and is updated by "w".
-    QJsonObject answer(const QJsonObject& request, QSet<QString>* watches) const;
+    QJsonObject answer(const QJsonObject& request, QSet<QString>* watches, bool* pending = nullptr) const;
     /*!
      * The answer to one message as it came off the wire. Text that is not a JSON object but still shows its
      * id gets an error answer, so the peer's request fails at once instead of running into its time-out: the
@@ -31,13 +35,16 @@ public:
      * RobotModel::InvalidParameter (for a "#" id the section itself, else its member named by the id). With
      * no readable id the answer is empty (nothing to send). \a error says what was wrong, if anything.
      */
-    QJsonObject answer(const QByteArray& message, QSet<QString>* watches, QString* error) const;
+    QJsonObject answer(const QByteArray& message, QSet<QString>* watches, QString* error,
+                       bool* pending = nullptr) const;
     /// The push for a watched \a key whose value changed.
     QJsonObject push(const QString& key) const;
 
 private:
     static QJsonObject refusal(const QByteArray& message, const QString& reason);
     QJsonValue get(const QString& name, const QJsonValue& request) const;
+    /// The value of the data key \a key, of which the path \a rest or the shape \a request will be read.
+    QJsonValue dataFor(const QString& key, const QString& rest, const QJsonValue& request) const;
     QJsonValue set(const QString& name, const QJsonValue& value) const;
     /// The data key that \a name starts with, and the path after it; false when there is none.
     bool splitKey(const QString& name, QString* key, QString* rest) const;

@@ -57,6 +57,8 @@ private slots:
     void localDataStaysInItsFile();
     void onlyRegularFilesAreRead_data();
     void onlyRegularFilesAreRead();
+    void linksLeavingTheFolderAreSkipped_data();
+    void linksLeavingTheFolderAreSkipped();
     void pointerStaysInProject_data();
     void pointerStaysInProject();
     void dataAndWrites();
@@ -136,7 +138,7 @@ void TestSimModel::declarations_data() {
         << "VAR string s = \"a  b\"" << QJsonObject{{"value", "\"a  b\""}};
     QTest::newRow("comment sign inside quotes")
         << "string"
-        << "s = \"a//b\"" << QJsonObject{{"value", "\"a"}, {"tag", "b\""}};
+        << "s = \"a//b\" //c" << QJsonObject{{"value", "\"a//b\""}, {"tag", "c"}};
     QTest::newRow("joint target") << "jointtarget"
                                   << "VAR jointtarget j = j:{0,90,0,0,0,-45}{EJ 0,0,0,0,0,0}"
                                   << QJsonObject{
@@ -284,6 +286,50 @@ void TestSimModel::onlyRegularFilesAreRead() {
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(error.contains(hostile), qPrintable(error));
     QVERIFY(project.routineNames().isEmpty());
+}
+
+// A module name in the project folder that links to a regular file is followed while the file lies inside
+// the folder; one that leads out of it is skipped with a warning, and the rest of the folder loads.
+void TestSimModel::linksLeavingTheFolderAreSkipped_data() {
+    QTest::addColumn<QString>("target"); // "@" stands for the project folder, "~" for a folder beside it
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("file in a subfolder") << "@/lib/part.txt" << true;
+    QTest::newRow("dot-dot back into the folder") << "@/lib/../lib/part.txt" << true;
+    QTest::newRow("file beside the folder") << "~/part.txt" << false;
+    QTest::newRow("dot-dot out of the folder") << "@/../beside/part.txt" << false;
+    QTest::newRow("link in the folder to a link out") << "@/lib/out.txt" << false;
+}
+
+void TestSimModel::linksLeavingTheFolderAreSkipped() {
+    QFETCH(QString, target);
+    QFETCH(bool, followed);
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkpath(QStringLiteral("project/lib")));
+    QVERIFY(QDir(base.path()).mkpath(QStringLiteral("beside")));
+    const QString folder = base.filePath(QStringLiteral("project"));
+    const QString beside = base.filePath(QStringLiteral("beside"));
+    const QByteArray part = "MODULE part\nVAR int linked = 1\nPROC linked_routine()\nENDPROC\nENDMODULE\n";
+    for (const QString& file :
+         QStringList{folder + QStringLiteral("/lib/part.txt"), beside + QStringLiteral("/part.txt")}) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(part) == part.size());
+    }
+    QVERIFY(QFile::link(beside + QStringLiteral("/part.txt"), folder + QStringLiteral("/lib/out.txt")));
+    QVERIFY(writeModule(base, QStringLiteral("project/cell.mod"), sampleModule()));
+    const QString path = (target.startsWith(QLatin1Char('@')) ? folder : beside) + target.mid(1);
+    QVERIFY(QFile::link(path, folder + QStringLiteral("/linked.mod")));
+
+    if (!followed)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("linked\\.mod.*outside the project folder")));
+    Project project;
+    QString error;
+    QVERIFY(project.loadFolder(folder, &error));
+    QCOMPARE(project.variables().contains(QStringLiteral("linked")), followed);
+    QCOMPARE(project.routine(QStringLiteral("linked_routine")) != nullptr, followed);
+    QVERIFY(project.variables().contains(QStringLiteral("count")));
+    QCOMPARE(error.isEmpty(), followed);
 }
 
 // A program pointer names its module file; one outside the loaded project folder is refused and nothing of

@@ -48,6 +48,9 @@ private slots:
     void refusedStartOptions_data();
     void refusedStartOptions();
     void hostileProjectFolderListensAtOnce();
+    void quotedSlashesReadBack_data();
+    void quotedSlashesReadBack();
+    void stopIsAnsweredDuringReload();
 };
 
 void TestSimProtocol::answers_data() {
@@ -498,6 +501,155 @@ void TestSimProtocol::hostileProjectFolderListensAtOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(client.answers().size(), 1, 10000);
     QCOMPARE(client.answers().first(),
              json(R"({"id":"data.var.count.value","g":{"data.var.count.value":"5"}})"));
+    controller.kill();
+    controller.waitForFinished(10000);
+}
+
+// A comment starts at "//" outside quotes only: the text of a string comes back whole, loaded from a
+// module file and read over the protocol.
+void TestSimProtocol::quotedSlashesReadBack_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("tag"); // null: the declaration has no comment
+
+    QTest::newRow("string with //") << R"(VAR string url = "http://x")"
+                                    << R"("http://x")" << QString();
+    QTest::newRow("string with //, a tag after it") << R"(VAR string url = "http://x" //note)"
+                                                    << R"("http://x")"
+                                                    << "note";
+    QTest::newRow("string with a slash, no tag") << R"(VAR string url = "a/b")"
+                                                 << R"("a/b")" << QString();
+    QTest::newRow("quote-less value with a tag") << "VAR int url = 5 //five"
+                                                 << "5"
+                                                 << "five";
+    QTest::newRow("doubled quote keeps the string open") << R"(VAR string url = "say ""//"" now" //t)"
+                                                         << R"("say ""//"" now")"
+                                                         << "t";
+    QTest::newRow("tag holding quotes and //") << R"(VAR string url = "x" //a "//" b)"
+                                               << R"("x")"
+                                               << R"(a "//" b)";
+    QTest::newRow("no value, '=' in the tag") << "VAR int url //a=b"
+                                              << ""
+                                              << "a=b";
+}
+
+void TestSimProtocol::quotedSlashesReadBack() {
+    QFETCH(QString, line);
+    QFETCH(QString, value);
+    QFETCH(QString, tag);
+    QTemporaryDir dir;
+    QVERIFY(writeModule(dir, QStringLiteral("cell.mod"), "MODULE cell\n" + line.toUtf8() + "\nENDMODULE\n"));
+
+    Project project;
+    QVERIFY(project.loadFile(dir.filePath(QStringLiteral("cell.mod"))));
+    const QJsonObject loaded = project.variables().value(QStringLiteral("url"));
+    QCOMPARE(loaded.value("value").toString(), value);
+    QCOMPARE(loaded.contains("tag"), !tag.isNull());
+    QCOMPARE(loaded.value("tag").toString(), tag);
+
+    RobotModel model;
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonObject{{"path", dir.path()}}).toInt(), 0);
+    ControllerServer server(&model);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    Client client;
+    QVERIFY(client.connectTo(server));
+    const QJsonObject served = client.get(QStringLiteral("data.var.url")).toObject();
+    QCOMPARE(served.value("value").toString(), value);
+    QCOMPARE(served.value("tag").toString(), tag);
+    QCOMPARE(served.contains("tag"), !tag.isNull());
+}
+
+namespace {
+
+/// Sends \a request on \a socket and blocks until the answer with its \a id is in (empty when none comes).
+QJsonObject askBlocking(QTcpSocket* socket, const QByteArray& id, const QByteArray& request) {
+    socket->write(R"({"id":")" + id + "\"," + request + "}\r");
+    QByteArray received;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && socket->waitForReadyRead(int(deadline.remainingTime()))) {
+        received += socket->readAll();
+        for (const QByteArray& piece : received.split('\r')) {
+            const QJsonObject answer = QJsonDocument::fromJson(piece).object();
+            if (answer.value("id").toString() == QLatin1String(id))
+                return answer;
+        }
+    }
+    return QJsonObject();
+}
+
+} // namespace
+
+// A reload of a module with a million declarations reads for seconds: meanwhile another client's stops and
+// reads are answered at once, the requests that need the program are refused as busy, and the reload then
+// answers its own client with the project's data in place.
+void TestSimProtocol::stopIsAnsweredDuringReload() {
+    constexpr int Declarations = 1000000;
+    constexpr qint64 AnswerMs = 50;
+    QTemporaryDir dir;
+    QByteArray text = "MODULE big\n";
+    text.reserve(16 * Declarations);
+    for (int i = 0; i < Declarations; ++i)
+        text += "VAR int v" + QByteArray::number(i, 36).rightJustified(4, '0') + '=' +
+                QByteArray::number(i % 10) + '\n';
+    text += "PROC main()\n    MoveAbsJ home, v100, fine, tool0\nENDPROC\nENDMODULE\n";
+    QVERIFY(text.size() > 15 * 1000 * 1000 && text.size() < 16 * 1024 * 1024);
+    QVERIFY(writeModule(dir, QStringLiteral("big.mod"), text));
+    text.clear();
+
+    // The controller in a process of its own, so only its own loop stands between a request and its answer.
+    QProcess controller;
+    const quint16 port = startController(&controller, {});
+    QVERIFY2(port != 0, controller.readAllStandardError().constData());
+    QTcpSocket reloader;
+    QTcpSocket other;
+    for (QTcpSocket* socket : {&reloader, &other}) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket->waitForConnected(10000));
+    }
+
+    QElapsedTimer reload;
+    reload.start();
+    const QJsonObject reloadRequest{
+        {"id", "#r"}, {"c", QJsonObject{{"project.reload", QJsonObject{{"path", dir.path()}}}}}};
+    reloader.write(QJsonDocument(reloadRequest).toJson(QJsonDocument::Compact) + '\r');
+    QVERIFY(reloader.waitForBytesWritten(10000));
+    // Until the other client is refused as busy the reload has not begun.
+    QTRY_COMPARE(askBlocking(&other, "#b", R"("c":{"project.pp.main":null})")
+                     .value("c")
+                     .toObject()
+                     .value("project.pp.main"),
+                 QJsonValue(RobotModel::Busy));
+    int answeredDuringReload = 0;
+    qint64 slowest = 0;
+    while (!reloader.waitForReadyRead(20)) {
+        QElapsedTimer clock;
+        clock.start();
+        const QJsonObject stopped = askBlocking(&other, "#s", R"("c":{"project.stop":null})");
+        const qint64 stopMs = clock.restart();
+        const QJsonObject posture = askBlocking(&other, "p", R"("g":{"sys.posture":null})");
+        const qint64 postureMs = clock.elapsed();
+        QCOMPARE(stopped.value("c").toObject().value("project.stop"), QJsonValue(0));
+        QCOMPARE(posture.value("g").toObject().value("sys.posture").toObject().value("near").toArray().size(),
+                 6);
+        if (reloader.bytesAvailable() > 0)
+            break; // done meanwhile
+        slowest = qMax(slowest, qMax(stopMs, postureMs));
+        ++answeredDuringReload;
+    }
+    qInfo("reload of %d declarations: %lld ms; %d stops and posture reads during it, the slowest in %lld ms",
+          Declarations, reload.elapsed(), answeredDuringReload, slowest);
+    QVERIFY2(answeredDuringReload >= 3, qPrintable(QString::number(answeredDuringReload)));
+    QVERIFY2(slowest < AnswerMs, qPrintable(QString::number(slowest)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(reloader.canReadLine() || reloader.bytesAvailable() > 0, 120000);
+    QCOMPARE(QJsonDocument::fromJson(reloader.readAll().split('\r').first()).object(),
+             json(R"({"id":"#r","c":{"project.reload":0}})"));
+    QCOMPARE(askBlocking(&other, "v", R"("g":{"data.var":{"vlflr":null,"v0000":null}})").value("g"),
+             QJsonValue(json(
+                 R"({"data.var":{"vlflr":{"type":"int","value":"9"},"v0000":{"type":"int","value":"0"}}})")));
+    QCOMPARE(askBlocking(&other, "#m", R"("c":{"project.pp.main":null})").value("c"),
+             QJsonValue(json(R"({"project.pp.main":0})")));
     controller.kill();
     controller.waitForFinished(10000);
 }
