@@ -161,7 +161,8 @@ void TestBuild::cleanUpBesideTheDocument() {
     Prompts prompts;
     QVERIFY2(w->editor()->build(true), qPrintable(w->editor()->lastError()));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("_xc_old.mod"))));
-    QCOMPARE(bytes(m_dir->filePath(QStringLiteral("_xctemp.mod"))), QByteArray("old"));
+    // A move-to module left behind is gone too: the reload must not load it with the project.
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("_xctemp.mod"))));
     QCOMPARE(bytes(m_dir->filePath(QStringLiteral("main.mod"))), QByteArray("old"));
     QVERIFY(bytes(definitionsPath()).startsWith("MODULE _xcdef_cell_module\n"));
     // Links are never followed out of the folder, folders are no files.

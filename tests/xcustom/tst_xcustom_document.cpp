@@ -2,8 +2,12 @@
 
 #include <xcustom/BaseModule.h>
 #include <xcustom/DashboardScene.h>
+#include <xcustom/Definitions.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/TitleWidget.h>
+
+#include <vexax/Grammar.h>
+#include <vexax/MorlanGrammar.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,6 +71,7 @@ private slots:
     void missingFileOpensEmpty();
     void reloadDiscardsEdits();
     void requestsDuringALoad();
+    void definitionsThatDisagreeAreTold();
     void nothingWritesBeforeTheDocumentIsOpen_data();
     void nothingWritesBeforeTheDocumentIsOpen();
     void anotherDocumentDropsTheLogo();
@@ -176,6 +181,14 @@ void TestDocument::refusedDocumentsChangeNothing_data() {
     QTest::newRow("api below the minimum")
         << old->exportToXmlStr(4, true).toUtf8() << "api 0 is no longer support";
     QTest::newRow("no api") << noApi->exportToXmlStr(4, true).toUtf8() << "api 0 is no longer support";
+    for (const auto& [row, api] :
+         {std::make_pair("api past the int range", QVariant(qlonglong(2147483648LL))),
+          std::make_pair("api as a text", QVariant(QStringLiteral("1"))),
+          std::make_pair("api as a fraction", QVariant(1.5))}) {
+        std::unique_ptr<Node> odd = fixture::document(1, 1);
+        odd->set(nullptr, QStringLiteral("api"), api);
+        QTest::newRow(row) << odd->exportToXmlStr(4, true).toUtf8() << "is no api";
+    }
     QTest::newRow("pages not a list") << notList->exportToXmlStr(4, true).toUtf8() << "are not a list";
     QTest::newRow("pages a text") << leafPages->exportToXmlStr(4, true).toUtf8() << "are not a list";
 }
@@ -307,6 +320,37 @@ void TestDocument::nothingWritesBeforeTheDocumentIsOpen() {
     // Edits that were cancelled leave the file as it was (a save or build rewrites it in its own form).
     if (!trigger.startsWith(QLatin1String("file.")))
         QCOMPARE(fixture::bytes(path), before);
+}
+
+void TestDocument::definitionsThatDisagreeAreTold() {
+    MorlanGrammar grammar;
+    vx::grammar::setActiveGrammar(&grammar);
+    std::unique_ptr<Node> doc = fixture::document(1, 1);
+    doc->set(nullptr, QStringLiteral("define.var.count.type"), QStringLiteral("int"), true);
+    doc->set(nullptr, QStringLiteral("define.var.count.value"), QStringLiteral("3"), true);
+    const QString path = open(doc.get(), QStringLiteral("cell.xml"));
+    QVERIFY(!path.isEmpty());
+    // The definitions as a build writes them.
+    const QString module = m_dir->filePath(QStringLiteral("_xcdef_cell.mod"));
+    Node define(QStringLiteral("define"));
+    define.copyFrom(nullptr, dash()->c(QStringLiteral("define")), true, true);
+    QVERIFY(fixture::writeBytes(
+        module, Definitions::moduleText(&define, QStringLiteral("cell"), nullptr, nullptr).toUtf8()));
+    const QString moveTo = m_dir->filePath(QStringLiteral("_xctemp.mod"));
+
+    // Built and saved together: nothing to tell.
+    QVERIFY(fixture::writeBytes(moveTo, "MODULE left_over\nENDMODULE"));
+    dash()->r(QStringLiteral("trigger.reload"))->trigger(nullptr);
+    QVERIFY(w->notice().isEmpty());
+    // The move-to module a crash left behind is gone.
+    QVERIFY(!QFile::exists(moveTo));
+
+    // The document changed on disk after its definitions were written (a build cut short).
+    doc->set(nullptr, QStringLiteral("define.var.count.value"), QStringLiteral("4"), true);
+    QVERIFY(fixture::write(path, doc.get()));
+    dash()->r(QStringLiteral("trigger.reload"))->trigger(nullptr);
+    QVERIFY2(w->notice().contains(QStringLiteral("_xcdef_cell.mod")), qPrintable(w->notice()));
+    vx::grammar::setActiveGrammar(nullptr);
 }
 
 void TestDocument::anotherDocumentDropsTheLogo() {

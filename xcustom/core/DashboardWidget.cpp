@@ -3,6 +3,7 @@
 #include <xcustom/BaseModule.h>
 #include <xcustom/DashboardEditor.h>
 #include <xcustom/DashboardScene.h>
+#include <xcustom/Definitions.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/TitleWidget.h>
 
@@ -27,6 +28,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 
 using vx::Node;
@@ -571,7 +573,25 @@ bool DashboardWidget::load(const QString& path) {
         }
     }
 
-    const int api = document->c(QStringLiteral("api"))->getInt(0);
+    // The api is a whole number of the int range: a text, a fraction or a number past the range is no api
+    // (2147483648 must not wrap round to a negative one).
+    // A document without one has api 0, which the minimum refuses.
+    const QVariant apiValue = document->c(QStringLiteral("api"))->get().isValid()
+                                  ? document->c(QStringLiteral("api"))->get()
+                                  : QVariant(0);
+    bool apiOk = false;
+    const qlonglong apiNumber = apiValue.toLongLong(&apiOk);
+    const int apiType = apiValue.userType();
+    if (!apiOk ||
+        (apiType != QMetaType::Int && apiType != QMetaType::LongLong && apiType != QMetaType::UInt &&
+         apiType != QMetaType::ULongLong) ||
+        apiNumber > std::numeric_limits<int>::max()) {
+        vexa::logE(QLatin1String(xcustom::LogFile))
+            << "<xcustom> api " << apiValue.toString() << " is no api";
+        refuse(path, tr("its api \"%1\" is not a whole number").arg(apiValue.toString().left(40)));
+        return false;
+    }
+    const int api = int(qMax<qlonglong>(apiNumber, std::numeric_limits<int>::min()));
     if (api < minimumApi()) {
         vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> api " << api << " is no longer support";
         refuse(path, tr("its api %1 is below the lowest supported api %2").arg(api).arg(minimumApi()));
@@ -612,6 +632,7 @@ bool DashboardWidget::load(const QString& path) {
 
     m_openPath = path;
     showNotice(QString());
+    checkDefinitions(path);
     for (int i = 0; i < m_stkWgt->count(); ++i) {
         if (DashboardScene* s = scene(i))
             s->reloadAll(true);
@@ -673,6 +694,25 @@ void DashboardWidget::openFile() {
     if (path.isEmpty())
         return;
     dashboard()->set(this, QStringLiteral("trigger.reload"), path);
+}
+
+void DashboardWidget::checkDefinitions(const QString& path) {
+    const QFileInfo document(path);
+    const QDir folder = document.absoluteDir();
+    // A move-to that a crash left open: its module must not ride along with every later reload.
+    QFile::remove(folder.filePath(QLatin1String(Definitions::MoveToModule)));
+    QFile file(folder.filePath(Definitions::fileName(path)));
+    if (!file.exists() || !Definitions::languageWrites() || file.size() > 64 * 1024 * 1024 ||
+        !file.open(QIODevice::ReadOnly))
+        return;
+    // The build writes the document first and then its definitions: cut short between the two (a power
+    // failure), the controller would load definitions that disagree with the document.
+    Node define(QStringLiteral("define"));
+    define.copyFrom(nullptr, dashboard()->c(QStringLiteral("define")), true, true);
+    if (Definitions::moduleText(&define, document.baseName(), nullptr, nullptr).toUtf8() != file.readAll())
+        showNotice(tr("The definitions module %1 does not match this document (was a build cut short?): "
+                      "build again before running the robot.")
+                       .arg(Definitions::fileName(path)));
 }
 
 bool DashboardWidget::ensureOpen() {

@@ -97,6 +97,9 @@ private:
     void pageRemoved(const QString& rname);
     void reloadRequested();
     void fillTable(int page);
+    /// At each load: removes a left-over move-to module, and says so when the definitions module beside
+    /// \a path is not what the document builds.
+    void checkDefinitions(const QString& path);
     void refuse(const QString& path, const QString& reason);
     void newFile();
     void openFile();

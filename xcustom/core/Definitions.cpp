@@ -196,8 +196,12 @@ bool Definitions::removeTemporaries(const QString& folder, QStringList* failed) 
     const QFileInfoList files =
         dir.entryInfoList({QLatin1String(TemporaryPattern)},
                           QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::CaseSensitive);
+    QFileInfoList candidates = files;
+    const QFileInfo moveTo(dir.filePath(QLatin1String(MoveToModule)));
+    if (moveTo.exists())
+        candidates.append(moveTo);
     bool all = true;
-    for (const QFileInfo& file : files) {
+    for (const QFileInfo& file : qAsConst(candidates)) {
         if (file.isSymLink() || !file.isFile())
             continue;
         if (!QFile::remove(file.absoluteFilePath())) {

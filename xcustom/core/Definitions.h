@@ -19,6 +19,8 @@ public:
     static constexpr int MaxNameLength = 32;
     /// What a build removes beside the document before it writes: the dashboard's older temporary modules.
     static const char* const TemporaryPattern;
+    /// The module a move-to writes beside the document; a build and each load remove it.
+    static constexpr char MoveToModule[] = "_xctemp.mod";
 
     /// A name of the controller language: ASCII letters, digits and '_', starting with a letter, at most
     /// MaxNameLength characters.
@@ -51,8 +53,8 @@ public:
      */
     static QString moduleText(vx::Node* define, const QString& baseName, QObject* sender,
                               QStringList* errors);
-    /// Deletes the regular files of \a folder named by TemporaryPattern (links are left alone); \a failed
-    /// gets the names that stayed. True when none stayed.
+    /// Deletes the regular files of \a folder named by TemporaryPattern, and a left-over move-to module
+    /// (links are left alone); \a failed gets the names that stayed. True when none stayed.
     static bool removeTemporaries(const QString& folder, QStringList* failed);
     /// Writes \a text into \a path atomically (UTF-8); \a error gets the reason of a failure.
     static bool writeFile(const QString& path, const QString& text, QString* error);

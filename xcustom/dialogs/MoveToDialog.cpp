@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +81,8 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
         point = vexa::m().emptyMobj();
     m_joint = point->c(QStringLiteral("type"))->getString() == QLatin1String("j");
     m_definition = vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->c(name);
-    m_tempPath = QFileInfo(xcustom::documentPath()).absolutePath() + QStringLiteral("/_xctemp.mod");
+    m_tempPath =
+        QFileInfo(xcustom::documentPath()).absoluteDir().filePath(QLatin1String(Definitions::MoveToModule));
 
     auto* layout = new QVBoxLayout(this);
     m_lblTitle = new QLabel(this);
