@@ -5,6 +5,8 @@
 //
 // Run as "tst_journey zorva" (the controller's TCP service) or "tst_journey morlan" (the in-process driver).
 
+#include "ShippedProgram.h"
+
 #include <vexa/host/Program.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -490,73 +492,22 @@ void Journey::setsTheProgramPointerAndRunsTheTest() {
 
 // ---- the program around the journey ----------------------------------------------------------------
 
-namespace {
-
-bool copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     g_kind = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("zorva");
     const QString bin = QStringLiteral(VEXA_BIN_DIR);
     QTemporaryDir workspace;
     g_workspace = workspace.path();
-    // As the run command does: the workspace seeded from the sample, the shipped profile with its plug-ins
-    // in the build's folder, the program started in the workspace.
-    if (!copyTree(QStringLiteral(VEXA_SAMPLE_WORKSPACE), g_workspace))
+    const QString profile = shipped::prepare(g_kind, g_workspace, bin, QStringLiteral(VEXA_SAMPLE_WORKSPACE),
+                                             QStringLiteral(VEXA_PROFILES_DIR), shipped::freePort());
+    if (profile.isEmpty())
         return 2;
-    const QString profileSource = QStringLiteral(VEXA_PROFILES_DIR) + (g_kind == QLatin1String("morlan")
-                                                                           ? QStringLiteral("/morlan.json")
-                                                                           : QStringLiteral("/default.json"));
-    QFile source(profileSource);
-    if (!source.open(QIODevice::ReadOnly))
-        return 2;
-    QByteArray json = source.readAll();
-    json.replace("\"path\": \"./", "\"path\": \"" + bin.toUtf8() + '/');
-    // Tests run side by side: the terminal server gets a port of its own.
-    json.replace("\"port\": 5059", "\"port\": " + QByteArray::number(freePort()));
-    const QString profileJson = workspace.filePath(QStringLiteral("profile.json"));
-    const QString profile = workspace.filePath(QStringLiteral("journey.profile"));
-    QFile out(profileJson);
-    if (!out.open(QIODevice::WriteOnly) || out.write(json) != json.size())
-        return 2;
-    out.close();
-    if (QProcess::execute(bin + QStringLiteral("/vexa-profile"),
-                          {QStringLiteral("encode"), profileJson, profile}) != 0)
-        return 2;
-    QFile::remove(profileJson);
     QDir::setCurrent(g_workspace);
 
     QProcess controller;
     if (g_kind == QLatin1String("zorva")) {
-        g_port = freePort();
-        // The shipped configuration but for the controller's port, so runs side by side do not meet.
-        QFile config(QDir(g_workspace).filePath(QStringLiteral("config.ini")));
-        if (!config.open(QIODevice::WriteOnly))
-            return 2;
-        config.write("[xsupport]\nport=" + QByteArray::number(g_port) + "\n");
-        config.close();
-        controller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        controller.start(
-            bin + QStringLiteral("/vexa-vcontroller"),
-            {QStringLiteral("--port"), QString::number(g_port), QStringLiteral("--project"), g_workspace});
-        if (!controller.waitForStarted(StartMs) || !controller.waitForReadyRead(StartMs))
+        g_port = shipped::freePort();
+        if (!shipped::setControllerPort(g_workspace, g_port) ||
+            !shipped::startController(controller, bin, g_port, g_workspace))
             return 2;
     }
 
@@ -565,8 +516,7 @@ int main(int argc, char** argv) {
     options.profilePath = profile;
     options.whenRunning = [&result] {
         Journey journey;
-        QStringList args{QStringLiteral("tst_journey")};
-        result = QTest::qExec(&journey, args);
+        result = QTest::qExec(&journey, QStringList{QStringLiteral("tst_journey")});
         QCoreApplication::exit(result);
     };
     char name[] = "tst_journey";

@@ -97,7 +97,7 @@ public:
      * controller at once even while the controller is slow to answer the poll. Without a server the
      * supporter answers into that node at once. False when nothing could be sent.
      */
-    bool post(QObject* changer, const QString& key);
+    Q_INVOKABLE bool post(QObject* changer, const QString& key);
     /// A command under a fresh id ("#c" and the counter), without waiting; the answer lands in
     /// "proto.command" at \a key.
     bool postCommand(QObject* changer, const QString& key, vx::Node* param);
