@@ -13,8 +13,10 @@
 #include <xcustom/MoveToDialog.h>
 #include <xcustom/PPSetMcWidget.h>
 #include <xcustom/PostureShape.h>
+#include <xcustom/Prompt.h>
 #include <xcustom/RefreshPostureDialog.h>
 #include <xcustom/TestRunMcWidget.h>
+#include <xcustom/VarDialog.h>
 #include <xcustom/VarMcWidget.h>
 #include <xcustom/VarModule.h>
 
@@ -85,6 +87,7 @@ private slots:
     void moveToModule();
     void newPointNameIsRefused_data();
     void newPointNameIsRefused();
+    void storedBadNamesCanBeRenamed();
     void moveToRefusesWhatItCannotDeclare_data();
     void moveToRefusesWhatItCannotDeclare();
     void moveToWithoutTemporaryFile();
@@ -483,6 +486,54 @@ void TestXCustomKinds::newPointNameIsRefused() {
     QCOMPARE(box->text(), reason);
     delete dialog.data();
     points->remove(nullptr, QStringLiteral("kinds_taken"));
+}
+
+void TestXCustomKinds::storedBadNamesCanBeRenamed() {
+    // An older document holds names the controller cannot read; the build names them, the dialogs rename
+    // them.
+    Node* vars = vexa::m(QStringLiteral("xcustom.dashboard.define.var"));
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    vars->append(nullptr, QStringLiteral("2fast"))
+        ->set(nullptr, QStringLiteral("type"), QStringLiteral("int"), true);
+    points->append(nullptr, QStringLiteral("pick up"))
+        ->importFromJson(nullptr, QJsonDocument::fromJson(R"({"near":[0,0,0,0,0,0]})").object());
+    const int varIndex = vars->c(QStringLiteral("2fast"))->indexInPmobj();
+    const int pointIndex = points->c(QStringLiteral("pick up"))->indexInPmobj();
+
+    QStringList refusals;
+    xcustom::prompt::setHandler([&refusals](xcustom::prompt::Kind, const QString&, const QString& text) {
+        refusals << text;
+        return false;
+    });
+    QPointer<VarDialog> var = new VarDialog(false, QStringLiteral("2fast"));
+    auto* varName = var->findChild<QLineEdit*>(QStringLiteral("edtName"));
+    QVERIFY(varName && !varName->isHidden());
+    var->work(); // the old name is refused: the dialog stays
+    QVERIFY(vars->hasCmobj(QStringLiteral("2fast")));
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY2(refusals.first().contains(QLatin1String("\"2fast\"")), qPrintable(refusals.first()));
+    varName->setText(QStringLiteral("fast2"));
+    var->work();
+    QVERIFY(!vars->hasCmobj(QStringLiteral("2fast")));
+    QCOMPARE(vars->c(QStringLiteral("fast2"))->indexInPmobj(), varIndex);
+    QCOMPARE(vars->c(QStringLiteral("fast2"))->c(QStringLiteral("type"))->getString(), QStringLiteral("int"));
+    delete var.data();
+    xcustom::prompt::setHandler(nullptr);
+
+    QPointer<RefreshPostureDialog> point = new RefreshPostureDialog(true, QStringLiteral("pick up"), nullptr);
+    auto* pointName = point->findChild<QLineEdit*>(QStringLiteral("edtName"));
+    QVERIFY(pointName && !pointName->isHidden());
+    QSignalSpy accepted(point.data(), &QDialog::accepted);
+    point->work();
+    QCOMPARE(accepted.count(), 0);
+    pointName->setText(QStringLiteral("pick_up"));
+    point->work();
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(!points->hasCmobj(QStringLiteral("pick up")));
+    QCOMPARE(points->c(QStringLiteral("pick_up"))->indexInPmobj(), pointIndex);
+    delete point.data();
+    vars->remove(nullptr, QStringLiteral("fast2"));
+    points->remove(nullptr, QStringLiteral("pick_up"));
 }
 
 void TestXCustomKinds::moveToRefusesWhatItCannotDeclare_data() {

@@ -35,6 +35,9 @@ VarDialog::VarDialog(bool editableName, const QString& name, QWidget* parent)
         m_node = m_free.get();
     } else if (m_vars->hasCmobj(name)) {
         m_node = m_vars->c(name);
+        // A name from an older document that the controller cannot read: it can be given a new one here.
+        m_renaming = !Definitions::isControllerName(name);
+        m_editableName = m_editableName || m_renaming;
     } else {
         m_free = std::make_unique<Node>(name);
         m_node = m_free.get();
@@ -134,7 +137,8 @@ void VarDialog::refuse(const QString& text) {
 }
 
 void VarDialog::work() {
-    const QString name = m_isNew && m_editableName ? m_edtName->text().trimmed() : m_node->name();
+    const QString name =
+        (m_isNew && m_editableName) || m_renaming ? m_edtName->text().trimmed() : m_node->name();
     const QString type = m_cmbType->currentData().toString();
     // Refused before anything is written: the document keeps what it had.
     const QString problem = Definitions::variableProblem(name, type, m_edtValue->text());
@@ -142,11 +146,25 @@ void VarDialog::work() {
         refuse(problem);
         return;
     }
-    if (m_isNew && name != m_proposed && m_vars->hasCmobj(name)) {
+    if (((m_isNew && name != m_proposed) || (m_renaming && name != m_node->name())) &&
+        m_vars->hasCmobj(name)) {
         refuse(tr("Var name exists!"));
         return;
     }
 
+    if (m_renaming && name != m_node->name()) {
+        // The new name takes the old one's place in the table.
+        auto renamed = std::make_unique<Node>(name);
+        renamed->copyFrom(this, m_node, true, true);
+        const int index = m_node->indexInPmobj();
+        if (!m_vars->insert(this, renamed.get(), false, index)) {
+            refuse(tr("Var name exists!"));
+            return;
+        }
+        m_vars->remove(this, m_node);
+        m_node = renamed.release();
+        m_renaming = false;
+    }
     m_node->set(this, QStringLiteral("tag"), m_edtTag->text(), true);
     m_node->set(this, QStringLiteral("type"), type, true);
     m_node->set(this, QStringLiteral("value"), m_edtValue->text(), true);

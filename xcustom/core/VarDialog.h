@@ -51,6 +51,7 @@ private:
     QString m_proposed;
     bool m_isNew = false;
     bool m_editableName = false;
+    bool m_renaming = false; // a stored name the controller cannot read is being replaced
 
     QLabel* m_lblName = nullptr;
     QLineEdit* m_edtName = nullptr;

@@ -48,6 +48,8 @@ RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWi
         m_ownPoint = std::make_unique<Node>(freePointName());
     } else if (m_points->hasCmobj(name)) {
         m_point = m_points->c(name);
+        // A name from an older document that the controller cannot read: it can be given a new one here.
+        m_renaming = !Definitions::pointNameProblem(name).isEmpty();
     } else {
         // A point that lives only in the controller: its variable of that name.
         m_ownPoint = std::make_unique<Node>(name);
@@ -85,10 +87,10 @@ RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWi
     auto* row = new QHBoxLayout;
     m_lblName = new QLabel(m_point->name(), this);
     m_lblName->setObjectName(QStringLiteral("lblName"));
-    m_lblName->setVisible(!m_new);
+    m_lblName->setVisible(!m_new && !m_renaming);
     m_edtName = new QLineEdit(m_point->name(), this);
     m_edtName->setObjectName(QStringLiteral("edtName"));
-    m_edtName->setVisible(m_new);
+    m_edtName->setVisible(m_new || m_renaming);
     auto* btnRefresh =
         new QPushButton(QIcon(QStringLiteral(":/xcustom/images/refresh.png")), QString(), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
@@ -172,17 +174,29 @@ void RefreshPostureDialog::refresh() {
 void RefreshPostureDialog::work() {
     // A new point's name is checked before anything is written: a refused name keeps the dialog open with
     // the reason, and an accepted dialog always has its point stored.
-    const QString name = m_new ? m_edtName->text().trimmed() : m_point->name();
-    if (m_new) {
+    const QString name = m_new || m_renaming ? m_edtName->text().trimmed() : m_point->name();
+    if (m_new || m_renaming) {
         const QString problem = Definitions::pointNameProblem(name);
         if (!problem.isEmpty()) {
             xcustom::showMessage(this, true, tr("Point Error"), problem);
             return;
         }
-        if (m_points->hasCmobj(name)) {
+        if (m_points->hasCmobj(name) && (m_new || name != m_point->name())) {
             xcustom::showMessage(this, true, tr("Point Error"), tr("Point name exists!"));
             return;
         }
+    }
+    if (m_renaming) {
+        // The new name takes the old one's place in the table.
+        auto renamed = std::make_unique<Node>(name);
+        renamed->copyFrom(this, m_point, true, true);
+        if (!m_points->insert(this, renamed.get(), false, m_point->indexInPmobj())) {
+            xcustom::showMessage(this, true, tr("Point Error"), tr("Point name exists!"));
+            return;
+        }
+        m_points->remove(this, m_point);
+        m_point = renamed.release();
+        m_renaming = false;
     }
     m_point->set(this, QStringLiteral("tag"), m_edtTag->text(), true);
     store(m_point);

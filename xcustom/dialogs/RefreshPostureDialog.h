@@ -41,6 +41,7 @@ private:
     void showValues(vx::Node* node);
     void store(vx::Node* node) const;
 
+    bool m_renaming = false; // a stored name the controller cannot read is being replaced
     bool m_new = false;
     vx::Node* m_points = nullptr;
     vx::Node* m_point = nullptr;
