@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -88,6 +89,7 @@ private slots:
     void newPointNameIsRefused_data();
     void newPointNameIsRefused();
     void storedBadNamesCanBeRenamed();
+    void valuesAreStoredAsRead();
     void moveToRefusesWhatItCannotDeclare_data();
     void moveToRefusesWhatItCannotDeclare();
     void moveToWithoutTemporaryFile();
@@ -534,6 +536,27 @@ void TestXCustomKinds::storedBadNamesCanBeRenamed() {
     delete point.data();
     vars->remove(nullptr, QStringLiteral("fast2"));
     points->remove(nullptr, QStringLiteral("pick_up"));
+}
+
+void TestXCustomKinds::valuesAreStoredAsRead() {
+    // The boxes round to their decimals for the eye; what nobody changed keeps every digit it was read with.
+    Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
+    Node* point = points->append(nullptr, QStringLiteral("kinds_exact"));
+    point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"trans":[0.123456789,0.0049999,0.6],
+                                                              "rot":[0.3,0,0],"near":[0.3,0.1234567,0,0,0,0]})")
+                                       .object());
+    QPointer<RefreshPostureDialog> dialog =
+        new RefreshPostureDialog(true, QStringLiteral("kinds_exact"), nullptr);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnJ3"))->setValue(10.0); // typed by the operator
+    dialog->work();
+    QCOMPARE(point->r(QStringLiteral("near.#0"))->getDouble(), 0.3);
+    QCOMPARE(point->r(QStringLiteral("near.#1"))->getDouble(), 0.1234567);
+    QCOMPARE(point->r(QStringLiteral("trans.#0"))->getDouble(), 0.123456789);
+    QCOMPARE(point->r(QStringLiteral("trans.#1"))->getDouble(), 0.0049999);
+    QCOMPARE(point->r(QStringLiteral("rot.#0"))->getDouble(), 0.3);
+    QVERIFY(qAbs(point->r(QStringLiteral("near.#2"))->getDouble() - 10.0 * M_PI / 180.0) < 1e-12);
+    delete dialog.data();
+    points->remove(nullptr, point);
 }
 
 void TestXCustomKinds::moveToRefusesWhatItCannotDeclare_data() {

@@ -133,21 +133,34 @@ QString RefreshPostureDialog::freePointName() {
 }
 
 void RefreshPostureDialog::showValues(Node* node) {
+    // The boxes show rounded values; what was read is kept, so a value nobody changed is stored exactly.
+    m_shown.clear();
+    auto show = [this](zuno::DoubleSpin* box, double exact, double factor) {
+        box->setValue(exact * factor);
+        m_shown.insert(box, {exact, box->value()});
+    };
     for (int i = 0; i < 3; ++i)
-        m_cart.at(i)->setValue(node->r(QStringLiteral("trans.#%1").arg(i))->getDouble() *
-                               MillimetresPerMetre);
+        show(m_cart.at(i), node->r(QStringLiteral("trans.#%1").arg(i))->getDouble(), MillimetresPerMetre);
     for (int i = 0; i < 3; ++i)
-        m_cart.at(3 + i)->setValue(node->r(QStringLiteral("rot.#%1").arg(i))->getDouble() * DegreesPerRadian);
+        show(m_cart.at(3 + i), node->r(QStringLiteral("rot.#%1").arg(i))->getDouble(), DegreesPerRadian);
     for (int i = 0; i < 6; ++i)
-        m_joints.at(i)->setValue(node->r(QStringLiteral("near.#%1").arg(i))->getDouble() * DegreesPerRadian);
+        show(m_joints.at(i), node->r(QStringLiteral("near.#%1").arg(i))->getDouble(), DegreesPerRadian);
+}
+
+double RefreshPostureDialog::valueOf(zuno::DoubleSpin* box, double factor) const {
+    const auto shown = m_shown.constFind(box);
+    if (shown != m_shown.constEnd() && box->value() == shown->displayed)
+        return shown->exact;
+    return box->value() / factor;
 }
 
 void RefreshPostureDialog::store(Node* node) const {
-    auto list = [node](const QString& name, const QList<zuno::DoubleSpin*>& boxes, int from, double factor) {
+    auto list = [this, node](const QString& name, const QList<zuno::DoubleSpin*>& boxes, int from,
+                             double factor) {
         Node* target = vx::createNodeAt(node, name);
         target->setList(true);
         for (int i = 0; i < boxes.size() - from && i < (name == QLatin1String("near") ? 6 : 3); ++i)
-            target->set(nullptr, Node::mIndex(i), boxes.at(from + i)->value() / factor, true);
+            target->set(nullptr, Node::mIndex(i), valueOf(boxes.at(from + i), factor), true);
         // A point read as a quaternion keeps only the three angles now shown.
         while (target->cmobjCount() > (name == QLatin1String("near") ? 6 : 3))
             target->remove(nullptr, target->last());

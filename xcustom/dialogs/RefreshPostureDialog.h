@@ -5,6 +5,8 @@
 
 #include <vexa/core/ModuleObject.h>
 
+#include <QHash>
+
 #include <memory>
 
 class QLabel;
@@ -40,7 +42,14 @@ public slots:
 private:
     void showValues(vx::Node* node);
     void store(vx::Node* node) const;
+    /// The value of \a box in the tree's unit: exactly as read while nobody changed it, else as typed.
+    double valueOf(zuno::DoubleSpin* box, double factor) const;
 
+    struct Shown {
+        double exact;     // as read, in the tree's unit
+        double displayed; // as the box shows it
+    };
+    QHash<const zuno::DoubleSpin*, Shown> m_shown;
     bool m_renaming = false; // a stored name the controller cannot read is being replaced
     bool m_new = false;
     vx::Node* m_points = nullptr;
