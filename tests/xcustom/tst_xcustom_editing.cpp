@@ -3,6 +3,7 @@
 
 #include "EditingFixture.h"
 
+#include <xcustom/CloseGuard.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/ModuleDialog.h>
 #include <xcustom/Operation.h>
@@ -46,6 +47,8 @@ private slots:
     void varDialogProposesAndRefuses();
     void cancelledVariableLeavesNothing();
     void secondUniqueDialogReplacesTheFirst();
+    void closingAsksAboutUnsavedChanges_data();
+    void closingAsksAboutUnsavedChanges();
 
 private:
     /// Opens a document of \a pages pages of \a blocks comment blocks each.
@@ -95,7 +98,8 @@ void TestEditing::menuFollowsTheTable() {
     for (QAction* a : menu.menu(QStringLiteral("File"))->actions())
         file.append(a->isSeparator() ? QStringLiteral("|")
                                      : a->text() + QLatin1Char('=') + a->shortcut().toString());
-    QCOMPARE(file, (QStringList{"New=Ctrl+N", "Open=Ctrl+O", "Save=Ctrl+S", "|", "Build="}));
+    QCOMPARE(file,
+             (QStringList{"New=Ctrl+N", "Open=Ctrl+O", "Save=Ctrl+S", "|", "Build=", "|", "Quit=Ctrl+Q"}));
     QStringList edit;
     for (QAction* a : menu.menu(QStringLiteral("Edit"))->actions())
         edit.append(a->isSeparator() ? QStringLiteral("|")
@@ -109,7 +113,7 @@ void TestEditing::menuFollowsTheTable() {
 
     // Each action fires its own trigger node, named as the sender. The file dialogs of New, Open and Save
     // need a person; the other operations are answered here.
-    QCOMPARE(op.actions().size(), 13);
+    QCOMPARE(op.actions().size(), 14);
     openBlocks(1, 1);
     Prompts prompts;
     prompts.answer = false;
@@ -453,4 +457,44 @@ void TestEditing::secondUniqueDialogReplacesTheFirst() {
 }
 
 QTEST_MAIN(TestEditing)
+void TestEditing::closingAsksAboutUnsavedChanges_data() {
+    QTest::addColumn<int>("answer"); // prompt::Changes
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << int(xcustom::prompt::Changes::Save) << true << true;
+    QTest::newRow("discard") << int(xcustom::prompt::Changes::Discard) << true << false;
+    QTest::newRow("cancel") << int(xcustom::prompt::Changes::Cancel) << false << false;
+}
+
+void TestEditing::closingAsksAboutUnsavedChanges() {
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    openBlocks(1, 2);
+    const QString path = m_dir->filePath(QStringLiteral("cell.xml"));
+    const QByteArray before = bytes(path);
+    CloseGuard guard(w);
+    QStringList asked;
+    xcustom::prompt::setChangesHandler([&asked, answer](const QString& text) {
+        asked << text;
+        return xcustom::prompt::Changes(answer);
+    });
+
+    // Nothing changed: it closes without a word.
+    QVERIFY(guard.mayClose());
+    QVERIFY(asked.isEmpty());
+
+    xcustom::prompt::setRunner([](QDialog*) { return int(QDialog::Accepted); });
+    w->editor()->addModule();
+    xcustom::prompt::setRunner(nullptr);
+    QVERIFY(w->editor()->isDirty());
+    QVERIFY(w->isWindowModified()); // the title's mark
+    QCOMPARE(guard.mayClose(), closes);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QLatin1String("cell.xml")), qPrintable(asked.first()));
+    QCOMPARE(bytes(path) != before, saved);
+    QCOMPARE(w->editor()->isDirty(), !saved);
+    xcustom::prompt::setChangesHandler(nullptr);
+}
+
 #include "tst_xcustom_editing.moc"

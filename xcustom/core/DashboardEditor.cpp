@@ -167,6 +167,7 @@ bool DashboardEditor::build(bool silent) {
         fail(error);
         return false;
     }
+    markSaved();
     vexa::logI() << "<xcustom> built: " << path;
     if (!silent)
         prompt::information(m_widget, tr("Build xCustom File"), tr("Build successfully!"));
@@ -370,7 +371,20 @@ DashboardEditor::Snapshot DashboardEditor::snapshot() const {
     return snap;
 }
 
+void DashboardEditor::setDirty(bool dirty) {
+    if (m_dirty == dirty)
+        return;
+    m_dirty = dirty;
+    emit dirtyChanged(dirty);
+}
+
+void DashboardEditor::markSaved() {
+    setDirty(false);
+}
+
 void DashboardEditor::record(const QString& what, const void* subject) {
+    // Every edit records itself first: from here on the document differs from its file.
+    setDirty(true);
     if (m_restoring)
         return;
     // The keystrokes of one note are one step.
@@ -387,6 +401,7 @@ void DashboardEditor::record(const QString& what, const void* subject) {
 void DashboardEditor::clearHistory() {
     m_undo.clear();
     m_redo.clear();
+    setDirty(false); // a document just opened is its file
     m_lastWhat.clear();
     m_lastSubject = nullptr;
 }
@@ -404,6 +419,7 @@ bool DashboardEditor::undo() {
     Snapshot snap = std::move(m_undo.back());
     m_undo.pop_back();
     restore(std::move(snap));
+    setDirty(true);
     return true;
 }
 
@@ -414,6 +430,7 @@ bool DashboardEditor::redo() {
     Snapshot snap = std::move(m_redo.back());
     m_redo.pop_back();
     restore(std::move(snap));
+    setDirty(true);
     return true;
 }
 

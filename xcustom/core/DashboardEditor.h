@@ -63,6 +63,14 @@ public:
     /// Forgets every step.
     void clearHistory();
 
+    /// Whether the open document has changes no save or build has written yet.
+    bool isDirty() const { return m_dirty; }
+    /// The document as it stands has been written.
+    void markSaved();
+
+signals:
+    void dirtyChanged(bool dirty);
+
 private:
     using Snapshot = std::unique_ptr<vx::Node>;
 
@@ -82,5 +90,7 @@ private:
     QString m_lastWhat;
     const void* m_lastSubject = nullptr;
     QString m_lastError;
+    bool m_dirty = false;
+    void setDirty(bool dirty);
     bool m_restoring = false;
 };

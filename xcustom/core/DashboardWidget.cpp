@@ -735,6 +735,7 @@ void DashboardWidget::saveFile() {
         return;
     }
     if (save(path)) {
+        m_editor->markSaved();
         QMessageBox::information(nullptr, tr("Save xCustom File"), tr("Save to %1 successfully!").arg(path),
                                  QMessageBox::Ok);
     } else {

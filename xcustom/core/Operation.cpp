@@ -16,6 +16,9 @@ const QList<Operation::Entry>& Operation::entries() {
         {"file.save", QT_TRANSLATE_NOOP("Operation", "Save"), "Ctrl+S", "File"},
         {"file_s0", nullptr, nullptr, "File"},
         {"file.build", QT_TRANSLATE_NOOP("Operation", "Build"), "", "File"},
+        {"file_s1", nullptr, nullptr, "File"},
+        // The window asks about unsaved changes before it closes.
+        {"exit", QT_TRANSLATE_NOOP("Operation", "Quit"), "Ctrl+Q", "File"},
         {"page.add", QT_TRANSLATE_NOOP("Operation", "Add Page"), "", QT_TRANSLATE_NOOP("Operation", "Edit")},
         {"page.edit", QT_TRANSLATE_NOOP("Operation", "Edit Page"), "", "Edit"},
         {"page.del", QT_TRANSLATE_NOOP("Operation", "Del Page"), "", "Edit"},

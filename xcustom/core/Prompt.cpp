@@ -17,7 +17,27 @@ Runner& runner() {
     return r;
 }
 
+ChangesHandler& changesHandler() {
+    static ChangesHandler h;
+    return h;
+}
+
 } // namespace
+
+void setChangesHandler(ChangesHandler handler) {
+    changesHandler() = std::move(handler);
+}
+
+Changes unsavedChanges(QWidget* parent, const QString& title, const QString& text) {
+    if (changesHandler())
+        return changesHandler()(text);
+    const QMessageBox::StandardButton answer = QMessageBox::warning(
+        parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+        QMessageBox::Save);
+    return answer == QMessageBox::Save      ? Changes::Save
+           : answer == QMessageBox::Discard ? Changes::Discard
+                                            : Changes::Cancel;
+}
 
 void setHandler(Handler h) {
     handler() = std::move(h);

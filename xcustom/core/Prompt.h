@@ -38,4 +38,12 @@ XCUSTOM_EXPORT bool question(QWidget* parent, const QString& title, const QStrin
 /// Runs \a dialog modally (or through the runner) and returns its result code.
 XCUSTOM_EXPORT int exec(QDialog* dialog);
 
+/// The answers to unsaved changes.
+enum class Changes { Save, Discard, Cancel };
+/// Answers the unsaved-changes question instead of a person (null restores the box).
+using ChangesHandler = std::function<Changes(const QString& text)>;
+XCUSTOM_EXPORT void setChangesHandler(ChangesHandler handler);
+/// Asks what becomes of unsaved changes: Save, Discard or Cancel (Cancel when the box is closed).
+XCUSTOM_EXPORT Changes unsavedChanges(QWidget* parent, const QString& title, const QString& text);
+
 } // namespace xcustom::prompt

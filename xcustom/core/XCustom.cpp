@@ -1,5 +1,8 @@
 #include <xcustom/XCustom.h>
 
+#include <xcustom/CloseGuard.h>
+#include <xcustom/DashboardWidget.h>
+
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/Translator.h>
 #include <vexa/zuno/CenterWidget.h>
@@ -68,6 +71,11 @@ void XCustom::init() {
 
 void XCustom::idle() {
     mobj()->r(QStringLiteral("dashboard.trigger.reload"))->trigger(this);
+    // The window the dashboard sits in is known once every module is placed.
+    zuno::BModule* dashboard = zuno::bModule(QStringLiteral("xcustom.dashboard"));
+    if (auto* widget = dashboard ? qobject_cast<DashboardWidget*>(dashboard->wgt()) : nullptr)
+        if (!widget->findChild<CloseGuard*>(QString(), Qt::FindDirectChildrenOnly))
+            new CloseGuard(widget);
 }
 
 void XCustom::afterIdle() {}

@@ -1,0 +1,64 @@
+#include <xcustom/CloseGuard.h>
+
+#include <xcustom/DashboardEditor.h>
+#include <xcustom/DashboardWidget.h>
+#include <xcustom/Prompt.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexax/MobjHandler.h>
+
+#include <QCloseEvent>
+#include <QFileInfo>
+
+CloseGuard::CloseGuard(DashboardWidget* dashboard)
+    : QObject(dashboard)
+    , m_dashboard(dashboard)
+    , m_window(dashboard->window())
+    , m_handler(new MobjHandler(this)) {
+    m_window->installEventFilter(this);
+    // The dashboard's exit button and File → Quit close the window, which asks first.
+    m_handler->watchChanged(vexa::m(QStringLiteral("xcustom.dashboard.trigger.exit")), [this](vx::Node*) {
+        if (m_window)
+            m_window->close();
+    });
+    connect(dashboard->editor(), &DashboardEditor::dirtyChanged, this, &CloseGuard::markTitle);
+    markTitle(dashboard->editor()->isDirty());
+}
+
+void CloseGuard::markTitle(bool dirty) {
+    if (!m_window)
+        return;
+    if (!m_window->windowTitle().contains(QLatin1String("[*]")))
+        m_window->setWindowTitle(m_window->windowTitle() + QStringLiteral("[*]"));
+    m_window->setWindowModified(dirty);
+}
+
+bool CloseGuard::mayClose() {
+    if (!m_dashboard || !m_dashboard->editor()->isDirty())
+        return true;
+    const QString path = vexa::m(QStringLiteral("xcustom.dashboard.trigger.reload"))->getString();
+    switch (xcustom::prompt::unsavedChanges(
+        m_window, tr("Unsaved changes"),
+        tr("%1 has changes that are not saved. Save them before closing?").arg(QFileInfo(path).fileName()))) {
+    case xcustom::prompt::Changes::Save:
+        if (!m_dashboard->ensureOpen() || !m_dashboard->save(path)) {
+            xcustom::prompt::critical(m_window, tr("Save xCustom File"), tr("Save to %1 failed!").arg(path));
+            return false;
+        }
+        m_dashboard->editor()->markSaved();
+        return true;
+    case xcustom::prompt::Changes::Discard:
+        return true;
+    case xcustom::prompt::Changes::Cancel:
+        return false;
+    }
+    return false;
+}
+
+bool CloseGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Close && !mayClose()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
