@@ -39,6 +39,14 @@ if ! $program_only; then
     exit 0
 fi
 
+# Nothing in the tree changed since the last program build: nothing to check (make's own pass over every
+# target takes seconds).
+stamp=build/.vexa_program.stamp
+if [ -f "$stamp" ] && [ -z "$(find . \( -path ./build -o -path './build-*' -o -path ./.git \) -prune -o \
+        -newer "$stamp" -type f -print -quit)" ]; then
+    exit 0
+fi
+
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 # A configured tree reconfigures itself when a CMake file changed; only a new tree needs the step.
@@ -50,9 +58,11 @@ if [ ! -f build/CMakeCache.txt ] || [ ${#configure_args[@]} -gt 0 ]; then
     fi
 fi
 echo "building the program" >&2
-if ! cmake --build build -j"$(nproc)" --target vexaProgram vexax xcustom vexa-morlan-driver vexa-vcontroller \
-        vexa-profile vexaProgramProfile >"$log" 2>&1; then
+# Stamped as of the build's start: a file changed while it runs is built next time.
+touch "$stamp.new"
+if ! cmake --build build -j"$(nproc)" --target vexa_program >"$log" 2>&1; then
     cat "$log" >&2
     echo "the build failed" >&2
     exit 1
 fi
+mv "$stamp.new" "$stamp"
