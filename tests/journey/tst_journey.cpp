@@ -1,7 +1,8 @@
 // The program as shipped, used the way an engineer uses it: the real start-up with the shipped profile and
 // the sample workspace (a copy), the virtual controller behind it as the run command starts it, and every
 // step done through the window's own buttons: build, teach a point, move to it with the start button held
-// and stopped on release, the gripper, the cycle counter, the program pointer and the test run.
+// and stopped on release, the gripper, the cycle counter, the program pointer and the test run, and a jog
+// from the jog panel whose end is taught as a point.
 //
 // Run as "tst_journey zorva" (the controller's TCP service) or "tst_journey morlan" (the in-process driver).
 
@@ -268,9 +269,12 @@ private slots:
     void switchesTheGripper();
     void stepsTheCycleCounter();
     void setsTheProgramPointerAndRunsTheTest();
+    void jogsAndTeaches();
 
 private:
     void showPage(int page);
+    /// Opens the form of the block "Over the part" and its new point dialog; the name field, or null.
+    QLineEdit* openNewPoint();
     /// Opens move-to from the move block and confirms; the dialog, or null.
     QWidget* openMoveTo(int page, int index);
 };
@@ -320,21 +324,30 @@ void Journey::buildsTheSample() {
     QVERIFY2(!messages().contains(QStringLiteral("failed")), qPrintable(messages()));
 }
 
-void Journey::teachesAPointFromTheRobot() {
+QLineEdit* Journey::openNewPoint() {
     showPage(0);
     // The block "Over the part" opens its form; its "+" teaches a new point from the robot.
     QGraphicsItem* move = block(0, 2);
-    QVERIFY(move);
+    if (!move)
+        return nullptr;
     QGraphicsView* view = move->scene()->views().value(0);
     // Between its label and its buttons, on its text.
     const QRectF label = move->childItems().first()->sceneBoundingRect();
     const QRectF button = buttonsOf(move).first()->sceneBoundingRect();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->mapFromScene(QPointF((label.right() + button.left()) / 2, label.center().y())));
-    QTRY_VERIFY(findWidget<QAbstractButton>(QStringLiteral("btnNewPoint")));
-    click(findWidget<QAbstractButton>(QStringLiteral("btnNewPoint")));
-    QTRY_VERIFY(findWidget<QLineEdit>(QStringLiteral("edtName")));
-    QLineEdit* name = findWidget<QLineEdit>(QStringLiteral("edtName"));
+    if (!QTest::qWaitFor(
+            [] { return findWidget<QAbstractButton>(QStringLiteral("btnNewPoint")) != nullptr; }))
+        return nullptr;
+    QTest::mouseClick(findWidget<QAbstractButton>(QStringLiteral("btnNewPoint")), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return findWidget<QLineEdit>(QStringLiteral("edtName")) != nullptr; }))
+        return nullptr;
+    return findWidget<QLineEdit>(QStringLiteral("edtName"));
+}
+
+void Journey::teachesAPointFromTheRobot() {
+    QLineEdit* name = openNewPoint();
+    QVERIFY2(name, qPrintable(messages()));
 
     // A name the controller cannot read keeps the dialog open and stores nothing.
     name->setText(QStringLiteral("bad name"));
@@ -488,6 +501,45 @@ void Journey::setsTheProgramPointerAndRunsTheTest() {
     QVERIFY(clickBlock(page, testRun, 1));
     QTRY_COMPARE_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"), 5000);
     QVERIFY2(!notice().contains(QStringLiteral("stop")), qPrintable(notice()));
+}
+
+void Journey::jogsAndTeaches() {
+    // The jog panel opens beside the page; J1 "+" held for a moment moves the first joint alone.
+    click(findWidget<QAbstractButton>(QStringLiteral("btnJog")));
+    QTRY_VERIFY(findWidget<zuno::TouchButton>(QStringLiteral("btnPlus1")));
+    auto* plus = findWidget<zuno::TouchButton>(QStringLiteral("btnPlus1"));
+    const QVector<double> before = joints();
+    QTest::mousePress(plus, Qt::LeftButton);
+    QTest::qWait(300);
+    QTest::mouseRelease(plus, Qt::LeftButton);
+    const QVector<double> after = joints();
+    // The panel's red words, shown only when the controller refused.
+    auto* refusal = findWidget<QLabel>(QStringLiteral("lblRefusal"));
+    QVERIFY2(after.value(0) > before.value(0) + 0.01,
+             qPrintable(text(before) + QStringLiteral(" then ") + text(after) + QLatin1Char(' ') +
+                        (refusal ? refusal->text() : QString())));
+    for (int j = 1; j < 6; ++j)
+        QCOMPARE(after.value(j), before.value(j));
+    // Released, it stays where it is: no keep-alive window runs on.
+    QTest::qWait(400);
+    QVERIFY2(near(joints(), after, 1e-6),
+             qPrintable(text(after) + QStringLiteral(" then ") + text(joints())));
+    QTRY_VERIFY(findWidget<QLabel>(QStringLiteral("lblJoint1"))
+                    ->text()
+                    .contains(QString::number(after.at(0), 'f', 3)));
+
+    // Where the jog left it is taught as any point is.
+    QLineEdit* name = openNewPoint();
+    QVERIFY2(name, qPrintable(messages()));
+    name->setText(QStringLiteral("jogged"));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnRefresh")));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnOk")));
+    QTRY_VERIFY(!findWidget<QLineEdit>(QStringLiteral("edtName")));
+    QVERIFY2(near(pointJoints(QStringLiteral("jogged")), after, 0.01),
+             qPrintable(text(pointJoints(QStringLiteral("jogged"))) + QStringLiteral(" vs ") + text(after)));
+
+    click(findWidget<QAbstractButton>(QStringLiteral("btnJog")));
+    QTRY_VERIFY(!findWidget<zuno::TouchButton>(QStringLiteral("btnPlus1")));
 }
 
 // ---- the program around the journey ----------------------------------------------------------------

@@ -137,6 +137,9 @@ void MorlanSupporter::setupTriggers() {
     watchTrigger(QStringLiteral("g.sys.power"), managerHandler(QStringLiteral("system.GetPower")));
     watchTrigger(QStringLiteral("s.sys.mode"), managerHandler(QStringLiteral("system.SetMode")));
     watchTrigger(QStringLiteral("s.sys.power"), managerHandler(QStringLiteral("system.SetPower")));
+    watchTrigger(QStringLiteral("c.jog.start"), managerHandler(QStringLiteral("jog.Start")));
+    watchTrigger(QStringLiteral("c.jog.alive"), managerHandler(QStringLiteral("jog.Alive")));
+    watchTrigger(QStringLiteral("c.jog.stop"), managerHandler(QStringLiteral("jog.Stop")));
 
     watchTrigger(QStringLiteral("c.project.next"), keyHandler(QStringLiteral("forward")));
     watchTrigger(QStringLiteral("c.project.prev"), keyHandler(QStringLiteral("back")));
@@ -178,7 +181,8 @@ void MorlanSupporter::setupTriggers() {
                   {QStringLiteral("sys.calc.rot2quaternion"), QStringLiteral("sys.calc.quaternion2rot"),
                    QStringLiteral("project.reload"), QStringLiteral("project.pp.routine"),
                    QStringLiteral("project.next"), QStringLiteral("project.prev"),
-                   QStringLiteral("project.start"), QStringLiteral("project.stop")});
+                   QStringLiteral("project.start"), QStringLiteral("project.stop"),
+                   QStringLiteral("jog.start"), QStringLiteral("jog.alive"), QStringLiteral("jog.stop")});
 }
 
 bool MorlanSupporter::serves(const QString& triggerKey) const {

@@ -4,6 +4,8 @@
 #include <xcustom/DashboardEditor.h>
 #include <xcustom/DashboardScene.h>
 #include <xcustom/Definitions.h>
+#include <xcustom/JogPanel.h>
+#include <xcustom/KindSupport.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/TitleWidget.h>
 
@@ -229,6 +231,7 @@ DashboardWidget::DashboardWidget(QWidget* parent)
     connect(m_btnExit, &QPushButton::clicked, this, &DashboardWidget::exitDashboard);
     connect(m_btnMenu, &QPushButton::clicked, this, &DashboardWidget::showGraphicalPage);
     connect(m_btnPoint, &QPushButton::clicked, this, &DashboardWidget::showPointDialog);
+    connect(m_btnJog, &QPushButton::clicked, this, &DashboardWidget::toggleJogPanel);
     connect(m_btnVar, &QPushButton::clicked, this, &DashboardWidget::showVarTable);
     connect(m_btnBuild, &QPushButton::clicked, this,
             [this] { dashboard()->r(QStringLiteral("trigger.file.build"))->trigger(this); });
@@ -272,14 +275,16 @@ void DashboardWidget::buildForm() {
     m_btnLock = navButton(m_wgtNav, "btnLock", "unlock", 40);
     m_btnMenu = navButton(m_wgtNav, "btnMenu", "graphic", 36);
     m_btnPoint = navButton(m_wgtNav, "btnPoint", "point", 30);
+    m_btnJog = navButton(m_wgtNav, "btnJog", "movej", 30);
+    m_btnJog->setToolTip(tr("Jog"));
     m_btnVar = navButton(m_wgtNav, "btnVar", "parameter", 30);
     m_btnBuild = navButton(m_wgtNav, "btnBuild", "build", 36);
     m_btnExit = navButton(m_wgtNav, "btnExit", "exit", 24);
-    for (QPushButton* button : {m_btnLock, m_btnMenu, m_btnPoint, m_btnVar, m_btnBuild})
+    for (QPushButton* button : {m_btnLock, m_btnMenu, m_btnPoint, m_btnJog, m_btnVar, m_btnBuild})
         navLayout->addWidget(button);
     navLayout->addItem(new QSpacerItem(20, 491, QSizePolicy::Minimum, QSizePolicy::Expanding));
     navLayout->addWidget(m_btnExit);
-    for (QPushButton* button : {m_btnExit, m_btnMenu, m_btnPoint, m_btnVar})
+    for (QPushButton* button : {m_btnExit, m_btnMenu, m_btnPoint, m_btnJog, m_btnVar})
         recolour(button);
     m_gridLayout->addWidget(m_wgtNav, 0, 0, 2, 1);
 
@@ -485,6 +490,20 @@ void DashboardWidget::showPointDialog() {
     m_stkWgtMain->setCurrentWidget(m_pageTable);
     dashboard()->set(this, QStringLiteral("cur_table"), QStringLiteral("point"));
     changePageNum(0);
+}
+
+void DashboardWidget::toggleJogPanel() {
+    // The panel jogs through the client of the moment: a new one (the kind changed) gets a new panel.
+    if (m_jogPanel && m_jogPanel->client() != xcustom::service()) {
+        delete m_jogPanel;
+        m_jogPanel = nullptr;
+    }
+    if (!m_jogPanel) {
+        m_jogPanel = new JogPanel(xcustom::service(), this);
+        m_jogPanel->hide();
+        m_gridLayout->addWidget(m_jogPanel, 0, 2, 2, 1);
+    }
+    m_jogPanel->setVisible(m_jogPanel->isHidden());
 }
 
 void DashboardWidget::showVarTable() {

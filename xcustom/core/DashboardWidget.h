@@ -11,6 +11,7 @@
 
 class DashboardEditor;
 class DashboardScene;
+class JogPanel;
 class McWidget;
 class MobjHandler;
 class QGraphicsView;
@@ -76,6 +77,8 @@ public:
     DashboardScene* currentScene() const;
     /// The edit operations and the build, run from the trigger nodes.
     DashboardEditor* editor() const { return m_editor; }
+    /// The jog panel on the right side; null until the jog button first shows it.
+    JogPanel* jogPanel() const { return m_jogPanel; }
 
 public slots:
     void changePageNum(int index);
@@ -84,6 +87,8 @@ public slots:
     void showGraphicalPage();
     void showPointDialog();
     void showVarTable();
+    /// Shows the jog panel, or hides it (which stops any jog).
+    void toggleJogPanel();
     /// Shows \a text in the notice bar above the page (hidden for an empty text); a click dismisses it.
     void showNotice(const QString& text);
 
@@ -115,6 +120,8 @@ private:
     QPushButton* m_btnLock = nullptr;
     QPushButton* m_btnMenu = nullptr;
     QPushButton* m_btnPoint = nullptr;
+    QPushButton* m_btnJog = nullptr;
+    JogPanel* m_jogPanel = nullptr;
     QPushButton* m_btnVar = nullptr;
     QPushButton* m_btnBuild = nullptr;
     QPushButton* m_btnExit = nullptr;
