@@ -40,6 +40,10 @@ JogPanel::JogPanel(XService* client, QWidget* parent)
     setObjectName(QStringLiteral("JogPanel"));
     setWindowTitle(tr("Jog"));
     setAttribute(Qt::WA_StyledBackground);
+    // The dashboard's dark face: its light texts must stay readable beside the page.
+    setStyleSheet(QStringLiteral("QWidget#JogPanel { background: #2f2f2f; }"
+                                 "QLabel { color: #e6e6e6; }"
+                                 "QLabel#lblRefusal { color: #ff6b6b; }"));
 
     auto* layout = new QVBoxLayout(this);
     auto* settings = new QGridLayout;
