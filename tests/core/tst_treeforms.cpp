@@ -191,6 +191,25 @@ private slots:
                  qPrintable(why + QStringLiteral("\n") + original.exportToXmlStr(2, false)));
     }
 
+    void deepTreesAreWrittenCompact() {
+        // A thousand levels indented four spaces each would write megabytes of spaces for a small tree.
+        ModuleObject root(QStringLiteral("root"));
+        ModuleObject* at = &root;
+        for (int i = 0; i < 1000; ++i)
+            at = at->append(nullptr, QStringLiteral("n"));
+        at->set(nullptr, QStringLiteral("leaf"));
+        const QString xml = root.exportToXmlStr(4, true);
+        QVERIFY2(xml.size() < 40 * 1024, qPrintable(QString::number(xml.size())));
+        ModuleObject back(QStringLiteral("root"));
+        QVERIFY(back.importFromXmlStr(nullptr, xml));
+        QCOMPARE(back.exportToXmlStr(-1, false), root.exportToXmlStr(-1, false));
+        // A document of ordinary depth keeps its indentation.
+        ModuleObject shallow(QStringLiteral("doc"));
+        shallow.append(nullptr, QStringLiteral("a"))->append(nullptr, QStringLiteral("b"))->set(nullptr, 1);
+        const QString indented = shallow.exportToXmlStr(4, false);
+        QVERIFY2(indented.contains(QStringLiteral("\n        <b")), qPrintable(indented));
+    }
+
     void xmlRootNamesTheDocument() {
         ModuleObject doc(QStringLiteral("xc_file_node"));
         doc.set(nullptr, QStringLiteral("version"), 1, true);

@@ -341,9 +341,10 @@ void TestServiceProtocol::runawayMessageLeavesNoMemoryBehind() {
                          QRegularExpression(QStringLiteral("message longer than \\d+ bytes dropped")));
     QCOMPARE(service->get(this, QStringLiteral("x"))->getInt(), XService::TimeoutCode);
     const qint64 after = residentBytes();
-    // The peer lives in this process: its own copy of the message on the way out is allowed for. Taken into
-    // the tree, the message would cost hundreds of megabytes.
-    QVERIFY2(after < before + before / 10 + runaway.size(),
+    // The peer lives in this process: its copies of the message on the way out (its own, its socket's) and
+    // the socket buffers on the way in are allowed for. Taken into the tree, the message would cost hundreds
+    // of megabytes.
+    QVERIFY2(after < before + before / 10 + 4 * runaway.size(),
              qPrintable(QStringLiteral("%1 MB before, %2 MB after").arg(before >> 20).arg(after >> 20)));
     // The connection goes on.
     QCOMPARE(service->get(this, QStringLiteral("y"))->getString(), QString());

@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vexa {
 
@@ -307,9 +309,26 @@ QByteArray TreeWriter::toBin(const ModuleObject* root, bool compress) {
     return out;
 }
 
+int TreeWriter::depthOf(const ModuleObject* root) {
+    int deepest = 0;
+    std::vector<std::pair<const ModuleObject*, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const ModuleObject* child : node->m_children)
+            stack.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
 QString TreeWriter::toXml(const ModuleObject* node, int indent, bool declaration) {
     QString out;
     XmlWriter x(&out);
+    // Indentation grows with the depth: a thousand levels would write megabytes of spaces for a few
+    // kilobytes of tree. Deep trees are written compact (the same tree, read back the same).
+    if (indent >= 0 && depthOf(node) > MaxIndentedDepth)
+        indent = -1;
     if (indent >= 0) {
         x.w.setAutoFormatting(true);
         x.w.setAutoFormattingIndent(indent);

@@ -17,10 +17,16 @@ public:
 
     static QJsonValue toJson(const ModuleObject* node, bool typedText);
     static QByteArray toBin(const ModuleObject* node, bool compress);
+    /// Indented XML beyond this depth is written compact instead (its indentation would dwarf the tree).
+    static constexpr int MaxIndentedDepth = 64;
     static QString toXml(const ModuleObject* node, int indent, bool declaration);
 
     /// Whether \a name can stand as an XML element name; other names go into an attribute.
     static bool isXmlName(const QString& name);
+
+private:
+    /// How many levels the tree below \a root goes down (0 for a leaf), counted without recursion.
+    static int depthOf(const ModuleObject* root);
 };
 
 } // namespace vexa
