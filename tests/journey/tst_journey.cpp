@@ -490,17 +490,26 @@ void Journey::setsTheProgramPointerAndRunsTheTest() {
     state->menu()->findChild<QAction*>(QStringLiteral("actAuto"))->trigger();
     QTRY_VERIFY(state->text() != manualText);
     QVERIFY(clickBlock(page, testRun, 0));
-    QTRY_VERIFY2(notice().contains(QStringLiteral("manual mode")), qPrintable(notice()));
+    // The window's language is the shipped configuration's: the reason in either of its languages.
+    QTRY_VERIFY2(notice().contains(QStringLiteral("manual mode")) ||
+                     notice().contains(QStringLiteral("手动模式")),
+                 qPrintable(notice()));
     QCOMPARE(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"));
     state->menu()->findChild<QAction*>(QStringLiteral("actManual"))->trigger();
     QTRY_COMPARE(state->text(), manualText);
+    // Read, the notice is dismissed with a click.
+    QLabel* shown = findWidget<QLabel>(QStringLiteral("lblNotice"));
+    QVERIFY(shown);
+    QTest::mouseClick(shown, Qt::LeftButton);
+    QTRY_VERIFY(notice().isEmpty());
 
     QVERIFY(clickBlock(page, testRun, 0));
     QTRY_VERIFY2_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")) == QLatin1String("busy"),
                               qPrintable(notice()), 5000);
     QVERIFY(clickBlock(page, testRun, 1));
     QTRY_COMPARE_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"), 5000);
-    QVERIFY2(!notice().contains(QStringLiteral("stop")), qPrintable(notice()));
+    // Started and stopped without a word of refusal.
+    QVERIFY2(notice().isEmpty(), qPrintable(notice()));
 }
 
 void Journey::jogsAndTeaches() {

@@ -4,6 +4,74 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>The test run did not start: another program is running on the controller.</source>
+        <translation>试运行未开始：控制器上有其他程序正在运行。</translation>
+    </message>
+    <message>
+        <source>Switch the controller to manual mode and power on.</source>
+        <translation>请将控制器切换到手动模式并上电。</translation>
+    </message>
+    <message>
+        <source>The test run did not start: the controller is not in manual mode. %1</source>
+        <translation>试运行未开始：控制器不在手动模式。%1</translation>
+    </message>
+    <message>
+        <source>The test run did not start: the power is off. %1</source>
+        <translation>试运行未开始：控制器未上电。%1</translation>
+    </message>
+    <message>
+        <source>The test run did not start: there is no controller.</source>
+        <translation>试运行未开始：没有控制器。</translation>
+    </message>
+    <message>
+        <source>The controller refused to start the test run (code %1). Set the program pointer first.</source>
+        <translation>控制器拒绝开始试运行（代码 %1）。请先设置程序指针。</translation>
+    </message>
+    <message>
+        <source>The controller did not confirm the stop of the test run (code %1).</source>
+        <translation>控制器未确认试运行已停止（代码 %1）。</translation>
+    </message>
+    <message>
+        <source>The controller did not answer the switch of the signal %1.</source>
+        <translation>控制器未响应信号 %1 的切换。</translation>
+    </message>
+    <message>
+        <source>The controller has no signal %1.</source>
+        <translation>控制器没有信号 %1。</translation>
+    </message>
+    <message>
+        <source>The controller refused to switch the signal %1 (code %2).</source>
+        <translation>控制器拒绝切换信号 %1（代码 %2）。</translation>
+    </message>
+    <message>
+        <source>The controller refused the new value of the variable %1 (code %2).</source>
+        <translation>控制器拒绝了变量 %1 的新值（代码 %2）。</translation>
+    </message>
+    <message>
+        <source>The variable %1 is neither in the document nor in the controller.</source>
+        <translation>变量 %1 既不在文档中，也不在控制器中。</translation>
+    </message>
+    <message>
+        <source>The variable %1 of type %2 has no step.</source>
+        <translation>类型为 %2 的变量 %1 没有步长。</translation>
+    </message>
+    <message>
+        <source>This controller kind cannot set the program pointer to main: use a program pointer to a function (main in its module file).</source>
+        <translation>此类控制器无法将程序指针设到 main：请使用指向函数的程序指针（模块文件中的 main）。</translation>
+    </message>
+    <message>
+        <source>The controller refused the program pointer to main (code %1).</source>
+        <translation>控制器拒绝将程序指针设到 main（代码 %1）。</translation>
+    </message>
+    <message>
+        <source>The controller refused the program pointer to %1 (code %2).</source>
+        <translation>控制器拒绝将程序指针设到 %1（代码 %2）。</translation>
+    </message>
+    <message>
+        <source>The controller did not read the program pointer back (code %1).</source>
+        <translation>控制器未读回程序指针（代码 %1）。</translation>
+    </message>
+    <message>
         <source>Move</source>
         <translation>运动</translation>
     </message>
@@ -202,6 +270,22 @@
 <context>
     <name>DashboardWidget</name>
     <message>
+        <source>Click to dismiss.</source>
+        <translation>点击关闭提示。</translation>
+    </message>
+    <message>
+        <source>Jog</source>
+        <translation>点动</translation>
+    </message>
+    <message>
+        <source>%1 was not saved: it is still loading or could not be opened.</source>
+        <translation>%1 未保存：仍在加载或无法打开。</translation>
+    </message>
+    <message>
+        <source>The definitions module %1 does not match this document (was a build cut short?): build again before running the robot.</source>
+        <translation>定义模块 %1 与本文档不一致（构建是否被中断？）：运行机器人前请重新构建。</translation>
+    </message>
+    <message>
         <source>%1 was not opened: %2</source>
         <translation>%1 未打开：%2</translation>
     </message>
@@ -220,6 +304,14 @@
 </context>
 <context>
     <name>MoveToDialog</name>
+    <message>
+        <source>The controller refused to move the robot (code %1).</source>
+        <translation>控制器拒绝移动机器人（代码 %1）。</translation>
+    </message>
+    <message>
+        <source>The controller did not confirm the stop (code %1): use the emergency stop if the robot still moves.</source>
+        <translation>控制器未确认停止（代码 %1）：如机器人仍在运动，请使用急停。</translation>
+    </message>
     <message>
         <source>Move to</source>
         <translation>移动到点位</translation>
@@ -330,6 +422,25 @@
     <message>
         <source>The point could not be written to the controller.</source>
         <translation>无法将点位写入控制器。</translation>
+    </message>
+</context>
+<context>
+    <name>CloseGuard</name>
+    <message>
+        <source>Unsaved changes</source>
+        <translation>未保存的更改</translation>
+    </message>
+    <message>
+        <source>%1 has changes that are not saved. Save them before closing?</source>
+        <translation>%1 有未保存的更改。关闭前要保存吗？</translation>
+    </message>
+    <message>
+        <source>Save xCustom File</source>
+        <translation>保存 xCustom 文件</translation>
+    </message>
+    <message>
+        <source>Save to %1 failed!</source>
+        <translation>保存到 %1 失败！</translation>
     </message>
 </context>
 </TS>
