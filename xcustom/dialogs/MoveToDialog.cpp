@@ -457,10 +457,8 @@ void MoveToDialog::stopMoving() {
     XService* client = xcustom::service();
     if (!client)
         return;
-    Node* answer = client->command(this, QStringLiteral("project.stop"), QVariant());
-    Node* result = answer->c(QStringLiteral("project.stop"));
-    if (result->isEmptyMobj())
-        result = answer;
+    Node* result = xcustom::commandResult(client->command(this, QStringLiteral("project.stop"), QVariant()),
+                                          QStringLiteral("project.stop"));
     if (xcustom::failed(result))
         xcustom::showMessage(
             this, true, tr("Move to"),

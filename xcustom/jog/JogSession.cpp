@@ -1,5 +1,7 @@
 #include <xcustom/JogSession.h>
 
+#include <xcustom/KindSupport.h>
+
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
 
@@ -15,16 +17,6 @@ const QString AliveKey = QStringLiteral("jog.alive");
 const QString StopKey = QStringLiteral("jog.stop");
 
 /// A command's answer: its value, or the child of its key when the whole section came back.
-Node* resultOf(Node* answer, const QString& key) {
-    Node* result = answer->c(key);
-    return result->isEmptyMobj() ? answer : result;
-}
-
-/// The code an answer carries; the time-out code when it carries none (nobody answered).
-int codeOf(const Node* answer) {
-    return answer->hasValue() ? answer->getInt(XService::TimeoutCode) : XService::TimeoutCode;
-}
-
 void clearQuietly(QObject* changer, Node* node) {
     node->quiet(true);
     node->clear(changer, true, true);
@@ -46,12 +38,12 @@ JogSession::JogSession(XService* client, QObject* parent)
         return;
     // Both answers come back without anyone waiting: a refusal must end the hold as soon as it lands.
     m_handler->watchChanged(m_client->commandNode(StartKey), [this](Node* answer) {
-        const Node* result = resultOf(answer, StartKey);
+        const Node* result = xcustom::commandResult(answer, StartKey);
         if (m_jogging && result->hasValue() && result->getInt(0) < 0)
             endRefused(result->getInt());
     });
     m_handler->watchChanged(m_client->commandNode(AliveKey), [this](Node* answer) {
-        const Node* result = resultOf(answer, AliveKey);
+        const Node* result = xcustom::commandResult(answer, AliveKey);
         if (m_jogging && result->hasValue() && result->getInt(0) < 0)
             endRefused(result->getInt());
     });
@@ -139,8 +131,8 @@ void JogSession::stop() {
     if (!m_client)
         return;
     // A fresh id, waited for: the stop never queues behind a keep-alive or a posture read.
-    Node* result = resultOf(m_client->command(this, StopKey, QVariant()), StopKey);
-    const int code = codeOf(result);
+    Node* result = xcustom::commandResult(m_client->command(this, StopKey, QVariant()), StopKey);
+    const int code = xcustom::answerCode(result);
     emit stopped();
     if (code < 0)
         emit refused(tr("The controller did not confirm the stop (%1): use the emergency stop if the robot "

@@ -48,6 +48,13 @@ bool failed(const Node* answer) {
     return !answer || answer->getInt(0) < 0 || (!answer->hasValue() && answer->cmobjCount() == 0);
 }
 
+Node* commandResult(Node* answer, const QString& key) {
+    if (!answer)
+        return nullptr;
+    Node* result = answer->c(key);
+    return result->isEmptyMobj() ? answer : result;
+}
+
 int answerCode(const Node* answer) {
     if (!answer || (!answer->hasValue() && answer->cmobjCount() == 0))
         return XService::TimeoutCode;

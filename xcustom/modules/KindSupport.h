@@ -32,6 +32,9 @@ XCUSTOM_EXPORT QString documentPath();
 /// Writes \a line to the console and to the plug-in's log.
 XCUSTOM_EXPORT void logError(const QString& line);
 XCUSTOM_EXPORT void logInfo(const QString& line);
+/// The controller's answer to the command \a key sent under a fresh id: the key's node inside the returned
+/// section, or the section itself when the service wrote its own code there (time-out, duplicate).
+XCUSTOM_EXPORT vx::Node* commandResult(vx::Node* answer, const QString& key);
 /// The code of a failed answer: its negative value, or the service's time-out code when it holds nothing.
 XCUSTOM_EXPORT int answerCode(const vx::Node* answer);
 /*!

@@ -57,10 +57,7 @@ TestRunModule::TestRunModule(Node* entry, QGraphicsItem* parent)
         // A fresh id: a stop is never refused because another one is still waiting for its answer.
         Node* answer =
             client ? client->command(nullptr, QStringLiteral("project.stop"), QVariant()) : nullptr;
-        // The answer of a command sent under a fresh id sits at the key inside the returned section.
-        Node* result = answer ? answer->c(QStringLiteral("project.stop")) : nullptr;
-        if (result && result->isEmptyMobj())
-            result = answer;
+        Node* result = xcustom::commandResult(answer, QStringLiteral("project.stop"));
         if (!client || xcustom::failed(result)) {
             xcustom::logError(QStringLiteral("project stop failed"));
             xcustom::notify(qtr("The controller did not confirm the stop of the test run (code %1).")
