@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QtGlobal>
 
@@ -30,6 +31,30 @@ const QRegularExpression& declarationPattern() {
         QStringLiteral("^\\s*(?:(GLOBAL|LOCAL|TASK)\\s+)?(VAR|PERS|CONST)\\s+(\\w+)\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+/// The name of an array declaration with its sizes: "slot{12,3}".
+const QRegularExpression& arrayPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^\\s*\\{\\s*(\\d+(?:\\s*,\\s*\\d+)*)\\s*\\}"));
+    return pattern;
+}
+
+/// An array's numbers: what follows the '=' of \a line (up to the comment), in the order written.
+/// False when a number does not read or the count is not \a count.
+bool readArrayItems(const QString& line, int comment, int count, QJsonArray* items) {
+    const int equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0 || (comment >= 0 && comment < equals))
+        return false;
+    const QString text = line.mid(equals + 1, comment < 0 ? -1 : comment - equals - 1);
+    for (QString part : text.split(QLatin1Char(','))) {
+        part.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        bool ok = false;
+        const double value = part.trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        items->append(value);
+    }
+    return items->size() == count;
 }
 
 const QRegularExpression& procPattern() {
@@ -220,6 +245,30 @@ void Project::parseLine(Parse* parse, const QString& line) {
     if (!declaration.hasMatch())
         return;
     const QString type = declaration.captured(3);
+    const QRegularExpressionMatch array = arrayPattern().match(line.midRef(declaration.capturedEnd(4)));
+    if (array.hasMatch()) {
+        QJsonArray dims;
+        int count = 1;
+        for (const QString& size : array.captured(1).split(QLatin1Char(','))) {
+            const int n = size.trimmed().toInt();
+            if (n <= 0 || count > Project::MaxArrayItems / n)
+                return;
+            dims.append(n);
+            count *= n;
+        }
+        QJsonArray items;
+        if (!readArrayItems(line, commentStart(line), count, &items)) {
+            qWarning() << "vcontroller: the array" << declaration.captured(4) << "does not hold" << count
+                       << "numbers";
+            return;
+        }
+        const bool local = declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
+        (local ? m_locals[parse->file] : m_variables)
+            .insert(declaration.captured(4), QJsonObject{{QStringLiteral("type"), type},
+                                                         {QStringLiteral("dims"), dims},
+                                                         {QStringLiteral("items"), items}});
+        return;
+    }
     // Without a value only the comment counts: the words in front are no value. Quoted text may hold "//"
     // and "=", a comment "=".
     const int comment = commentStart(line);
@@ -257,6 +306,18 @@ const QJsonObject* Project::variable(const QString& name, const QString& file) c
     }
     const auto found = m_variables.constFind(name);
     return found == m_variables.constEnd() ? nullptr : &found.value();
+}
+
+QJsonObject* Project::variable(const QString& name, const QString& file) {
+    // find(), not a cast of the const lookup: the maps are shared with copies of the project.
+    const auto locals = m_locals.find(file);
+    if (locals != m_locals.end()) {
+        const auto found = locals->find(name);
+        if (found != locals->end())
+            return &found.value();
+    }
+    const auto found = m_variables.find(name);
+    return found == m_variables.end() ? nullptr : &found.value();
 }
 
 QStringList Project::routineNames() const {

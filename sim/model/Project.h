@@ -25,6 +25,9 @@ struct Routine {
  * The program the virtual controller holds: the modules of one folder with their data declarations
  * (name to data node in JSON form, see readDeclaration()) and their routines.
  *
+ * An array of numbers ("CONST double slot{12,3} = [[0,0,0],...]") is held as "dims" (the sizes) and "items"
+ * (every number, last index fastest) besides its "value" text; a routine reads it element by element.
+ *
  * A declaration with the scope word LOCAL belongs to its module file alone: it is kept apart from the
  * global data, never replaces or hides a global of another file, and is seen only by that file's routines
  * (see variable()). Everything else is global; of two globals with one name the file loaded last wins.
@@ -38,6 +41,8 @@ public:
     static constexpr qint64 MaxModuleBytes = 16 * 1024 * 1024;
     /// All module files of a project together.
     static constexpr qint64 MaxProjectBytes = 2 * MaxModuleBytes;
+    /// The most numbers one array declaration holds.
+    static constexpr int MaxArrayItems = 1 << 20;
 
     /*!
      * Loads every module file (".mod", ".modx", ".sys") of \a folder, replacing what was held. False with
@@ -62,6 +67,8 @@ public:
     /// The data \a name as the routines of the module file \a file see it: the file's own LOCAL
     /// declaration first, else the global one; null when neither exists.
     const QJsonObject* variable(const QString& name, const QString& file) const;
+    /// The same data, to be written by a routine of \a file.
+    QJsonObject* variable(const QString& name, const QString& file);
     /// The routine \a name, preferring one from the module file \a file when it is given; null when absent.
     const Routine* routine(const QString& name, const QString& file = QString()) const;
     QStringList routineNames() const;

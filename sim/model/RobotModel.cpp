@@ -1,5 +1,8 @@
 #include <vexa/sim/RobotModel.h>
 
+#include <vexa/sim/Expression.h>
+#include <vexa/sim/Statement.h>
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -63,15 +66,15 @@ QList<double> numbersIn(const QString& text) {
     return result;
 }
 
-/// Splits "a, Offs(p,1,2,3), v100" at the commas outside parentheses.
+/// Splits "a, Offs(p,1,s{k,2},3), v100" at the commas outside parentheses.
 QStringList topLevelArguments(const QString& text) {
     QStringList parts;
     int depth = 0;
     QString current;
     for (const QChar c : text) {
-        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{'))
             ++depth;
-        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}'))
             --depth;
         if (c == QLatin1Char(',') && depth == 0) {
             parts.append(current.trimmed());
@@ -153,6 +156,7 @@ QStringList RobotModel::commandKeys() const {
             QStringLiteral("project.prev"),
             QStringLiteral("sys.calc.rot2quaternion"),
             QStringLiteral("sys.calc.quaternion2rot"),
+            QStringLiteral("sys.calc.reach"),
             QStringLiteral("jog.start"),
             QStringLiteral("jog.alive"),
             QStringLiteral("jog.stop")};
@@ -376,6 +380,8 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, cons
         const Eigen::Quaterniond q = eulerToQuaternion(vector3(a));
         return QJsonArray{q.w(), q.x(), q.y(), q.z()};
     }
+    if (key == QLatin1String("sys.calc.reach"))
+        return reach(param);
     if (key == QLatin1String("sys.calc.quaternion2rot")) {
         const QJsonArray a = param.toArray();
         if (a.size() < 4)
@@ -383,6 +389,27 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, cons
         return array(quaternionToEuler(rotationOf(a)));
     }
     return UnknownKey;
+}
+
+QJsonValue RobotModel::reach(const QJsonValue& param) const {
+    const QJsonArray targets = param.toObject().value(QStringLiteral("targets")).toArray();
+    if (targets.isEmpty() || targets.size() > MaxReachTargets)
+        return InvalidParameter;
+    // The targets are tool centre points of the current tool, as a taught point is.
+    const Eigen::Isometry3d toolInverse = toolFrame().inverse();
+    QJsonArray unreachable;
+    for (int i = 0; i < targets.size(); ++i) {
+        const QJsonObject target = targets.at(i).toObject();
+        if (target.value(QStringLiteral("trans")).toArray().size() != 3)
+            return InvalidParameter;
+        Pose tcp;
+        tcp.trans = vector3(target.value(QStringLiteral("trans")));
+        tcp.rot = rotationOf(target.value(QStringLiteral("rot")));
+        Joints solution{};
+        if (!Kinematics::inverse(Pose::fromIsometry(tcp.toIsometry() * toolInverse), m_joints, &solution))
+            unreachable.append(i);
+    }
+    return QJsonObject{{QStringLiteral("unreachable"), unreachable}};
 }
 
 int RobotModel::reload(const QJsonValue& param) {
@@ -568,9 +595,41 @@ void RobotModel::stop() {
 
 bool RobotModel::startLine(int* error) {
     *error = Ok;
+    int withoutMotion = 0;
     while (m_routine && m_pointer < m_routine->lines.size()) {
+        const QString& line = m_routine->lines.at(m_pointer);
+        if (!isMotionLine(line)) {
+            // A loop that never moves would hold the controller for good: it is stopped as a fault.
+            if (++withoutMotion > MaxLinesWithoutMotion) {
+                *error = Runaway;
+                return false;
+            }
+            const Statement statement = Statement::execute(line, m_project, m_routine->file);
+            if (statement.kind() == Statement::Kind::Failed) {
+                *error = NotFound;
+                return false;
+            }
+            if (!statement.changed().isEmpty())
+                emit dataChanged(Vars);
+            if (statement.kind() == Statement::Kind::Jump) {
+                const auto label = std::find_if(m_routine->lines.cbegin(), m_routine->lines.cend(),
+                                                [&](const QString& candidate) {
+                                                    return Statement::isLabel(candidate, statement.target());
+                                                });
+                if (label == m_routine->lines.cend()) {
+                    *error = NotFound;
+                    return false;
+                }
+                m_pointer = int(label - m_routine->lines.cbegin());
+                emit dataChanged(Pointer);
+                continue;
+            }
+            ++m_pointer;
+            emit dataChanged(Pointer);
+            continue;
+        }
         std::optional<MotionSegment> segment;
-        const int result = planLine(m_routine->lines.at(m_pointer), &segment);
+        const int result = planLine(line, &segment);
         if (result < 0) {
             *error = result;
             return false;
@@ -614,11 +673,13 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
         offsetKind = offsetMatch.captured(1).toLower();
         const QStringList inner = topLevelArguments(offsetMatch.captured(2));
         name = inner.value(0);
+        const Expression::Lookup lookup =
+            Expression::projectLookup(m_project, m_routine ? m_routine->file : QString());
         for (int i = 1; i < inner.size(); ++i) {
-            bool ok = false;
-            offset.append(inner.at(i).toDouble(&ok));
-            if (!ok)
+            const std::optional<double> value = Expression::evaluate(inner.at(i), lookup);
+            if (!value)
                 return Unreachable;
+            offset.append(*value);
         }
     }
     // The routine's own module file sees its LOCAL data first.

@@ -37,6 +37,10 @@ namespace vsim {
  *
  * Commands: see commandKeys(); each answers 0 or a result, or an error code.
  *
+ * Routines: motion lines (MoveAbsJ, MoveJ, MoveL, MoveAbsL to a target, Offs() or Reltool() of one, whose
+ * offsets may be computed from numeric data) and the statements of Statement (labels, GOTO, assignments,
+ * Incr, compact IF); other lines are passed over.
+ *
  * Jogging ("jog.start" with a JogRequest as parameter, "jog.alive", "jog.stop"): one joint, or the tool
  * centre point along or about one axis of the base or the tool, continuously or by one step of 0.1, 1 or
  * 10 mm or degrees that ends exactly there. Full speed 30 deg/s for a joint, 250 mm/s along an axis and
@@ -74,11 +78,16 @@ public:
         PowerOff = -7,         ///< motion asked while the power is off
         AutoMode = -8,         ///< jogging needs manual mode
         KeepAliveLost = -9,    ///< a continuous jog's keep-alive stopped coming
+        Runaway = -10,         ///< a routine ran MaxLinesWithoutMotion lines without a motion
     };
     Q_ENUM(Error)
 
     /// A continuous jog without a keep-alive for this long stops.
     static constexpr int KeepAliveMs = 300;
+    /// A routine that carries out this many lines in a row without a motion has a loop that never moves.
+    static constexpr int MaxLinesWithoutMotion = 100000;
+    /// The most targets one "sys.calc.reach" checks.
+    static constexpr int MaxReachTargets = 100000;
 
     explicit RobotModel(QObject* parent = nullptr);
     ~RobotModel() override;
@@ -133,6 +142,9 @@ signals:
 
 private:
     int reload(const QJsonValue& param);
+    /// "sys.calc.reach": {"targets": [{"trans", "rot"}, ...]} to {"unreachable": the indices of the targets
+    /// the arm cannot reach with the current tool}.
+    QJsonValue reach(const QJsonValue& param) const;
     /// The loader for the folder that \a param names (the own project without a path); null for no folder.
     int prepareReload(const QJsonValue& param, std::unique_ptr<ProjectLoader>* loader);
     void reloadSlice();

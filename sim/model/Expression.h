@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace vsim {
+
+class Project;
+
+/*!
+ * The numbers a routine computes with: decimal numbers, the program's numeric data by name, an element of a
+ * numeric array ("slot{k,1}", counted from 1), the four operators with the usual precedence, unary minus and
+ * parentheses: "slot{k,3} + up{3} * 2".
+ */
+class Expression {
+public:
+    /// The value of a name with its indices (empty for plain data); nothing when it cannot be read.
+    using Lookup = std::function<std::optional<double>(const QString& name, const QList<int>& indices)>;
+
+    /// Reads the data of \a project as the routines of the module file \a file see it.
+    static Lookup projectLookup(const Project& project, const QString& file);
+
+    /// The value of the whole of \a text; nothing when it is no expression or a name cannot be read.
+    static std::optional<double> evaluate(QStringView text, const Lookup& lookup);
+    /*!
+     * Reads the longest expression at the start of \a text: its value, and in \a used how many characters
+     * it took (trailing spaces included), so the caller reads on from there. Nothing when none starts there.
+     */
+    static std::optional<double> evaluatePrefix(QStringView text, const Lookup& lookup, int* used);
+};
+
+} // namespace vsim
