@@ -2,21 +2,16 @@
 
 #include <xcustom/Definitions.h>
 #include <xcustom/KindSupport.h>
-#include <xcustom/PostureShape.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexa/zuno/TouchButton.h>
-#include <vexax/Grammar.h>
-#include <vexax/MobjHandler.h>
 #include <vexax/Paths.h>
 #include <vexax/Theme.h>
-#include <vexax/XService.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,26 +19,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 using vx::Node;
 
-const char MoveToDialog::TargetName[] = "tmp";
-
 namespace {
 
-const QString RoutineName = QStringLiteral("xc_moveto");
-constexpr int MonitorMs = 200;
-/// Monitor ticks after a stop: the answer to the last read lands one tick after it was asked.
-constexpr int SettleTicks = 3;
-/// How long a posture request may stay unanswered before the monitor asks again.
-constexpr int PostureAnswerMs = 1600;
 const QStringList Speeds{
     QStringLiteral("v100"),  QStringLiteral("v150"),  QStringLiteral("v200"),  QStringLiteral("v300"),
     QStringLiteral("v400"),  QStringLiteral("v500"),  QStringLiteral("v600"),  QStringLiteral("v800"),
@@ -70,24 +54,27 @@ QLabel* cellLabel(QGridLayout* grid, int row, int column) {
 } // namespace
 
 MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
-    : xcustom::PostureDialogBase(parent ? parent : xcustom::dashboardWidget())
-    , m_name(name)
-    , m_timer(new QTimer(this))
-    , m_handler(new MobjHandler(this)) {
+    : xcustom::PostureDialogBase(parent ? parent : xcustom::dashboardWidget()) {
     setObjectName(QStringLiteral("MoveToDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Move to"));
     if (!point)
         point = vexa::m().emptyMobj();
     m_joint = point->c(QStringLiteral("type"))->getString() == QLatin1String("j");
-    m_definition = vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->c(name);
-    m_tempPath =
-        QFileInfo(xcustom::documentPath()).absoluteDir().filePath(QLatin1String(Definitions::MoveToModule));
+    Node* definition = vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->c(name);
+    m_session = new MotionSession(
+        xcustom::service(), name, definition,
+        QFileInfo(xcustom::documentPath()).absoluteDir().filePath(QLatin1String(Definitions::MoveToModule)),
+        this);
+    connect(m_session, &MotionSession::refused, this,
+            [this](const QString& words) { xcustom::showMessage(this, true, tr("Move to"), words); });
+    connect(m_session, &MotionSession::postureChanged, this,
+            [this](Node* posture) { showPosture(posture, 1); });
 
     auto* layout = new QVBoxLayout(this);
     m_lblTitle = new QLabel(this);
     m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QString title = m_definition->c(QStringLiteral("tag"))->getString();
+    QString title = definition->c(QStringLiteral("tag"))->getString();
     if (title.isEmpty())
         title = name;
     m_lblTitle->setText(QStringLiteral("<h2>Move Robot into Position: %1 </h2>").arg(title.toHtmlEscaped()));
@@ -209,23 +196,13 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
     for (QRadioButton* radio : {m_rdbNone, m_rdbXyz, m_rdbXyzAbc})
         connect(radio, &QRadioButton::toggled, this, &MoveToDialog::changeOffs);
     changeOffs();
-    connect(m_timer, &QTimer::timeout, this, &MoveToDialog::monitorPosture);
-    // The step is sent without waiting; its answer lands here, and a refusal must stop the hold at once.
-    if (XService* client = xcustom::service())
-        m_handler->watchChanged(client->commandNode(QStringLiteral("project.next")), [this](Node* answer) {
-            if (m_moving && answer->hasValue() && answer->getInt(0) < 0)
-                motionRefused(answer->getInt());
-        });
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (m_moving)
-            stopMoving();
-    });
 }
 
 MoveToDialog::~MoveToDialog() {
     // Replaced by another dialog, or the program quitting, maybe with the button held: the robot stops
-    // first, and the controller gets its own project back.
-    leave();
+    // first, and the controller gets its own project back. What the session says after that has no window.
+    m_session->leave();
+    disconnect(m_session, nullptr, this, nullptr);
 }
 
 void MoveToDialog::setOffset(Node* offs) {
@@ -262,124 +239,31 @@ void MoveToDialog::changeOffs() {
     }
 }
 
-Node* MoveToDialog::target() {
-    if (!m_definition->isEmptyMobj())
-        return m_definition;
-    if (!m_fetched) {
-        m_fetched = std::make_unique<Node>(QStringLiteral("posture"));
-        if (XService* client = xcustom::service())
-            client->getAt(this, QStringLiteral("data.var"), m_name, m_fetched.get());
-        xcustom::toDashboardPosture(m_fetched.get());
-    }
-    return m_fetched.get();
+MotionSession::Choice MoveToDialog::choice() const {
+    MotionSession::Choice choice;
+    choice.joint = m_joint;
+    choice.speed = m_cmbSpeed->currentText();
+    choice.offset = m_rdbXyzAbc->isChecked() ? MotionSession::Offset::XyzAbc
+                    : m_rdbXyz->isChecked()  ? MotionSession::Offset::Xyz
+                                             : MotionSession::Offset::None;
+    for (const QLineEdit* edit : m_offsets)
+        choice.offsets << edit->text();
+    return choice;
 }
 
 QString MoveToDialog::moduleText(QString* why) {
-    auto refuse = [why](const QString& reason) {
-        if (why)
-            *why = reason;
-        return QString();
-    };
-    Node* node = target();
-    if (xcustom::failed(node) || (node->cmobjCount() == 0))
-        return refuse(tr("The point %1 is neither in the document nor in the controller.").arg(m_name));
-    const QString name = QLatin1String(TargetName);
-    // The grammar writes the declaration from a copy: the stored point keeps its own name and type. LOCAL:
-    // the motion line resolves the name in this module first, whatever the controller's project declares.
-    Node declaration(name);
-    declaration.copyFrom(nullptr, node, true, true);
-    declaration.set(nullptr, QStringLiteral("define.name"), name, true);
-    declaration.set(nullptr, QStringLiteral("define.scope"), QStringLiteral("LOCAL"), true);
-    declaration.set(nullptr, QStringLiteral("define.storage"), QStringLiteral("VAR"), true);
-    declaration.set(nullptr, QStringLiteral("type"),
-                    m_joint ? QStringLiteral("joint") : QStringLiteral("cart"), true);
-    // The point comes from a document, and documents come from other people: nothing in it may change
-    // what the module does.
-    QString problem = Definitions::pointProblem(&declaration);
-    if (problem.isEmpty())
-        problem = Definitions::declarationProblem(&declaration, m_name);
-    if (!problem.isEmpty())
-        return refuse(tr("The target of %1 cannot be written: %2").arg(m_name, problem));
-    const QString declared = vx::grammar::compile(&declaration);
-    static const QRegularExpression declares(QStringLiteral("^LOCAL\\s+VAR\\s+\\w+\\s+%1\\b").arg(name),
-                                             QRegularExpression::MultilineOption);
-    if (declared.isEmpty() || !declares.match(declared).hasMatch())
-        return refuse(tr("The target of %1 cannot be written in the controller's program language: this "
-                         "controller kind has no program language.")
-                          .arg(m_name));
-    QStringList fields;
-    for (int i = 0; i < m_offsets.size(); ++i) {
-        const QString text = m_offsets.at(i)->text().trimmed();
-        bool ok = text.isEmpty();
-        const double value = ok ? 0.0 : text.toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            return refuse(tr("The offset %1 is not a number: %2").arg(QStringLiteral("XYZABC").at(i), text));
-        fields << (text.isEmpty() ? QStringLiteral("0") : text);
-    }
-    QString moveTarget = name;
-    if (!m_joint && m_rdbXyz->isChecked())
-        moveTarget = QStringLiteral("Offs(%1,%2,%3,%4)").arg(name, fields.at(0), fields.at(1), fields.at(2));
-    else if (!m_joint && m_rdbXyzAbc->isChecked())
-        moveTarget = QStringLiteral("Reltool(%1,%2,%3,%4,%5,%6,%7)")
-                         .arg(name, fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4),
-                              fields.at(5));
-    XService* client = xcustom::service();
-    const QString tool =
-        client ? client->get(this, QStringLiteral("sys.toolset"))->c(QStringLiteral("key"))->getString()
-               : QString();
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!tool.isEmpty() && !identifier.match(tool).hasMatch())
-        return refuse(tr("The controller did not name its current tool (\"%1\").").arg(tool));
-    QString text = QStringLiteral("MODULE xc_move_to_posture\n");
-    text += declared;
-    text += QStringLiteral("GLOBAL PROC %1()\n").arg(RoutineName);
-    text += (m_joint ? QStringLiteral("MoveAbsJ ") : QStringLiteral("MoveL ")) + moveTarget +
-            QStringLiteral(",%1,fine,%2\n").arg(m_cmbSpeed->currentText(), tool);
-    text += QStringLiteral("ENDPROC\nENDMODULE");
-    return text;
+    return m_session->moduleText(choice(), why);
 }
 
 void MoveToDialog::confirmMotion() {
-    QString why;
-    const QString text = moduleText(&why);
-    if (text.isEmpty()) {
-        xcustom::showMessage(this, true, tr("Move to"), why);
+    if (!m_session->prepare(choice()))
         return;
-    }
-    QSaveFile file(m_tempPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        xcustom::showMessage(
-            this, true, tr("Move to"),
-            tr("The motion program %1 cannot be written: %2").arg(m_tempPath, file.errorString()));
-        return;
-    }
-    XService* client = xcustom::service();
-    if (!client)
-        return;
-    Node reload(QStringLiteral("param"));
-    reload.set(nullptr, QStringLiteral("path"), QFileInfo(m_tempPath).absolutePath(), true);
-    m_loaded = true;
-    if (xcustom::failed(client->execCommand(this, QStringLiteral("project.reload"), &reload))) {
-        xcustom::showMessage(this, true, tr("Move to"),
-                             tr("The controller did not load the motion program."));
-        return;
-    }
-    Node routine(QStringLiteral("routine"));
-    routine.set(nullptr, QStringLiteral("path"), m_tempPath, true);
-    routine.set(nullptr, QStringLiteral("func"), RoutineName, true);
-    if (xcustom::failed(client->execCommand(this, QStringLiteral("project.pp.routine"), &routine))) {
-        xcustom::showMessage(this, true, tr("Move to"),
-                             tr("The controller did not set the program pointer."));
-        return;
-    }
 
     const QStringList labels = axisLabels(m_joint);
     for (int r = 1; r <= 6; ++r)
         cellLabel(m_monitor, r, 0)->setText(labels.at(r - 1));
-    Node* current = client->get(this, QStringLiteral("sys.posture"));
-    xcustom::toDashboardPosture(current);
-    showPosture(current, 1);
-    showPosture(target(), 3);
+    showPosture(m_session->readPosture(), 1);
+    showPosture(m_session->target(), 3);
     const bool offset = !m_joint && !m_rdbNone->isChecked();
     for (int r = 1; r <= 6; ++r) {
         QLabel* cell = cellLabel(m_monitor, r, 4);
@@ -403,100 +287,34 @@ void MoveToDialog::showPosture(Node* posture, int column) {
     }
 }
 
-void MoveToDialog::monitorPosture() {
-    // After a stop the monitor reads on for a few ticks, so it shows where the robot came to rest.
-    if (!m_moving && --m_settleTicks <= 0)
-        m_timer->stop();
-    XService* client = xcustom::service();
-    if (!client)
-        return;
-    // The poll never waits for its answer: it lands in the service's node and is shown at the next tick.
-    Node* answer = client->dataNode(QStringLiteral("sys.posture"));
-    const bool answered = answer->hasCmobj(QStringLiteral("near"));
-    if (answered) {
-        xcustom::toDashboardPosture(answer);
-        showPosture(answer, 1);
-    }
-    if (answered || !m_asked.isValid() || m_asked.hasExpired(PostureAnswerMs)) {
-        answer->quiet(true);
-        answer->clear(this, true, true);
-        answer->quiet(false);
-        client->post(this, QStringLiteral("sys.posture"));
-        m_asked.start();
-    }
-}
-
 void MoveToDialog::startMoving() {
-    if (!m_btnStart->isHeld())
-        return; // the release overtook the press: there is nothing to start
-    XService* client = xcustom::service();
-    if (!client)
-        return;
-    m_moving = true;
-    m_asked.invalidate();
-    Node* answer = client->commandNode(QStringLiteral("project.next"));
-    answer->quiet(true);
-    answer->clear(this, true, true);
-    answer->quiet(false);
-    m_timer->start(MonitorMs);
-    if (!client->postCommand(this, QStringLiteral("project.next"), nullptr) && m_moving)
-        motionRefused(XService::TimeoutCode);
-}
-
-void MoveToDialog::motionRefused(int code) {
-    stopMoving();
-    xcustom::showMessage(this, true, tr("Move to"),
-                         tr("The controller refused to move the robot (code %1).").arg(code));
+    if (m_btnStart->isHeld()) // else the release overtook the press: there is nothing to start
+        m_session->press();
 }
 
 void MoveToDialog::stopMoving() {
-    m_moving = false;
-    m_settleTicks = SettleTicks;
-    // Always sent, also when no motion is known to run: a stop costs nothing, a missed one a collision.
-    // A fresh id: it is never refused as a duplicate of a stop still waiting for its answer.
-    XService* client = xcustom::service();
-    if (!client)
-        return;
-    Node* result = xcustom::commandResult(client->command(this, QStringLiteral("project.stop"), QVariant()),
-                                          QStringLiteral("project.stop"));
-    if (xcustom::failed(result))
-        xcustom::showMessage(
-            this, true, tr("Move to"),
-            tr("The controller did not confirm the stop (code %1): use the emergency stop if "
-               "the robot still moves.")
-                .arg(xcustom::answerCode(result)));
+    m_session->release();
 }
 
 void MoveToDialog::goBack() {
-    if (m_moving)
-        stopMoving();
+    if (m_session->isMoving())
+        m_session->release();
     m_stack->setCurrentIndex(0);
 }
 
-void MoveToDialog::leave() {
-    if (m_moving)
-        stopMoving();
-    // Back to the controller's own project once the temporary one is gone.
-    if (QFile::exists(m_tempPath) && QFile::remove(m_tempPath)) {
-        if (XService* client = xcustom::service())
-            client->execCommand(this, QStringLiteral("project.reload"), nullptr);
-    }
-    m_loaded = false;
-}
-
 void MoveToDialog::reject() {
-    leave();
+    m_session->leave();
     xcustom::PostureDialogBase::reject();
 }
 
 void MoveToDialog::hideEvent(QHideEvent* event) {
-    if (m_moving)
-        stopMoving();
+    if (m_session->isMoving())
+        m_session->release();
     xcustom::PostureDialogBase::hideEvent(event);
 }
 
 void MoveToDialog::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_moving)
-        stopMoving();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_session->isMoving())
+        m_session->release();
     xcustom::PostureDialogBase::changeEvent(event);
 }

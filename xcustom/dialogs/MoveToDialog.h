@@ -3,37 +3,29 @@
 #include <xcustom/DialogBase.h>
 #include <xcustom/XCustomGlobal.h>
 
+#include <xcustom/MotionSession.h>
+
 #include <vexa/core/ModuleObject.h>
 
-#include <QElapsedTimer>
-
-#include <memory>
-
-class MobjHandler;
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
-class QTimer;
 namespace zuno {
 class TouchButton;
 }
 
 /*!
- * Drives the robot to a stored point while the operator holds a button: the dialog writes a small program
- * module beside the dashboard's, loads it into the controller, and steps it with "project.next"; a monitor
- * shows the current and target values every 200 ms.
+ * Drives the robot to a stored point while the operator holds a button: the view of a MotionSession, which
+ * writes the small program module, loads it into the controller, steps and stops it and reads the posture.
+ * The dialog holds the operator's choices, feeds the session the presses and releases of its start button,
+ * and shows the current and target values and every refusal the session tells.
  *
- * Releasing always stops: "project.stop" goes out when the button is released or the touch cancelled, when
- * the dialog is closed, hidden or loses the window, and when it is destroyed (the program quitting). Nothing
- * the dialog sends while the button is held waits for its answer, so the stop is never queued behind a
- * posture request to a slow controller. Closing brings back the controller's own project.
- *
- * A motion starts only from a module that declares its own target: the target is a LOCAL declaration of the
- * temporary module, and a target the program language cannot write refuses the motion. A refused step or
- * stop is shown at once.
+ * Releasing always stops: the stop goes out when the button is released or the touch cancelled, when the
+ * dialog is closed, hidden or loses the window, and when it is destroyed (the program quitting). Closing
+ * brings back the controller's own project.
  */
 class XCUSTOM_EXPORT MoveToDialog : public xcustom::PostureDialogBase {
     Q_OBJECT
@@ -45,16 +37,13 @@ public:
     /// Takes the offset of a waypoint ("offs": "trans" and "rot", texts as typed).
     void setOffset(vx::Node* offs);
     /// The temporary module's path ("_xctemp.mod" beside the document).
-    QString temporaryPath() const { return m_tempPath; }
-    /// The name the temporary module declares its target under (module-local, so no name of the
-    /// controller's project can stand in for it).
-    static const char TargetName[];
+    QString temporaryPath() const { return m_session->temporaryPath(); }
     /*!
      * The module text the dialog writes for the current choices; empty, with \a why filled, when there is no
      * target, the program language cannot declare it, or an offset is not a number.
      */
     QString moduleText(QString* why = nullptr);
-    bool isMoving() const { return m_moving; }
+    bool isMoving() const { return m_session->isMoving(); }
 
 public slots:
     void confirmMotion();
@@ -63,7 +52,6 @@ public slots:
     void stopMoving();
     void refreshMoveType(int index);
     void changeOffs();
-    void monitorPosture();
     void reject() override;
 
 protected:
@@ -71,24 +59,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    /// The target: the point's definition, or the controller variable of its name read into a fresh node.
-    vx::Node* target();
+    /// The operator's choices as the form shows them.
+    MotionSession::Choice choice() const;
     void showPosture(vx::Node* posture, int column);
-    void leave();
-    /// The controller refused or dropped the step that moves: stop and say so.
-    void motionRefused(int code);
 
     bool m_joint = true;
-    QString m_name;
-    vx::Node* m_definition = nullptr;
-    std::unique_ptr<vx::Node> m_fetched;
-    QString m_tempPath;
-    bool m_loaded = false;
-    bool m_moving = false;
-    int m_settleTicks = 0;
-    QTimer* m_timer = nullptr;
-    MobjHandler* m_handler = nullptr;
-    QElapsedTimer m_asked; // since the posture request that is out; invalid when none is
+    MotionSession* m_session = nullptr;
 
     QStackedWidget* m_stack = nullptr;
     QLabel* m_lblTitle = nullptr;

@@ -24,8 +24,6 @@ using vx::Node;
 
 namespace {
 
-/// How long a posture request may stay unanswered before the monitor asks again.
-constexpr int PostureAnswerMs = 1600;
 const QStringList CartAxes{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z"),
                            QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 const QString Degree(QChar(0x00B0));
@@ -197,13 +195,7 @@ void JogPanel::showRefusal(const QString& words) {
 }
 
 void JogPanel::monitorPosture() {
-    if (!m_client)
-        return;
-    // The read never waits for its answer: it lands in the service's node and is shown at the next tick.
-    Node* answer = m_client->dataNode(QStringLiteral("sys.posture"));
-    const bool answered = answer->hasCmobj(QStringLiteral("near"));
-    if (answered) {
-        xcustom::toDashboardPosture(answer);
+    xcustom::pollPosture(m_client, this, &m_asked, [this](Node* answer) {
         for (int i = 0; i < 6; ++i) {
             const double joint = answer->r(QStringLiteral("near.#%1").arg(i))->getDouble() * 180.0 / M_PI;
             m_jointValues.at(i)->setText(
@@ -215,14 +207,7 @@ void JogPanel::monitorPosture() {
                                             .arg(CartAxes.at(i), QString::number(cart, 'f', 3),
                                                  i < 3 ? QStringLiteral("mm") : Degree));
         }
-    }
-    if (answered || !m_asked.isValid() || m_asked.hasExpired(PostureAnswerMs)) {
-        answer->quiet(true);
-        answer->clear(this, true, true);
-        answer->quiet(false);
-        m_client->post(this, QStringLiteral("sys.posture"));
-        m_asked.start();
-    }
+    });
 }
 
 void JogPanel::showEvent(QShowEvent* event) {

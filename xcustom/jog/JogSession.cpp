@@ -16,13 +16,6 @@ const QString StartKey = QStringLiteral("jog.start");
 const QString AliveKey = QStringLiteral("jog.alive");
 const QString StopKey = QStringLiteral("jog.stop");
 
-/// A command's answer: its value, or the child of its key when the whole section came back.
-void clearQuietly(QObject* changer, Node* node) {
-    node->quiet(true);
-    node->clear(changer, true, true);
-    node->quiet(false);
-}
-
 } // namespace
 
 JogSession::JogSession(XService* client, QObject* parent)
@@ -100,8 +93,8 @@ bool JogSession::start(const QString& mode, const QVariant& axis, int dir, const
     param.set(nullptr, QStringLiteral("speed"), speed, true);
 
     // Old answers must not pass for this jog's.
-    clearQuietly(this, m_client->commandNode(StartKey));
-    clearQuietly(this, m_client->commandNode(AliveKey));
+    xcustom::clearQuietly(this, m_client->commandNode(StartKey));
+    xcustom::clearQuietly(this, m_client->commandNode(AliveKey));
     m_continuous = step == 0.0;
     setJogging(true);
     if (m_continuous)

@@ -55,6 +55,12 @@ Node* commandResult(Node* answer, const QString& key) {
     return result->isEmptyMobj() ? answer : result;
 }
 
+void clearQuietly(QObject* changer, Node* node) {
+    node->quiet(true);
+    node->clear(changer, true, true);
+    node->quiet(false);
+}
+
 int answerCode(const Node* answer) {
     if (!answer || (!answer->hasValue() && answer->cmobjCount() == 0))
         return XService::TimeoutCode;

@@ -35,6 +35,8 @@ XCUSTOM_EXPORT void logInfo(const QString& line);
 /// The controller's answer to the command \a key sent under a fresh id: the key's node inside the returned
 /// section, or the section itself when the service wrote its own code there (time-out, duplicate).
 XCUSTOM_EXPORT vx::Node* commandResult(vx::Node* answer, const QString& key);
+/// Empties \a node without telling its watchers: an old answer must not pass for the one a request awaits.
+XCUSTOM_EXPORT void clearQuietly(QObject* changer, vx::Node* node);
 /// The code of a failed answer: its negative value, or the service's time-out code when it holds nothing.
 XCUSTOM_EXPORT int answerCode(const vx::Node* answer);
 /*!

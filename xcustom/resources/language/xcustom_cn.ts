@@ -305,14 +305,6 @@
 <context>
     <name>MoveToDialog</name>
     <message>
-        <source>The controller refused to move the robot (code %1).</source>
-        <translation>控制器拒绝移动机器人（代码 %1）。</translation>
-    </message>
-    <message>
-        <source>The controller did not confirm the stop (code %1): use the emergency stop if the robot still moves.</source>
-        <translation>控制器未确认停止（代码 %1）：如机器人仍在运动，请使用急停。</translation>
-    </message>
-    <message>
         <source>Move to</source>
         <translation>移动到点位</translation>
     </message>
@@ -368,6 +360,9 @@
         <source>Close</source>
         <translation>关闭</translation>
     </message>
+</context>
+<context>
+    <name>MotionSession</name>
     <message>
         <source>The point %1 is neither in the document nor in the controller.</source>
         <translation>点位 %1 既不在文档中，也不在控制器中。</translation>
@@ -383,6 +378,22 @@
     <message>
         <source>The controller did not set the program pointer.</source>
         <translation>控制器未设置程序指针。</translation>
+    </message>
+    <message>
+        <source>The controller refused to move the robot (code %1).</source>
+        <translation>控制器拒绝移动机器人（代码 %1）。</translation>
+    </message>
+    <message>
+        <source>The controller did not confirm the stop (code %1): use the emergency stop if the robot still moves.</source>
+        <translation>控制器未确认停止（代码 %1）：如机器人仍在运动，请使用急停。</translation>
+    </message>
+    <message>
+        <source>The controller has not confirmed the last stop yet: the robot does not start until it does.</source>
+        <translation>控制器尚未确认上一次停止：确认之前机器人不会启动。</translation>
+    </message>
+    <message>
+        <source>The connection to the controller was lost: the controller stops the robot on its own; use the emergency stop if the robot still moves.</source>
+        <translation>与控制器的连接已断开：控制器会自行停止机器人；如机器人仍在运动，请使用急停。</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,311 @@
+#include <xcustom/MotionSession.h>
+
+#include <xcustom/Definitions.h>
+#include <xcustom/KindSupport.h>
+#include <xcustom/PostureShape.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexax/BaseSupporter.h>
+#include <vexax/Grammar.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/XService.h>
+#include <vexax/XSupport.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cmath>
+
+using vx::Node;
+
+const char MotionSession::TargetName[] = "tmp";
+const char MotionSession::RoutineName[] = "xc_moveto";
+
+namespace {
+
+const QString NextKey = QStringLiteral("project.next");
+const QString StopKey = QStringLiteral("project.stop");
+/// Monitor ticks after a stop: the answer to the last read lands one tick after it was asked.
+constexpr int SettleTicks = 3;
+
+} // namespace
+
+MotionSession::MotionSession(XService* client, const QString& name, Node* definition,
+                             const QString& temporaryPath, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_name(name)
+    , m_definition(definition ? definition : vexa::m().emptyMobj())
+    , m_tempPath(temporaryPath)
+    , m_monitor(new QTimer(this))
+    , m_stopRetry(new QTimer(this))
+    , m_handler(new MobjHandler(this)) {
+    m_monitor->setObjectName(QStringLiteral("monitor"));
+    m_stopRetry->setObjectName(QStringLiteral("stopRetry"));
+    m_stopRetry->setInterval(StopRetryMs);
+    connect(m_monitor, &QTimer::timeout, this, &MotionSession::monitorPosture);
+    connect(m_stopRetry, &QTimer::timeout, this, &MotionSession::retryStop);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_moving || m_stopPending)
+            release();
+    });
+    if (!m_client)
+        return;
+    // The step and the repeated stops are sent without waiting; their answers land here, and a refused
+    // step must stop the hold at once.
+    m_handler->watchChanged(m_client->commandNode(NextKey), [this](Node* answer) {
+        if (m_moving && answer->hasValue() && answer->getInt(0) < 0)
+            motionRefused(answer->getInt());
+    });
+    m_handler->watchChanged(m_client->commandNode(StopKey), [this](Node* answer) { stopAnswered(answer); });
+    m_handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)), [this](Node* connected) {
+        if (!connected->getBool())
+            connectionLost();
+    });
+}
+
+MotionSession::~MotionSession() {
+    // Replaced, closed, or the program quitting, maybe with the button held: the robot stops first, and
+    // the controller gets its own project back.
+    leave();
+}
+
+Node* MotionSession::target() {
+    Node* definition = m_definition ? m_definition.data() : vexa::m().emptyMobj();
+    if (!definition->isEmptyMobj())
+        return definition;
+    if (!m_fetched) {
+        m_fetched = std::make_unique<Node>(QStringLiteral("posture"));
+        if (m_client)
+            m_client->getAt(this, QStringLiteral("data.var"), m_name, m_fetched.get());
+        xcustom::toDashboardPosture(m_fetched.get());
+    }
+    return m_fetched.get();
+}
+
+Node* MotionSession::readPosture() {
+    if (!m_client)
+        return vexa::m().emptyMobj();
+    Node* current = m_client->get(this, QStringLiteral("sys.posture"));
+    xcustom::toDashboardPosture(current);
+    return current;
+}
+
+QString MotionSession::moduleText(const Choice& choice, QString* why) {
+    auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return QString();
+    };
+    Node* node = target();
+    if (xcustom::failed(node) || (node->cmobjCount() == 0))
+        return refuse(tr("The point %1 is neither in the document nor in the controller.").arg(m_name));
+    const QString name = QLatin1String(TargetName);
+    // The grammar writes the declaration from a copy: the stored point keeps its own name and type. LOCAL:
+    // the motion line resolves the name in this module first, whatever the controller's project declares.
+    Node declaration(name);
+    declaration.copyFrom(nullptr, node, true, true);
+    declaration.set(nullptr, QStringLiteral("define.name"), name, true);
+    declaration.set(nullptr, QStringLiteral("define.scope"), QStringLiteral("LOCAL"), true);
+    declaration.set(nullptr, QStringLiteral("define.storage"), QStringLiteral("VAR"), true);
+    declaration.set(nullptr, QStringLiteral("type"),
+                    choice.joint ? QStringLiteral("joint") : QStringLiteral("cart"), true);
+    // The point comes from a document, and documents come from other people: nothing in it may change
+    // what the module does.
+    QString problem = Definitions::pointProblem(&declaration);
+    if (problem.isEmpty())
+        problem = Definitions::declarationProblem(&declaration, m_name);
+    if (!problem.isEmpty())
+        return refuse(tr("The target of %1 cannot be written: %2").arg(m_name, problem));
+    const QString declared = vx::grammar::compile(&declaration);
+    static const QRegularExpression declares(QStringLiteral("^LOCAL\\s+VAR\\s+\\w+\\s+%1\\b").arg(name),
+                                             QRegularExpression::MultilineOption);
+    if (declared.isEmpty() || !declares.match(declared).hasMatch())
+        return refuse(tr("The target of %1 cannot be written in the controller's program language: this "
+                         "controller kind has no program language.")
+                          .arg(m_name));
+    QStringList fields;
+    for (int i = 0; i < 6; ++i) {
+        const QString text = choice.offsets.value(i).trimmed();
+        bool ok = text.isEmpty();
+        const double value = ok ? 0.0 : text.toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return refuse(tr("The offset %1 is not a number: %2").arg(QStringLiteral("XYZABC").at(i), text));
+        fields << (text.isEmpty() ? QStringLiteral("0") : text);
+    }
+    QString moveTarget = name;
+    if (!choice.joint && choice.offset == Offset::Xyz)
+        moveTarget = QStringLiteral("Offs(%1,%2,%3,%4)").arg(name, fields.at(0), fields.at(1), fields.at(2));
+    else if (!choice.joint && choice.offset == Offset::XyzAbc)
+        moveTarget = QStringLiteral("Reltool(%1,%2,%3,%4,%5,%6,%7)")
+                         .arg(name, fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4),
+                              fields.at(5));
+    const QString tool =
+        m_client ? m_client->get(this, QStringLiteral("sys.toolset"))->c(QStringLiteral("key"))->getString()
+                 : QString();
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!tool.isEmpty() && !identifier.match(tool).hasMatch())
+        return refuse(tr("The controller did not name its current tool (\"%1\").").arg(tool));
+    QString text = QStringLiteral("MODULE xc_move_to_posture\n");
+    text += declared;
+    text += QStringLiteral("GLOBAL PROC %1()\n").arg(QLatin1String(RoutineName));
+    text += (choice.joint ? QStringLiteral("MoveAbsJ ") : QStringLiteral("MoveL ")) + moveTarget +
+            QStringLiteral(",%1,fine,%2\n").arg(choice.speed, tool);
+    text += QStringLiteral("ENDPROC\nENDMODULE");
+    return text;
+}
+
+bool MotionSession::prepare(const Choice& choice) {
+    if (m_moving)
+        release();
+    m_prepared = false;
+    QString why;
+    const QString text = moduleText(choice, &why);
+    if (text.isEmpty()) {
+        emit refused(why);
+        return false;
+    }
+    QSaveFile file(m_tempPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        emit refused(tr("The motion program %1 cannot be written: %2").arg(m_tempPath, file.errorString()));
+        return false;
+    }
+    if (!m_client)
+        return false;
+    Node reload(QStringLiteral("param"));
+    reload.set(nullptr, QStringLiteral("path"), QFileInfo(m_tempPath).absolutePath(), true);
+    if (xcustom::failed(m_client->execCommand(this, QStringLiteral("project.reload"), &reload))) {
+        emit refused(tr("The controller did not load the motion program."));
+        return false;
+    }
+    Node routine(QStringLiteral("routine"));
+    routine.set(nullptr, QStringLiteral("path"), m_tempPath, true);
+    routine.set(nullptr, QStringLiteral("func"), QLatin1String(RoutineName), true);
+    if (xcustom::failed(m_client->execCommand(this, QStringLiteral("project.pp.routine"), &routine))) {
+        emit refused(tr("The controller did not set the program pointer."));
+        return false;
+    }
+    m_prepared = true;
+    return true;
+}
+
+bool MotionSession::press() {
+    if (!m_client || !m_prepared)
+        return false;
+    if (m_stopPending) {
+        emit refused(tr("The controller has not confirmed the last stop yet: the robot does not start until "
+                        "it does."));
+        return false;
+    }
+    m_overConnection = m_client->isConnected();
+    setMoving(true);
+    m_asked.invalidate();
+    xcustom::clearQuietly(this, m_client->commandNode(NextKey));
+    m_monitor->start(MonitorMs);
+    if (!m_client->postCommand(this, NextKey, nullptr) && m_moving)
+        motionRefused(XService::TimeoutCode);
+    return m_moving;
+}
+
+void MotionSession::release() {
+    m_stopRetry->stop();
+    setMoving(false);
+    m_settleTicks = SettleTicks;
+    if (!m_client)
+        return;
+    // Always sent, also when no motion is known to run: a stop costs nothing, a missed one a collision.
+    // A fresh id, waited for: it never queues behind a posture read, nor is it refused as a duplicate of a
+    // stop still waiting for its answer.
+    Node* result = xcustom::commandResult(m_client->command(this, StopKey, QVariant()), StopKey);
+    if (!xcustom::failed(result)) {
+        if (m_stopPending) {
+            m_stopPending = false;
+            emit stopConfirmed();
+        }
+        return;
+    }
+    emit refused(tr("The controller did not confirm the stop (code %1): use the emergency stop if the robot "
+                    "still moves.")
+                     .arg(xcustom::answerCode(result)));
+    // Told at once, and sent again until the controller confirms: the robot may still move.
+    m_stopPending = reachable();
+    if (m_stopPending)
+        m_stopRetry->start();
+}
+
+void MotionSession::retryStop() {
+    if (!m_stopPending || !m_client || !reachable()) {
+        m_stopRetry->stop();
+        m_stopPending = false;
+        return;
+    }
+    // An old answer (of the waited stop, whose section holds the key) must not pass for this one's.
+    xcustom::clearQuietly(this, m_client->commandNode(StopKey));
+    m_client->postCommand(this, StopKey, nullptr);
+}
+
+void MotionSession::stopAnswered(Node* answer) {
+    if (!m_stopPending)
+        return;
+    const Node* result = xcustom::commandResult(answer, StopKey);
+    if (!result->hasValue() || result->getInt(0) < 0)
+        return; // refused again: the next retry goes out at its pace
+    m_stopRetry->stop();
+    m_stopPending = false;
+    emit stopConfirmed();
+}
+
+void MotionSession::motionRefused(int code) {
+    release();
+    emit refused(tr("The controller refused to move the robot (code %1).").arg(code));
+}
+
+void MotionSession::connectionLost() {
+    if (!m_overConnection || (!m_moving && !m_stopPending))
+        return;
+    // Nothing reaches the controller any more; it stops the motion of a client it lost on its own.
+    m_stopRetry->stop();
+    m_monitor->stop();
+    setMoving(false);
+    m_stopPending = false;
+    emit refused(tr("The connection to the controller was lost: the controller stops the robot on its own; "
+                    "use the emergency stop if the robot still moves."));
+}
+
+bool MotionSession::reachable() const {
+    if (!m_client)
+        return false;
+    if (m_client->isConnected())
+        return true;
+    if (m_overConnection)
+        return false; // the connection the motion ran over is gone
+    const BaseSupporter* supporter = XSupport::supporter();
+    return supporter && supporter->serves(QStringLiteral("c.") + StopKey);
+}
+
+void MotionSession::monitorPosture() {
+    // After a stop the monitor reads on for a few ticks, so it shows where the robot came to rest.
+    if (!m_moving && --m_settleTicks <= 0)
+        m_monitor->stop();
+    xcustom::pollPosture(m_client, this, &m_asked, [this](Node* posture) { emit postureChanged(posture); });
+}
+
+void MotionSession::leave() {
+    if (m_moving || m_stopPending)
+        release();
+    m_prepared = false;
+    // Back to the controller's own project once the temporary one is gone.
+    if (QFile::exists(m_tempPath) && QFile::remove(m_tempPath) && m_client)
+        m_client->execCommand(this, QStringLiteral("project.reload"), nullptr);
+}
+
+void MotionSession::setMoving(bool moving) {
+    if (m_moving == moving)
+        return;
+    m_moving = moving;
+    emit movingChanged(moving);
+}

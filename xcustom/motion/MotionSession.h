@@ -1,0 +1,132 @@
+#pragma once
+
+#include <xcustom/XCustomGlobal.h>
+
+#include <vexa/core/ModuleObject.h>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class MobjHandler;
+class QTimer;
+class XService;
+
+/*!
+ * Moves the robot to a stored point while the operator holds on ("hold-to-run"), without widgets.
+ *
+ * prepare() writes a small program module beside the document (its own LOCAL target, one motion line),
+ * has the controller load it and points the program at its routine; press() steps it with "project.next",
+ * and release() stops it with "project.stop". While the robot moves, a monitor reads the posture every
+ * MonitorMs without waiting for the answer, and reads on for a moment after a stop so it shows where the
+ * robot came to rest.
+ *
+ * Stop always wins: it goes out under a fresh id, so it never waits behind another request, and it is sent
+ * whenever it is asked for, also when no motion is known to run. The session stops on release(), on
+ * leave() (the dialog closing), when it is destroyed, when the program quits and when the connection to the
+ * controller goes (the controller stops the motion of a client it lost; the operator is told). A stop the
+ * controller refuses or leaves unanswered is told at once through refused(), and sent again every
+ * StopRetryMs until the controller confirms it or the connection is gone; meanwhile nothing starts.
+ *
+ * Every refusal reaches the operator in words through refused(): a target that cannot be written, an offset
+ * that is not a number, a tool the controller did not name, a module the controller did not load, a motion
+ * or a stop it refused.
+ */
+class XCUSTOM_EXPORT MotionSession : public QObject {
+    Q_OBJECT
+public:
+    /// The offset a Cartesian motion adds to its target.
+    enum class Offset { None, Xyz, XyzAbc };
+    /// What the operator chose for the motion.
+    struct Choice {
+        bool joint = true; ///< joint motion (MoveAbsJ), else linear (MoveL)
+        QString speed;     ///< the speed word ("v100")
+        Offset offset = Offset::None;
+        QStringList offsets; ///< X, Y, Z (mm), A, B, C (degrees) as typed; empty counts as 0
+    };
+
+    /// The name the temporary module declares its target under (module-local, so no name of the
+    /// controller's project can stand in for it).
+    static const char TargetName[];
+    /// The routine of the temporary module.
+    static const char RoutineName[];
+    /// The monitor's pace while the robot moves.
+    static constexpr int MonitorMs = 200;
+    /// The pace at which an unconfirmed stop is sent again.
+    static constexpr int StopRetryMs = 200;
+
+    /*!
+     * A session for the point \a name: \a definition is the document's definition of the point (the core's
+     * empty node when the document has none: the controller variable of that name is read instead);
+     * \a temporaryPath the module it writes. \a client may be null (no controller: nothing moves).
+     */
+    MotionSession(XService* client, const QString& name, vx::Node* definition, const QString& temporaryPath,
+                  QObject* parent = nullptr);
+    ~MotionSession() override;
+
+    QString temporaryPath() const { return m_tempPath; }
+    /// The module text for \a choice; empty, with \a why filled, when it cannot be written.
+    QString moduleText(const Choice& choice, QString* why = nullptr);
+    /// The target: the point's definition, or the controller variable of its name read into a fresh node.
+    vx::Node* target();
+    /// The robot's posture, read now (waited for), in the dashboard's shape.
+    vx::Node* readPosture();
+
+    /// Whether prepare() loaded a motion that press() can start.
+    bool isPrepared() const { return m_prepared; }
+    /// Whether a motion was started and has not been stopped since.
+    bool isMoving() const { return m_moving; }
+    /// Whether the last stop is still unconfirmed (and being sent again).
+    bool isStopPending() const { return m_stopPending; }
+    /// Writes the module for \a choice, has the controller load it and sets the program pointer to it.
+    /// False, with the reason told through refused(), when any of it fails.
+    bool prepare(const Choice& choice);
+
+public slots:
+    /// Starts the prepared motion; false when nothing was started.
+    bool press();
+    /// Stops at once, waited for; always sent.
+    void release();
+    /// Stops a running motion, removes the temporary module and gives the controller its own project back.
+    void leave();
+
+signals:
+    void movingChanged(bool moving);
+    /// The monitor's latest posture (dashboard shape).
+    void postureChanged(vx::Node* posture);
+    /// An unconfirmed stop was confirmed at last.
+    void stopConfirmed();
+    /// Something refused the motion or its stop; \a words tell the operator what and why.
+    void refused(const QString& words);
+
+private:
+    void monitorPosture();
+    /// The controller refused or dropped the step that moves: stop and say so.
+    void motionRefused(int code);
+    /// Sends an unconfirmed stop again, without waiting; its answer lands in stopAnswered().
+    void retryStop();
+    void stopAnswered(vx::Node* answer);
+    void connectionLost();
+    /// Whether a stop can still reach the controller: over the connection, or through the in-process driver.
+    bool reachable() const;
+    void setMoving(bool moving);
+
+    QPointer<XService> m_client;
+    QString m_name;
+    QPointer<vx::Node> m_definition;
+    std::unique_ptr<vx::Node> m_fetched;
+    QString m_tempPath;
+    bool m_prepared = false;
+    bool m_moving = false;
+    bool m_stopPending = false;
+    /// The motion runs over a connection, whose loss stops it.
+    bool m_overConnection = false;
+    int m_settleTicks = 0;
+    QTimer* m_monitor = nullptr;
+    QTimer* m_stopRetry = nullptr;
+    MobjHandler* m_handler = nullptr;
+    QElapsedTimer m_asked; // since the posture request that is out; invalid when none is
+};
