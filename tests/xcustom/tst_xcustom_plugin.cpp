@@ -2,10 +2,15 @@
 
 #include <xcustom/BaseModule.h>
 #include <xcustom/Factories.h>
+#include <xcustom/ModuleDialog.h>
+#include <xcustom/PageDialog.h>
+#include <xcustom/RefreshPostureDialog.h>
+#include <xcustom/VarDialog.h>
 
 #include <vexa/zuno/Factory.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -29,6 +34,8 @@ private slots:
     void kindTemplates();
     void subModulesAndHome();
     void chineseTranslation();
+    void dialogsShareOneButtonRow_data();
+    void dialogsShareOneButtonRow();
     void idleOpensTheDocument();
 };
 
@@ -107,6 +114,33 @@ void TestPlugin::chineseTranslation() {
     // Texts the tables leave untranslated stay as they are.
     QCOMPARE(QCoreApplication::translate("IoMcWidget", "Current Status : %1"),
              QStringLiteral("Current Status : %1"));
+}
+
+void TestPlugin::dialogsShareOneButtonRow_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("page") << "page";
+    QTest::newRow("block") << "block";
+    QTest::newRow("variable") << "variable";
+    QTest::newRow("point") << "point";
+}
+
+void TestPlugin::dialogsShareOneButtonRow() {
+    QFETCH(QString, dialog);
+    std::unique_ptr<QDialog> shown;
+    if (dialog == QLatin1String("page"))
+        shown = std::make_unique<PageDialog>();
+    else if (dialog == QLatin1String("block"))
+        shown = std::make_unique<ModuleDialog>();
+    else if (dialog == QLatin1String("variable"))
+        shown = std::make_unique<VarDialog>(true, QString());
+    else
+        shown = std::make_unique<RefreshPostureDialog>(true, QString(), nullptr);
+    // The same words at the foot of every dialog, in the operator's language.
+    auto* ok = shown->findChild<QPushButton*>(QStringLiteral("btnOk"));
+    auto* cancel = shown->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    QVERIFY(ok && cancel);
+    QCOMPARE(ok->text(), QStringLiteral("确定"));
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
 }
 
 void TestPlugin::idleOpensTheDocument() {

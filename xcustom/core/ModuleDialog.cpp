@@ -1,8 +1,7 @@
 #include <xcustom/ModuleDialog.h>
 
+#include <xcustom/DialogButtons.h>
 #include <xcustom/Prompt.h>
-
-#include "internal/DialogButtons.h"
 
 #include <vexa/core/ModuleManager.h>
 
@@ -42,7 +41,7 @@ ModuleDialog::ModuleDialog(QWidget* parent)
     grid->addWidget(m_edtName, 1, 1);
     layout->addLayout(grid);
     layout->addItem(new QSpacerItem(20, 13, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    const xcustom::Internal::DialogButtons buttons = xcustom::Internal::addDialogButtons(this, layout);
+    const xcustom::DialogButtons buttons = xcustom::addDialogButtons(this, layout);
     m_btnOk = buttons.ok;
     m_btnCancel = buttons.cancel;
 

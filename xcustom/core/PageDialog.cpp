@@ -1,8 +1,7 @@
 #include <xcustom/PageDialog.h>
 
+#include <xcustom/DialogButtons.h>
 #include <xcustom/Prompt.h>
-
-#include "internal/DialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +29,7 @@ PageDialog::PageDialog(QWidget* parent)
     titleRow->addWidget(m_edtTitle);
     layout->addLayout(titleRow);
     layout->addItem(new QSpacerItem(20, 23, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    const xcustom::Internal::DialogButtons buttons = xcustom::Internal::addDialogButtons(this, layout);
+    const xcustom::DialogButtons buttons = xcustom::addDialogButtons(this, layout);
     m_btnOk = buttons.ok;
     m_btnCancel = buttons.cancel;
 

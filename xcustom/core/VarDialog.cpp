@@ -1,6 +1,7 @@
 #include <xcustom/VarDialog.h>
 
 #include <xcustom/Definitions.h>
+#include <xcustom/DialogButtons.h>
 #include <xcustom/Prompt.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -118,18 +119,11 @@ void VarDialog::buildForm() {
     layout->addWidget(groupBox);
     layout->addItem(new QSpacerItem(307, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_btnOk = new QPushButton(tr("Ok"), this);
-    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    const xcustom::DialogButtons buttons = xcustom::addDialogButtons(this, layout);
+    m_btnOk = buttons.ok;
     m_btnOk->setMinimumWidth(108);
-    buttons->addWidget(m_btnOk);
-    m_btnCancel = new QPushButton(tr("Cancel"), this);
-    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_btnCancel = buttons.cancel;
     m_btnCancel->setMinimumWidth(108);
-    buttons->addWidget(m_btnCancel);
-    layout->addLayout(buttons);
 }
 
 void VarDialog::refuse(const QString& text) {

@@ -1,6 +1,7 @@
 #include <xcustom/RefreshPostureDialog.h>
 
 #include <xcustom/Definitions.h>
+#include <xcustom/DialogButtons.h>
 #include <xcustom/KindSupport.h>
 #include <xcustom/PostureShape.h>
 
@@ -103,19 +104,11 @@ RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWi
     row->addWidget(m_edtTag, 1);
     layout->addLayout(row);
 
-    auto* buttons = new QHBoxLayout;
-    auto* btnOk = new QPushButton(tr("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    auto* btnCancel = new QPushButton(tr("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    const xcustom::DialogButtons buttons = xcustom::addDialogButtons(this, layout);
 
     showValues(m_point);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnOk, &QPushButton::clicked, this, &RefreshPostureDialog::work);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &RefreshPostureDialog::work);
     connect(btnRefresh, &QPushButton::clicked, this, &RefreshPostureDialog::refresh);
     if (!manual)
         refresh();
