@@ -47,6 +47,7 @@ const zuno::Registrar registration([] {
     moduleFactory().regist(QStringLiteral("io"), &createModule<IoModule>);
     moduleFactory().regist(QStringLiteral("move"), &createModule<MoveModule>);
     moduleFactory().regist(QStringLiteral("pallet"), &createModule<PalletModule>);
+    xcustom::programWriters().insert(QStringLiteral("pallet"), &PalletModule::programText);
     configWidgetFactory().regist(QStringLiteral("ppset"), &createConfigWidget<PPSetMcWidget>);
     moduleFactory().regist(QStringLiteral("ppset"), &createModule<PPSetModule>);
     moduleFactory().regist(QStringLiteral("script"), &createModule<ScriptModule>);

@@ -161,9 +161,9 @@ void TestXCustomKinds::build_data() {
                            << "";
     QTest::newRow("group without name") << "group"
                                         << "init" << QByteArray() << false << "" << qtr("Empty name");
-    QTest::newRow("pallet does not build yet")
+    QTest::newRow("pallet not calibrated")
         << "pallet"
-        << "" << QByteArray() << false << "" << qtr("Pallet blocks cannot be built yet");
+        << "" << QByteArray() << false << "" << qtr("Calibrate the pallet first.");
     QTest::newRow("program pointer") << "ppset"
                                      << "" << QByteArray() << true << ""
                                      << "";

@@ -128,8 +128,15 @@ bool DashboardEditor::build(bool silent) {
         fail(problems.join(QLatin1Char('\n')));
         return false;
     }
+    QStringList blockErrors;
+    const QString blockText =
+        Definitions::blockPrograms(dashboard()->c(QStringLiteral("pages")), &blockErrors);
+    if (!blockErrors.isEmpty()) {
+        fail(blockErrors.join(QLatin1Char('\n')));
+        return false;
+    }
     const bool declares = !define->c(QStringLiteral("var"))->cmobjs().isEmpty() ||
-                          !define->c(QStringLiteral("point"))->cmobjs().isEmpty();
+                          !define->c(QStringLiteral("point"))->cmobjs().isEmpty() || !blockText.isEmpty();
     if (declares && !Definitions::languageWrites()) {
         fail(tr("This controller kind has no program language: the dashboard cannot build for it."));
         return false;
@@ -148,9 +155,11 @@ bool DashboardEditor::build(bool silent) {
                  .arg(stayed.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
         return false;
     }
-    if (define->hasCmobj(QString(), false)) {
+    if (define->hasCmobj(QString(), false) || !blockText.isEmpty()) {
         QStringList errors;
-        const QString text = Definitions::moduleText(define, document.baseName(), m_widget, &errors);
+        QString text = Definitions::moduleText(define, document.baseName(), m_widget, &errors);
+        // The blocks' data and routines go inside the module, before its end.
+        text.insert(text.lastIndexOf(QLatin1String("ENDMODULE")), blockText);
         if (!errors.isEmpty()) {
             fail(errors.join(QLatin1Char('\n')));
             return false;

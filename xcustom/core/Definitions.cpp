@@ -1,11 +1,14 @@
 #include <xcustom/Definitions.h>
 
+#include <xcustom/Factories.h>
+
 #include <vexax/Grammar.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 
@@ -187,6 +190,37 @@ QString Definitions::moduleText(Node* define, const QString& baseName, QObject* 
         }
     }
     text += QStringLiteral("ENDMODULE");
+    return text;
+}
+
+QString Definitions::blockPrograms(const Node* pages, QStringList* errors) {
+    static const QRegularExpression routine(QStringLiteral("^\\s*(?:GLOBAL\\s+|LOCAL\\s+)?PROC\\s+(\\w+)"),
+                                            QRegularExpression::MultilineOption |
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString text;
+    QSet<QString> routines;
+    for (const Node* page : pages->cmobjs()) {
+        for (const Node* entry : page->c(QStringLiteral("modules"))->cmobjs()) {
+            const xcustom::ProgramWriter writer =
+                xcustom::programWriters().value(entry->c(QStringLiteral("key"))->getString());
+            if (!writer)
+                continue;
+            QString error;
+            const QString written = writer(entry, &error);
+            if (!error.isEmpty()) {
+                errors->append(error);
+                continue;
+            }
+            for (auto it = routine.globalMatch(written); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                if (routines.contains(name))
+                    errors->append(
+                        tr("Two blocks write the routine %1: give them different names.").arg(name));
+                routines.insert(name);
+            }
+            text += written;
+        }
+    }
     return text;
 }
 

@@ -53,6 +53,12 @@ public:
      */
     static QString moduleText(vx::Node* define, const QString& baseName, QObject* sender,
                               QStringList* errors);
+    /*!
+     * The program text the blocks of \a pages add to the definitions module (see programWriters()), in page
+     * and block order. \a errors gets one line per block that cannot be written, and one per routine two
+     * blocks would both declare.
+     */
+    static QString blockPrograms(const vx::Node* pages, QStringList* errors);
     /// Deletes the regular files of \a folder named by TemporaryPattern, and a left-over move-to module
     /// (links are left alone); \a failed gets the names that stayed. True when none stayed.
     static bool removeTemporaries(const QString& folder, QStringList* failed);

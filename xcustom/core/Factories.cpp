@@ -12,4 +12,9 @@ ConfigWidgetFactory& configWidgetFactory() {
     return factory;
 }
 
+QHash<QString, ProgramWriter>& programWriters() {
+    static QHash<QString, ProgramWriter> writers;
+    return writers;
+}
+
 } // namespace xcustom

@@ -1,11 +1,61 @@
 #pragma once
 
 #include <xcustom/DialogBase.h>
+#include <xcustom/PalletPattern.h>
 #include <xcustom/XCustomGlobal.h>
 
-/// The pallet's four-point calibration; empty in this version.
+#include <vexa/core/ModuleObject.h>
+
+class PalletView;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+/*!
+ * Calibrates a pallet block: its name, rows, columns, layers, layer height, approach height, order and
+ * speed, and its corners taught from the robot (jogged there beforehand; the dialog stays open beside the
+ * jog panel). It shows the pattern from above with the next slot marked and what still keeps the pallet
+ * from being used. Confirming refuses a pattern with problems, or one the controller says the robot cannot
+ * reach, with the reason; otherwise the pattern goes into the block's "param".
+ */
 class XCUSTOM_EXPORT CalibrationDialog : public xcustom::PostureDialogBase {
     Q_OBJECT
 public:
-    explicit CalibrationDialog(QWidget* parent = nullptr);
+    /// \a entry is the pallet block's entry.
+    explicit CalibrationDialog(vx::Node* entry, QWidget* parent = nullptr);
+
+    PalletPattern pattern() const { return m_pattern; }
+    /// What keeps the pattern from being stored, as shown (empty when nothing does).
+    QString problemText() const;
+
+public slots:
+    /// Reads the robot's tool centre point into the corner \a which; false (and said) when it cannot.
+    bool teach(int which);
+    /// Checks and stores; the dialog stays open with the reason when the pattern is refused.
+    void work();
+
+private:
+    void readForm();
+    void showPattern();
+    /// Why the controller says the robot cannot reach the pattern; empty when it can (or cannot tell,
+    /// which \a unchecked then says).
+    QString reachProblem(QString* unchecked);
+
+    vx::Node* m_entry = nullptr;
+    PalletPattern m_pattern;
+    QLineEdit* m_edtName = nullptr;
+    QSpinBox* m_spnRows = nullptr;
+    QSpinBox* m_spnColumns = nullptr;
+    QSpinBox* m_spnLayers = nullptr;
+    QDoubleSpinBox* m_dspnLayerHeight = nullptr;
+    QDoubleSpinBox* m_dspnApproach = nullptr;
+    QSpinBox* m_spnSpeed = nullptr;
+    QComboBox* m_cmbOrder = nullptr;
+    QLabel* m_corners[PalletPattern::CornerCount] = {};
+    QPushButton* m_teach[PalletPattern::CornerCount] = {};
+    PalletView* m_view = nullptr;
+    QLabel* m_lblProblems = nullptr;
 };

@@ -1,11 +1,9 @@
-// The kinds without a configuration form: script, comment, group and pallet.
+// The kinds without a configuration form: script, comment and group.
 
 #include <xcustom/CommentModule.h>
 #include <xcustom/GroupModule.h>
-#include <xcustom/PalletModule.h>
 #include <xcustom/ScriptModule.h>
 
-#include <xcustom/CalibrationDialog.h>
 #include <xcustom/KindSupport.h>
 
 #include <vexax/MobjHandler.h>
@@ -35,16 +33,4 @@ bool GroupModule::build() {
         return setLog(xcustom::qtr("Empty name"));
     // "$1" stays: it marks where the group's blocks go.
     return setScript(QStringLiteral("// %1\nGLOBAL PROC %2()\n$1\nENDPROC").arg(tag(), name));
-}
-
-PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
-    : BaseModule(entry, parent) {
-    handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [](Node*) {
-        auto* dialog = new CalibrationDialog(xcustom::dashboardWidget());
-        dialog->show();
-    });
-}
-
-bool PalletModule::build() {
-    return setLog(xcustom::qtr("Pallet blocks cannot be built yet"));
 }

@@ -128,8 +128,32 @@
         <translation>程序指针到行</translation>
     </message>
     <message>
-        <source>Pallet blocks cannot be built yet</source>
-        <translation>料盘块暂时不能生成程序</translation>
+        <source>Pallet</source>
+        <translation>料盘</translation>
+    </message>
+    <message>
+        <source>The controller did not reset the pallet %1 to its first slot (code %2). Build the dashboard first.</source>
+        <translation>控制器没有把料盘 %1 复位到第一个位置（代码 %2）。请先生成程序。</translation>
+    </message>
+    <message>
+        <source>The pallet name &quot;%1&quot; cannot name its program: use letters, digits and '_', starting with a letter, at most %2 characters.</source>
+        <translation>料盘名“%1”不能用作程序名：只能用字母、数字和“_”，以字母开头，最多 %2 个字符。</translation>
+    </message>
+    <message>
+        <source>The pallet %1 cannot be built: %2</source>
+        <translation>料盘 %1 不能生成程序：%2</translation>
+    </message>
+    <message>
+        <source>Calibrate the pallet first.</source>
+        <translation>请先校准料盘。</translation>
+    </message>
+    <message>
+        <source>Not calibrated: press Calibrate</source>
+        <translation>未校准：请按“四点校准”</translation>
+    </message>
+    <message>
+        <source>%1 × %2 × %3, next slot %4 of %5</source>
+        <translation>%1 × %2 × %3，下一个位置 %4/%5</translation>
     </message>
     <message>
         <source>Empty name</source>
@@ -455,6 +479,206 @@
     <message>
         <source>Save to %1 failed!</source>
         <translation>保存到 %1 失败！</translation>
+    </message>
+</context>
+<context>
+    <name>PalletPattern</name>
+    <message>
+        <source>The number of rows must be between 1 and %1.</source>
+        <translation>行数必须在 1 到 %1 之间。</translation>
+    </message>
+    <message>
+        <source>The number of columns must be between 1 and %1.</source>
+        <translation>列数必须在 1 到 %1 之间。</translation>
+    </message>
+    <message>
+        <source>The number of layers must be between 1 and %1.</source>
+        <translation>层数必须在 1 到 %1 之间。</translation>
+    </message>
+    <message>
+        <source>A pallet of several layers needs a layer height above 0 mm.</source>
+        <translation>多层料盘的层高必须大于 0 mm。</translation>
+    </message>
+    <message>
+        <source>The approach height must be above 0 mm.</source>
+        <translation>接近高度必须大于 0 mm。</translation>
+    </message>
+    <message>
+        <source>The speed must be at least 1 mm/s.</source>
+        <translation>速度至少为 1 mm/s。</translation>
+    </message>
+    <message>
+        <source>Teach the origin.</source>
+        <translation>请示教原点。</translation>
+    </message>
+    <message>
+        <source>Teach the end of the first row.</source>
+        <translation>请示教第一行的末端。</translation>
+    </message>
+    <message>
+        <source>Teach the end of the first column.</source>
+        <translation>请示教第一列的末端。</translation>
+    </message>
+    <message>
+        <source>Teach the far corner.</source>
+        <translation>请示教对角点。</translation>
+    </message>
+    <message>
+        <source>The end of the first row is where the origin is.</source>
+        <translation>第一行的末端与原点重合。</translation>
+    </message>
+    <message>
+        <source>The end of the first column is where the origin is.</source>
+        <translation>第一列的末端与原点重合。</translation>
+    </message>
+    <message>
+        <source>The corners are not square: the first row and the first column meet at %1° (at most %2° from a right angle).</source>
+        <translation>角点不成直角：第一行与第一列的夹角为 %1°（与直角最多相差 %2°）。</translation>
+    </message>
+    <message>
+        <source>The far corner lies %1 mm from where the other three corners put it (at most %2 mm).</source>
+        <translation>对角点与另外三个角点确定的位置相差 %1 mm（最多 %2 mm）。</translation>
+    </message>
+    <message>
+        <source>slot %1 (row %2, column %3, layer %4)</source>
+        <translation>第 %1 个位置（第 %2 行，第 %3 列，第 %4 层）</translation>
+    </message>
+</context>
+<context>
+    <name>PalletView</name>
+    <message>
+        <source>Layer %1 of %2, seen from above</source>
+        <translation>俯视：第 %1 层，共 %2 层</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationDialog</name>
+    <message>
+        <source>not taught</source>
+        <translation>未示教</translation>
+    </message>
+    <message>
+        <source>X %1  Y %2  Z %3 mm</source>
+        <translation>X %1  Y %2  Z %3 mm</translation>
+    </message>
+    <message>
+        <source>Pallet Calibration</source>
+        <translation>料盘校准</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>行数</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>列数</translation>
+    </message>
+    <message>
+        <source>Layers</source>
+        <translation>层数</translation>
+    </message>
+    <message>
+        <source> mm</source>
+        <translation> mm</translation>
+    </message>
+    <message>
+        <source>Layer height</source>
+        <translation>层高</translation>
+    </message>
+    <message>
+        <source>Approach height</source>
+        <translation>接近高度</translation>
+    </message>
+    <message>
+        <source>Row first</source>
+        <translation>先行后列</translation>
+    </message>
+    <message>
+        <source>Column first</source>
+        <translation>先列后行</translation>
+    </message>
+    <message>
+        <source>Order in a layer</source>
+        <translation>层内顺序</translation>
+    </message>
+    <message>
+        <source> mm/s</source>
+        <translation> mm/s</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <source>Corners, taught from the robot</source>
+        <translation>角点（从机器人示教）</translation>
+    </message>
+    <message>
+        <source>Origin (first slot)</source>
+        <translation>原点（第一个位置）</translation>
+    </message>
+    <message>
+        <source>End of the first row</source>
+        <translation>第一行末端</translation>
+    </message>
+    <message>
+        <source>End of the first column</source>
+        <translation>第一列末端</translation>
+    </message>
+    <message>
+        <source>Far corner (check)</source>
+        <translation>对角点（检查）</translation>
+    </message>
+    <message>
+        <source>Teach</source>
+        <translation>示教</translation>
+    </message>
+    <message>
+        <source>Takes the robot's tool centre point as it stands now.</source>
+        <translation>取机器人当前的工具中心点。</translation>
+    </message>
+    <message>
+        <source>not needed</source>
+        <translation>不需要</translation>
+    </message>
+    <message>
+        <source>The robot's posture could not be read: the controller does not answer.</source>
+        <translation>无法读取机器人姿态：控制器没有应答。</translation>
+    </message>
+    <message>
+        <source>There is no controller to check the robot's reach.</source>
+        <translation>没有控制器来检查机器人的可达范围。</translation>
+    </message>
+    <message>
+        <source>The controller could not check the robot's reach (code %1): the pallet is stored unchecked.</source>
+        <translation>控制器无法检查机器人的可达范围（代码 %1）：料盘未经检查就已保存。</translation>
+    </message>
+    <message>
+        <source>The name must be letters, digits and '_', start with a letter and have at most %1 characters.</source>
+        <translation>名称只能由字母、数字和“_”组成，以字母开头，最多 %1 个字符。</translation>
+    </message>
+    <message numerus="yes">
+        <source>The robot cannot reach %1; %n target(s) of the pallet are out of reach.</source>
+        <translation>
+            <numerusform>机器人够不到%1；料盘共有 %n 个目标超出范围。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The robot cannot reach the approach above %1; %n target(s) of the pallet are out of reach.</source>
+        <translation>
+            <numerusform>机器人够不到%1上方的接近点；料盘共有 %n 个目标超出范围。</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Definitions</name>
+    <message>
+        <source>Two blocks write the routine %1: give them different names.</source>
+        <translation>两个块都生成了程序 %1：请给它们不同的名称。</translation>
     </message>
 </context>
 </TS>

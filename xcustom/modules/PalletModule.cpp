@@ -1,0 +1,155 @@
+#include <xcustom/PalletModule.h>
+
+#include <xcustom/CalibrationDialog.h>
+#include <xcustom/Definitions.h>
+#include <xcustom/KindSupport.h>
+#include <xcustom/PalletPattern.h>
+
+#include <vexa/core/VersionManager.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/XService.h>
+
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTimer>
+
+using vx::Node;
+using xcustom::qtr;
+
+namespace {
+
+[[maybe_unused]] const bool revision = vexa::ver().regist(QStringLiteral("xcustom.pallet"), 1);
+
+const QString VarKey = QStringLiteral("data.var");
+
+bool calibrated(const Node* param) {
+    return !param->c(QStringLiteral("corners"))->c(QStringLiteral("origin"))->isEmptyMobj();
+}
+
+} // namespace
+
+PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
+    : BaseModule(entry, parent)
+    , m_poll(std::make_unique<QTimer>()) {
+    handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) {
+        auto* dialog = new CalibrationDialog(mobj(), xcustom::dashboardWidget());
+        dialog->show();
+    });
+    handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) { resetCounter(); });
+    if (XService* client = xcustom::service()) {
+        // Whoever reads the controller's variables, the block shows the counter they bring.
+        handler()->watchChanged(client->dataNode(VarKey), [this](Node*) { readCounter(); });
+    }
+    m_poll->setInterval(CounterPollMs);
+    QObject::connect(m_poll.get(), &QTimer::timeout, [this] { pollCounter(); });
+    m_poll->start();
+    QTimer::singleShot(0, m_poll.get(), [this] { pollCounter(); });
+}
+
+PalletModule::~PalletModule() = default;
+
+QString PalletModule::displayName() const {
+    return qtr("Pallet");
+}
+
+QString PalletModule::palletName() const {
+    return param()->c(QStringLiteral("name"))->getString();
+}
+
+void PalletModule::pollCounter() {
+    XService* client = xcustom::service();
+    if (!client || palletName().isEmpty() || !calibrated(param()))
+        return;
+    // Only a pallet someone can see asks: a hundred pages of pallets must not load the controller.
+    const QGraphicsScene* shown = scene();
+    bool visible = false;
+    if (shown && isVisible()) {
+        for (const QGraphicsView* view : shown->views())
+            visible = visible || view->isVisible();
+    }
+    if (!visible)
+        return;
+    // The answer to the last read, then the next read: the count shows at most one period late.
+    readCounter();
+    client->post(nullptr, VarKey);
+}
+
+void PalletModule::readCounter() {
+    XService* client = xcustom::service();
+    if (!client)
+        return;
+    const Node* counter = client->dataNode(VarKey)->c(PalletPattern::counterName(palletName()));
+    bool ok = false;
+    const int slot = counter->c(QStringLiteral("value"))->getString().toInt(&ok);
+    const int next = ok ? slot : 0;
+    if (next == m_nextSlot)
+        return;
+    m_nextSlot = next;
+    refresh();
+}
+
+bool PalletModule::resetCounter() {
+    const QString name = palletName();
+    XService* client = xcustom::service();
+    Node value(PalletPattern::counterName(name));
+    value.set(nullptr, QStringLiteral("value"), QStringLiteral("1"), true);
+    Node* answer = client ? client->setAt(mobj(), VarKey, value.name(), &value) : nullptr;
+    if (!client || xcustom::failed(answer)) {
+        xcustom::notify(
+            qtr("The controller did not reset the pallet %1 to its first slot (code %2). Build the "
+                "dashboard first.")
+                .arg(name)
+                .arg(xcustom::answerCode(answer)));
+        return false;
+    }
+    m_nextSlot = 1;
+    refresh();
+    client->post(nullptr, VarKey);
+    return true;
+}
+
+QString PalletModule::programText(const Node* entry, QString* error) {
+    const Node* p = entry->c(QStringLiteral("param"));
+    if (!calibrated(p))
+        return QString();
+    const QString name = p->c(QStringLiteral("name"))->getString();
+    if (!Definitions::isControllerName(name) || name.size() > Definitions::MaxNameLength - 6) {
+        *error = qtr("The pallet name \"%1\" cannot name its program: use letters, digits and '_', starting "
+                     "with a "
+                     "letter, at most %2 characters.")
+                     .arg(name)
+                     .arg(Definitions::MaxNameLength - 6);
+        return QString();
+    }
+    QString reason;
+    const QString text = PalletPattern::fromParam(p).programText(name, &reason);
+    if (text.isEmpty())
+        *error = qtr("The pallet %1 cannot be built: %2").arg(name, reason);
+    return text;
+}
+
+bool PalletModule::build() {
+    if (!calibrated(param()))
+        return setLog(qtr("Calibrate the pallet first."));
+    QString error;
+    const QString text = programText(mobj(), &error);
+    return text.isEmpty() ? setLog(error) : setScript(text);
+}
+
+void PalletModule::refreshState() {
+    QObject* changer = mobj();
+    const PalletPattern pattern = PalletPattern::fromParam(param());
+    QString detail;
+    if (!calibrated(param())) {
+        detail = qtr("Not calibrated: press Calibrate");
+    } else {
+        const QString next = m_nextSlot > 0 ? QString::number(m_nextSlot) : QStringLiteral("—");
+        detail = qtr("%1 × %2 × %3, next slot %4 of %5")
+                     .arg(pattern.rows)
+                     .arg(pattern.columns)
+                     .arg(pattern.layers)
+                     .arg(next)
+                     .arg(pattern.slotCount());
+    }
+    XNode(graphics()).set(changer, QStringLiteral("detail"), detail);
+}
