@@ -1,8 +1,8 @@
 // The program as shipped, used the way an engineer uses it: the real start-up with the shipped profile and
 // the sample workspace (a copy), the virtual controller behind it as the run command starts it, and every
 // step done through the window's own buttons: build, teach a point, move to it with the start button held
-// and stopped on release, the gripper, the cycle counter, the program pointer and the test run, and a jog
-// from the jog panel whose end is taught as a point.
+// and stopped on release, the gripper, the cycle counter, the program pointer and the test run, a jog
+// from the jog panel whose end is taught as a point, and the sample pallet filled slot by slot.
 //
 // Run as "tst_journey zorva" (the controller's TCP service) or "tst_journey morlan" (the in-process driver).
 
@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -270,6 +271,7 @@ private slots:
     void stepsTheCycleCounter();
     void setsTheProgramPointerAndRunsTheTest();
     void jogsAndTeaches();
+    void fillsThePallet();
 
 private:
     void showPage(int page);
@@ -549,6 +551,56 @@ void Journey::jogsAndTeaches() {
 
     click(findWidget<QAbstractButton>(QStringLiteral("btnJog")));
     QTRY_VERIFY(!findWidget<zuno::TouchButton>(QStringLiteral("btnPlus1")));
+}
+
+void Journey::fillsThePallet() {
+    // The sample's palletising page: the build wrote the pallet's routines; the pointer goes to its fill
+    // and the test run places a part on every slot, layer by layer, while the block counts along.
+    constexpr int Page = 3;
+    constexpr int Slots = 12;
+    constexpr int FillMs = 120000;
+    showPage(Page);
+    Node* detail = entry(Page, 1)->r(QStringLiteral("_p.detail"));
+    QVERIFY(clickBlock(Page, 2, 0));
+    QTest::qWait(200);
+    QVERIFY2(notice().isEmpty(), qPrintable(notice()));
+    // The slot the block names next, read from its text as the operator reads it ("next slot 3 of 12").
+    static const QRegularExpression counted(QStringLiteral("(\\d+)\\s*(?:of|/)\\s*(\\d+)\\s*$"));
+    QList<int> shown;
+    QTimer reader;
+    connect(&reader, &QTimer::timeout, this, [&] {
+        const QRegularExpressionMatch m = counted.match(detail->getString());
+        if (m.hasMatch() && m.captured(2).toInt() == Slots &&
+            (shown.isEmpty() || shown.last() != m.captured(1).toInt()))
+            shown.append(m.captured(1).toInt());
+    });
+    reader.start(100);
+    QVERIFY(clickBlock(Page, 3, 0));
+    QTRY_VERIFY2_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")) == QLatin1String("busy"),
+                              qPrintable(notice()), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"), FillMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last() == 1, 3000);
+    reader.stop();
+    // Counted up slot by slot to the last one, then back to the first.
+    QVERIFY2(shown.contains(Slots) && shown.size() >= Slots / 2, qPrintable(QString::number(shown.size())));
+    for (int i = 1; i + 1 < shown.size(); ++i)
+        QVERIFY2(shown.at(i) > shown.at(i - 1), qPrintable(QString::number(shown.at(i))));
+    if (g_kind == QLatin1String("zorva")) {
+        // The gripper ends above the last slot: far corner, second layer, approach height.
+        const QJsonArray trans =
+            ask({{QStringLiteral("id"), QStringLiteral("probe")},
+                 {QStringLiteral("g"), QJsonObject{{QStringLiteral("sys.posture"), QJsonObject()}}}})
+                .value(QStringLiteral("g"))
+                .toObject()
+                .value(QStringLiteral("sys.posture"))
+                .toObject()
+                .value(QStringLiteral("trans"))
+                .toArray();
+        const double x = trans.at(0).toDouble(), y = trans.at(1).toDouble(), z = trans.at(2).toDouble();
+        QVERIFY2(std::hypot(x - 0.66, y - 0.08, z - 0.68) < 1e-4,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(x).arg(y).arg(z)));
+    }
+    QVERIFY2(notice().isEmpty(), qPrintable(notice()));
 }
 
 // ---- the program around the journey ----------------------------------------------------------------
