@@ -39,32 +39,16 @@ void ControllerSession::onDisconnected() {
 }
 
 void ControllerSession::onReadyRead() {
-    const QByteArray chunk = m_socket->readAll();
-    int from = 0;
-    while (from < chunk.size()) {
-        const int end = chunk.indexOf('\r', from);
-        if (end < 0) {
-            if (!m_discarding)
-                m_buffer.append(chunk.constData() + from, chunk.size() - from);
-            if (m_buffer.size() > MaxMessageBytes) {
-                QTextStream(stderr) << "vexa-vcontroller: message longer than " << MaxMessageBytes
-                                    << " bytes dropped\n";
-                m_buffer.clear();
-                m_discarding = true;
-            }
-            break;
-        }
-        if (!m_discarding) {
-            m_buffer.append(chunk.constData() + from, end - from);
-            if (!m_buffer.isEmpty())
-                handle(m_buffer);
-            if (m_socket->state() != QAbstractSocket::ConnectedState)
-                return; // cut off while answering
-        }
-        m_buffer.clear();
-        m_discarding = false;
-        from = end + 1;
+    int overlong = 0;
+    const QList<QByteArray> messages = m_framer.feed(m_socket->readAll(), &overlong);
+    for (const QByteArray& message : messages) {
+        handle(message);
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return; // cut off while answering
     }
+    if (overlong > 0)
+        QTextStream(stderr) << "vexa-vcontroller: message longer than " << MaxMessageBytes
+                            << " bytes dropped\n";
 }
 
 void ControllerSession::handle(const QByteArray& message) {

@@ -2,6 +2,8 @@
 
 #include <vexa/sim/ServiceProtocol.h>
 
+#include <vexa/core/MessageFramer.h>
+
 #include <QObject>
 #include <QSet>
 
@@ -13,7 +15,8 @@ class RobotModel;
 
 /*!
  * One client of the controller service: reads messages ended by a carriage return, answers each, and pushes
- * the keys it watches when they change. A message longer than MaxMessageBytes is dropped. A client that
+ * the keys it watches when they change. A message that leaves more than MaxMessageBytes waiting for its
+ * carriage return is dropped (one that ends within the bytes read at once is answered). A client that
  * leaves more than MaxUnsentBytes of answers unread is disconnected: its answers would otherwise pile up
  * here for as long as it stays.
  *
@@ -49,8 +52,7 @@ private:
 
     QTcpSocket* m_socket;
     ServiceProtocol m_protocol;
-    QByteArray m_buffer;
-    bool m_discarding = false;
+    vexa::MessageFramer m_framer{MaxMessageBytes, vexa::MessageFramer::LimitWaitingOnly};
     QSet<QString> m_watches;
     /// The answer that waits for this client's reload to finish; empty when none does.
     QJsonObject m_reloadAnswer;

@@ -2,7 +2,6 @@
 
 #include <vexa/core/NodePaths.h>
 
-#include "internal/MessageFramer.h"
 #include "internal/PendingTable.h"
 #include "internal/Reconnector.h"
 #include "internal/ServicePackage.h"
@@ -15,6 +14,7 @@
 
 #include <vexa/core/CommandManager.h>
 #include <vexa/core/JsonReader.h>
+#include <vexa/core/MessageFramer.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/NetManager.h>
 #include <vexa/core/NetObject.h>
@@ -85,7 +85,7 @@ struct XService::Private {
     bool ownsNet = false;
     MobjHandler* handler = nullptr;
     vx::Internal::Reconnector* reconnector = nullptr;
-    vx::Internal::MessageFramer framer{XService::MaxMessageBytes}; // network thread
+    vexa::MessageFramer framer{XService::MaxMessageBytes}; // network thread
     std::atomic<bool> bigMessage{false}; // a large answer came in: its memory goes back once it is applied
     PendingTable pending;
     int timeoutMs = DefaultTimeoutMs;

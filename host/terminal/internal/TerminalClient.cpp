@@ -8,7 +8,6 @@
 #include <vexa/core/NetObject.h>
 #include <vexa/core/QLog.h>
 
-#include <QStringList>
 #include <QTimer>
 
 namespace Internal {
@@ -25,32 +24,30 @@ constexpr int LongLineBytes = 64 * 1024;
 /// Output is handed to the network in pieces of about this many characters.
 constexpr int BatchChars = 32 * 1024;
 
-/// The lines of a block. Bytes that are not UTF-8, and NUL, become the replacement character: a NUL is a bad
+/// A line's text. Bytes that are not UTF-8, and NUL, become the replacement character: a NUL is a bad
 /// character like any other, not the end of the text.
-QStringList linesOf(const QByteArray& block) {
-    QString text = QString::fromUtf8(block.constData(), block.size());
+QString textOf(const QByteArray& line) {
+    QString text = QString::fromUtf8(line.constData(), line.size());
     text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
-    return text.split(QLatin1Char('\r'));
+    return text;
 }
 
 } // namespace
 
-TerminalClient::TerminalClient(const QString& name, vexa::NetObject* net, qint64 maxLineBytes,
+TerminalClient::TerminalClient(const QString& name, vexa::NetObject* net, int maxLineBytes,
                                qint64 maxUnsentBytes, QObject* parent)
     : QObject(parent)
     , m_name(name)
     , m_net(net)
     , m_session(new TerminalSession(TerminalSession::Remote, this))
     , m_lastLine(new QTimer(this))
-    , m_maxLineBytes(maxLineBytes)
-    , m_maxUnsentBytes(maxUnsentBytes) {
+    , m_maxUnsentBytes(maxUnsentBytes)
+    , m_framer(maxLineBytes, vexa::MessageFramer::KeepEmpty | vexa::MessageFramer::DeliverOverlong) {
     m_lastLine->setSingleShot(true);
     connect(m_lastLine, &QTimer::timeout, this, [this] {
-        if (m_rest.isEmpty())
-            return;
-        QByteArray last;
-        last.swap(m_rest);
-        runBlock(last, true);
+        const QByteArray last = m_framer.takePartial();
+        if (!last.isEmpty())
+            runBlock({last}, true);
     });
     connect(m_session, &TerminalSession::output, this, &TerminalClient::collect);
     connect(m_session, &TerminalSession::idle, this, [this] {
@@ -82,32 +79,27 @@ void TerminalClient::feed(const QByteArray& bytes) {
     // The network cuts where it likes: whole lines run at once, a cut line waits for the rest of it, and the
     // end marker follows when nothing of the block is left waiting.
     m_lastLine->stop();
-    m_rest += bytes;
-    const int end = m_rest.lastIndexOf('\r');
-    QByteArray block;
-    if (end >= 0) {
-        block = m_rest.left(end + 1);
-        m_rest.remove(0, end + 1);
-    } else if (m_rest.size() >= m_maxLineBytes) {
-        block.swap(m_rest);
-    }
-    const bool complete = m_rest.isEmpty();
-    if (!complete)
-        m_lastLine->start(m_rest.size() > LongLineBytes ? LongLineWaitMs : LastLineWaitMs);
-    if (!block.isEmpty())
-        runBlock(block, complete);
+    int overlong = 0;
+    QList<QByteArray> lines = m_framer.feed(bytes, &overlong);
+    // The empty part after the last "\r" runs as an empty line too (it lets lines cached behind a wait move
+    // on); a line run for its length, always the last one, had no "\r".
+    if (lines.size() > overlong)
+        lines.insert(lines.size() - overlong, QByteArray());
+    const int waiting = m_framer.pendingBytes();
+    if (waiting > 0)
+        m_lastLine->start(waiting > LongLineBytes ? LongLineWaitMs : LastLineWaitMs);
+    if (!lines.isEmpty())
+        runBlock(lines, waiting == 0);
 }
 
-void TerminalClient::runBlock(const QByteArray& block, bool finish) {
-    // Everything up to the last "\r" splits into lines; the empty part after it runs as an empty line.
-    const QStringList lines = linesOf(block);
+void TerminalClient::runBlock(const QList<QByteArray>& lines, bool finish) {
     QPointer<TerminalClient> alive(this);
     ++m_running;
     bool cached = false;
-    for (const QString& line : lines) {
+    for (const QByteArray& line : lines) {
         if (!alive || m_closed)
             break;
-        cached = !m_session->execLine(line) || cached;
+        cached = !m_session->execLine(textOf(line)) || cached;
     }
     if (!alive)
         return;
@@ -158,7 +150,7 @@ void TerminalClient::close() {
         return;
     m_closed = true;
     m_lastLine->stop();
-    m_rest.clear();
+    m_framer.reset();
     m_output.clear();
     // Out of the audience at once: messages from now on are not meant for a gone client.
     SessionHub::instance()->remove(m_session);
