@@ -5,6 +5,7 @@
 #include "EditingFixture.h"
 
 #include <xcustom/Definitions.h>
+#include <xcustom/PalletPattern.h>
 
 #include <vexax/BaseGrammar.h>
 #include <vexax/Grammar.h>
@@ -47,6 +48,8 @@ private slots:
     void injectionsAreRefused_data();
     void injectionsAreRefused();
     void tenThousandPoints();
+    void palletProgramsCloseTheModule_data();
+    void palletProgramsCloseTheModule();
 
 private:
     QString cellPath() const { return m_dir->filePath(QStringLiteral("cell.xml")); }
@@ -347,6 +350,60 @@ void TestBuild::tenThousandPoints() {
     QVERIFY2(w->editor()->build(true), qPrintable(w->editor()->lastError()));
     qInfo("build of 10000 points: %lld ms", timer.elapsed());
     QCOMPARE(bytes(definitionsPath()).count('\n'), 1 + 20000);
+}
+
+void TestBuild::palletProgramsCloseTheModule_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("one pallet") << QStringList{"pal"} << QString();
+    QTest::newRow("two pallets") << QStringList{"left", "right"} << QString();
+    // The reasons name the routine and the name, in the window's language.
+    QTest::newRow("one name twice") << QStringList{"pal", "pal"} << QStringLiteral("pal_place");
+    QTest::newRow("name the program cannot take") << QStringList{"2nd"} << QStringLiteral("2nd");
+}
+
+void TestBuild::palletProgramsCloseTheModule() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, fault);
+    std::unique_ptr<Node> doc = cell();
+    Node* modules = doc->r(QStringLiteral("pages.#0.modules"));
+    PalletPattern pattern;
+    pattern.corner[PalletPattern::Origin] = {0.5, 0.0, 0.2};
+    pattern.corner[PalletPattern::RowEnd] = {0.5, 0.1, 0.2};
+    pattern.corner[PalletPattern::ColumnEnd] = {0.6, 0.0, 0.2};
+    pattern.corner[PalletPattern::Check] = {0.6, 0.1, 0.2};
+    for (bool& taught : pattern.taught)
+        taught = true;
+    for (const QString& name : names) {
+        Node* entry = modules->append(nullptr, QString());
+        entry->set(nullptr, QStringLiteral("key"), QStringLiteral("pallet"), true);
+        entry->set(nullptr, QStringLiteral("param.name"), name, true);
+        pattern.store(entry->c(QStringLiteral("param")), nullptr);
+    }
+    // An uncalibrated pallet adds nothing and stops nothing.
+    modules->append(nullptr, QString())->set(nullptr, QStringLiteral("key"), QStringLiteral("pallet"), true);
+    QVERIFY(open(doc.get(), cellPath()));
+    Prompts prompts;
+    fire(QStringLiteral("file.build"));
+    const QString text = QString::fromUtf8(bytes(definitionsPath()));
+    if (!fault.isEmpty()) {
+        QVERIFY2(prompts.texts.join(' ').contains(fault), qPrintable(prompts.texts.join(' ')));
+        QCOMPARE(m_controller.reloads, 0);
+        return;
+    }
+    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Build successfully!")});
+    // The document's own declarations first, then each pallet's data and routines, inside the module.
+    int from = text.indexOf(QStringLiteral("home_j"));
+    QVERIFY(from > 0);
+    for (const QString& name : names) {
+        const int at = text.indexOf(QStringLiteral("GLOBAL PROC %1_fill()").arg(name));
+        QVERIFY2(at > from, qPrintable(text));
+        from = at;
+    }
+    QVERIFY(text.endsWith(QStringLiteral("ENDPROC\nENDMODULE")));
+    // Built and saved together: opened again, the definitions agree with the document.
+    fire(QStringLiteral("reload"));
+    QVERIFY2(w->notice().isEmpty(), qPrintable(w->notice()));
 }
 
 QTEST_MAIN(TestBuild)

@@ -6,6 +6,7 @@
 #include <xcustom/CalibrationDialog.h>
 #include <xcustom/PalletModule.h>
 #include <xcustom/PalletPattern.h>
+#include <xcustom/PalletView.h>
 
 #include <vexa/sim/RobotModel.h>
 #include <vexax/Grammar.h>
@@ -67,6 +68,7 @@ private slots:
     void storedAsCalibrated();
     void problems_data();
     void problems();
+    void topViewMarksTheNextSlot();
     void builtProgramVisitsEverySlotInOrder();
     void calibrationTeachesFromTheJoggedRobot();
 };
@@ -171,6 +173,34 @@ void TestXCustomPallet::problems() {
     QString error;
     QVERIFY(p.programText(QStringLiteral("pal"), &error).isEmpty());
     QVERIFY(!error.isEmpty());
+}
+
+void TestXCustomPallet::topViewMarksTheNextSlot() {
+    PalletView view;
+    view.resize(300, 220);
+    const PalletPattern p = laidOut(2, 3, 2, {0.5, 0.0, 0.2}, {0.06, 0, 0}, {0, 0.08, 0});
+    view.setPattern(p);
+    view.setNextSlot(8); // second layer, first row, second column
+    QCOMPARE(view.layer(), 1);
+    const QImage image = view.grab().toImage();
+    QList<QRectF> cells;
+    for (int r = 0; r < p.rows; ++r) {
+        for (int c = 0; c < p.columns; ++c) {
+            const QRectF cell = view.cellRect(r, c);
+            QVERIFY(QRectF(view.rect()).contains(cell));
+            for (const QRectF& other : qAsConst(cells))
+                QVERIFY(!other.intersects(cell));
+            cells.append(cell);
+            // Away from the number in the middle.
+            const QPoint inside =
+                (cell.topLeft() + QPointF(cell.width() * 0.2, cell.height() * 0.8)).toPoint();
+            const int k = p.slotNumber({r, c, 1});
+            const QRgb expected = k < 8    ? PalletView::FilledColour
+                                  : k == 8 ? PalletView::NextColour
+                                           : PalletView::EmptyColour;
+            QCOMPARE(QColor(image.pixel(inside)).name(), QColor(expected).name());
+        }
+    }
 }
 
 void TestXCustomPallet::builtProgramVisitsEverySlotInOrder() {

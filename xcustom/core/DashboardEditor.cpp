@@ -157,9 +157,8 @@ bool DashboardEditor::build(bool silent) {
     }
     if (define->hasCmobj(QString(), false) || !blockText.isEmpty()) {
         QStringList errors;
-        QString text = Definitions::moduleText(define, document.baseName(), m_widget, &errors);
-        // The blocks' data and routines go inside the module, before its end.
-        text.insert(text.lastIndexOf(QLatin1String("ENDMODULE")), blockText);
+        const QString text =
+            Definitions::moduleText(define, document.baseName(), m_widget, &errors, blockText);
         if (!errors.isEmpty()) {
             fail(errors.join(QLatin1Char('\n')));
             return false;

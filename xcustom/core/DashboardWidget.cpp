@@ -728,7 +728,10 @@ void DashboardWidget::checkDefinitions(const QString& path) {
     // failure), the controller would load definitions that disagree with the document.
     Node define(QStringLiteral("define"));
     define.copyFrom(nullptr, dashboard()->c(QStringLiteral("define")), true, true);
-    if (Definitions::moduleText(&define, document.baseName(), nullptr, nullptr).toUtf8() != file.readAll())
+    QStringList unwritable;
+    const QString blocks = Definitions::blockPrograms(dashboard()->c(QStringLiteral("pages")), &unwritable);
+    if (Definitions::moduleText(&define, document.baseName(), nullptr, nullptr, blocks).toUtf8() !=
+        file.readAll())
         showNotice(tr("The definitions module %1 does not match this document (was a build cut short?): "
                       "build again before running the robot.")
                        .arg(Definitions::fileName(path)));

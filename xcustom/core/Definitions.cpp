@@ -159,7 +159,8 @@ QString Definitions::fileName(const QString& documentPath) {
     return QStringLiteral("_xcdef_") + QFileInfo(documentPath).baseName() + QStringLiteral(".mod");
 }
 
-QString Definitions::moduleText(Node* define, const QString& baseName, QObject* sender, QStringList* errors) {
+QString Definitions::moduleText(Node* define, const QString& baseName, QObject* sender, QStringList* errors,
+                                const QString& blockPrograms) {
     QString text = QStringLiteral("MODULE %1_module\n").arg(QStringLiteral("_xcdef_") + baseName);
     Node err;
     auto compile = [&](Node* entry, const QString& declared) {
@@ -189,7 +190,7 @@ QString Definitions::moduleText(Node* define, const QString& baseName, QObject* 
             compile(point, declared);
         }
     }
-    text += QStringLiteral("ENDMODULE");
+    text += blockPrograms + QStringLiteral("ENDMODULE");
     return text;
 }
 

@@ -49,10 +49,10 @@ public:
     /*!
      * The definitions module text for \a define. Sets each variable's "define.name" and each point's
      * "type" and "define.name" on the way (\a sender as changer), as they are compiled. \a errors gets one
-     * line per entry the grammar could not write.
+     * line per entry the grammar could not write. \a blockPrograms (see blockPrograms()) closes the module.
      */
-    static QString moduleText(vx::Node* define, const QString& baseName, QObject* sender,
-                              QStringList* errors);
+    static QString moduleText(vx::Node* define, const QString& baseName, QObject* sender, QStringList* errors,
+                              const QString& blockPrograms = QString());
     /*!
      * The program text the blocks of \a pages add to the definitions module (see programWriters()), in page
      * and block order. \a errors gets one line per block that cannot be written, and one per routine two

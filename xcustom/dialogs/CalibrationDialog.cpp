@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -90,6 +91,7 @@ CalibrationDialog::CalibrationDialog(Node* entry, QWidget* parent)
     m_dspnApproach = length("dspnApproach", tr("Approach height"), m_pattern.approach);
     m_cmbOrder = new QComboBox(this);
     m_cmbOrder->setObjectName(QStringLiteral("cmbOrder"));
+    m_cmbOrder->setView(new QListView(m_cmbOrder));
     m_cmbOrder->addItem(tr("Row first"), QStringLiteral("row"));
     m_cmbOrder->addItem(tr("Column first"), QStringLiteral("column"));
     m_cmbOrder->setCurrentIndex(m_pattern.order == PalletPattern::Order::ColumnFirst ? 1 : 0);

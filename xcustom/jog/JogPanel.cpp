@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,6 +59,9 @@ JogPanel::JogPanel(XService* client, QWidget* parent)
     m_cmbStep->addItem(tr("Continuous"), 0.0);
     for (double size : {0.1, 1.0, 10.0})
         m_cmbStep->addItem(QString::number(size), size);
+    // A list view, so the style sheet's item rules apply to the open list too.
+    for (QComboBox* box : {m_cmbMode, m_cmbFrame, m_cmbStep})
+        box->setView(new QListView(box));
     m_sldSpeed = new QSlider(Qt::Horizontal, this);
     m_sldSpeed->setObjectName(QStringLiteral("sldSpeed"));
     m_sldSpeed->setRange(1, 100);

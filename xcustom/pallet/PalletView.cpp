@@ -6,8 +6,9 @@
 
 namespace {
 
-/// The gap around the drawing, in pixels.
+/// The gap around the drawing, and the line of its title, in pixels.
 constexpr int Margin = 12;
+constexpr int TitleHeight = 16;
 
 } // namespace
 
@@ -43,6 +44,28 @@ QPointF PalletView::planePosition(int row, int column) const {
     return QPointF(p.dot(u) / unit, p.dot(v) / unit);
 }
 
+QRectF PalletView::cellRect(int row, int column) const {
+    const int rows = qBound(1, m_pattern.rows, PalletPattern::MaxCount);
+    const int columns = qBound(1, m_pattern.columns, PalletPattern::MaxCount);
+    // The span of the cell centres: QRectF::united() would drop the zero-sized rectangles of single points.
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QPointF at = planePosition(r, c);
+            left = std::min(left, at.x());
+            right = std::max(right, at.x());
+            top = std::min(top, at.y());
+            bottom = std::max(bottom, at.y());
+        }
+    }
+    const QRectF extent = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QRectF area = QRectF(rect()).adjusted(Margin, Margin + TitleHeight, -Margin, -Margin);
+    const double scale = std::min(area.width() / extent.width(), area.height() / extent.height());
+    const QPointF centre = area.topLeft() + (planePosition(row, column) - extent.topLeft()) * scale;
+    const double cell = scale * 0.8;
+    return QRectF(centre.x() - cell / 2, centre.y() - cell / 2, cell, cell);
+}
+
 QSize PalletView::sizeHint() const {
     return QSize(280, 200);
 }
@@ -50,39 +73,25 @@ QSize PalletView::sizeHint() const {
 void PalletView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), palette().base());
+    painter.fillRect(rect(), QColor(BackgroundColour));
     const int rows = qBound(1, m_pattern.rows, PalletPattern::MaxCount);
     const int columns = qBound(1, m_pattern.columns, PalletPattern::MaxCount);
-
-    QRectF extent;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QPointF at = planePosition(r, c);
-            extent = extent.isNull() ? QRectF(at, QSizeF(0, 0)) : extent.united(QRectF(at, QSizeF(0, 0)));
-        }
-    }
-    extent.adjust(-0.5, -0.5, 0.5, 0.5);
-    const QRectF area = QRectF(rect()).adjusted(Margin, Margin + 16, -Margin, -Margin);
-    const double scale = qMin(area.width() / extent.width(), area.height() / extent.height());
-    auto toView = [&](const QPointF& p) { return area.topLeft() + (p - extent.topLeft()) * scale; };
-
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(QRectF(0, 2, width(), 16), Qt::AlignCenter,
+    painter.setPen(QColor(TextColour));
+    painter.drawText(QRectF(0, 2, width(), TitleHeight), Qt::AlignCenter,
                      tr("Layer %1 of %2, seen from above").arg(m_layer + 1).arg(m_pattern.layers));
-    const double cell = scale * 0.8;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const int k = m_pattern.slotNumber({r, c, m_layer});
-            const QPointF centre = toView(planePosition(r, c));
-            const QRectF box(centre.x() - cell / 2, centre.y() - cell / 2, cell, cell);
-            QColor fill = palette().color(QPalette::Button);
+            const QRectF box = cellRect(r, c);
+            QColor fill = EmptyColour;
             if (m_next > 0 && k < m_next)
-                fill = palette().color(QPalette::Mid); // filled already
+                fill = FilledColour;
             if (k == m_next)
-                fill = QColor(0xf0, 0xa0, 0x30);
+                fill = NextColour;
             painter.setBrush(fill);
-            painter.setPen(QPen(palette().color(QPalette::Text), k == m_next ? 2.5 : 1.0));
+            painter.setPen(QPen(QColor(TextColour), k == m_next ? 2.5 : 1.0));
             painter.drawRoundedRect(box, 3, 3);
+            painter.setPen(k == m_next ? QColor(Qt::black) : QColor(TextColour));
             painter.drawText(box, Qt::AlignCenter, QString::number(k));
         }
     }

@@ -25,7 +25,18 @@ public:
     /// Where the slot of \a row and \a column sits in the view's plane, in pallet units (first row along +x).
     QPointF planePosition(int row, int column) const;
 
+    /// Where the cell of \a row and \a column is drawn in the widget.
+    QRectF cellRect(int row, int column) const;
+
     QSize sizeHint() const override;
+
+    /// The dashboard's dark face: its background and texts, the cells of empty slots, of those filled
+    /// already and of the next one.
+    static constexpr QRgb BackgroundColour = 0xff2f2f2f;
+    static constexpr QRgb TextColour = 0xffe6e6e6;
+    static constexpr QRgb EmptyColour = 0xff4a4a4a;
+    static constexpr QRgb FilledColour = 0xff4caf50;
+    static constexpr QRgb NextColour = 0xfff0a030;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
