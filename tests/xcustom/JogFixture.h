@@ -27,6 +27,8 @@ struct JogController {
     XService* service = nullptr;
     std::unique_ptr<XSupport> support;
     std::unique_ptr<zuno::BModule> driver;
+    /// More arguments for the controller program ("--trace-commands", "--posture-delay 400").
+    QStringList arguments;
 
 #ifdef VEXA_MORLAN_DRIVER
     /// Loads the driver and brings up a client it serves, owned by \a owner; false when that fails.
@@ -56,8 +58,10 @@ struct JogController {
             port = probe.serverPort();
         }
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VEXA_VCONTROLLER), {QStringLiteral("--port"), QString::number(port),
-                                                         QStringLiteral("--project"), dir.path()});
+        process.start(QStringLiteral(VEXA_VCONTROLLER),
+                      QStringList{QStringLiteral("--port"), QString::number(port),
+                                  QStringLiteral("--project"), dir.path()} +
+                          arguments);
         if (!process.waitForStarted(TimeoutMs) ||
             !QTest::qWaitFor([this] { return process.canReadLine(); }, TimeoutMs))
             return false;
