@@ -71,6 +71,7 @@ private slots:
     void topViewMarksTheNextSlot();
     void builtProgramVisitsEverySlotInOrder();
     void calibrationTeachesFromTheJoggedRobot();
+    void resetSetsTheControllersCounter();
 };
 
 void TestXCustomPallet::slotPositions_data() {
@@ -316,6 +317,32 @@ void TestXCustomPallet::calibrationTeachesFromTheJoggedRobot() {
     const PalletPattern stored = PalletPattern::fromParam(entry.c(QStringLiteral("param")));
     QCOMPARE(stored.corner[PalletPattern::Check], taught.corner[PalletPattern::Check]);
     QCOMPARE(stored.approach, 0.05);
+}
+
+void TestXCustomPallet::resetSetsTheControllersCounter() {
+    fixture::JogController controller;
+    QFile module(controller.dir.filePath(QStringLiteral("cell.mod")));
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.write("MODULE cell\nGLOBAL VAR int pal_k = 5\nENDMODULE\n");
+    module.close();
+    QVERIFY(controller.start(this));
+    auto counter = [&] {
+        return controller.service->get(this, QStringLiteral("data.var"), QStringLiteral("pal_k"))
+            ->c(QStringLiteral("value"))
+            ->getString();
+    };
+    QCOMPARE(counter(), QStringLiteral("5"));
+
+    vx::Node entry(QStringLiteral("item"));
+    entry.set(nullptr, QStringLiteral("key"), QStringLiteral("pallet"), true);
+    entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("pal"), true);
+    PalletModule block(&entry);
+    QVERIFY(block.resetCounter());
+    QCOMPARE(block.nextSlot(), 1);
+    QCOMPARE(counter(), QStringLiteral("1"));
+    // A pallet the controller has not been given (not built yet): refused, the count not made up.
+    entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("other"), true);
+    QVERIFY(!block.resetCounter());
 }
 
 QTEST_MAIN(TestXCustomPallet)

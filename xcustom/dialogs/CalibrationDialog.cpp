@@ -23,6 +23,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using vx::Node;
 
 namespace {
@@ -33,11 +35,13 @@ const QString ReachCommand = QStringLiteral("sys.calc.reach");
 QString cornerText(const PalletPattern& p, int which) {
     if (!p.taught[which])
         return CalibrationDialog::tr("not taught");
+    // Tenths of a millimetre, and a plain 0 for what rounds to it: "-0.0" reads as a fault.
+    auto mm = [](double metres) {
+        const double tenths = std::round(metres * MillimetresPerMetre * 10.0) / 10.0;
+        return QString::number(tenths == 0.0 ? 0.0 : tenths, 'f', 1);
+    };
     const Eigen::Vector3d& v = p.corner[which];
-    return CalibrationDialog::tr("X %1  Y %2  Z %3 mm")
-        .arg(v.x() * MillimetresPerMetre, 0, 'f', 1)
-        .arg(v.y() * MillimetresPerMetre, 0, 'f', 1)
-        .arg(v.z() * MillimetresPerMetre, 0, 'f', 1);
+    return CalibrationDialog::tr("X %1  Y %2  Z %3 mm").arg(mm(v.x()), mm(v.y()), mm(v.z()));
 }
 
 QVariantList listOf(const Eigen::Vector3d& v) {
