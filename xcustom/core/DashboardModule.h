@@ -19,7 +19,10 @@ public:
     explicit DashboardModule(QObject* parent = nullptr);
     ~DashboardModule() override;
 
-    /// Fills "xcustom.default.template" and "xcustom.default.graphics.button" from the resources.
+    /*!
+     * Fills "xcustom.default.template" (the built-in kinds' templates from the resources, a plug-in's kind
+     * from what it registered, see registerKind()) and "xcustom.default.graphics.button".
+     */
     static void buildTemplates(QObject* sender);
 
 public slots:

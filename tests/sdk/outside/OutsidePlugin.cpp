@@ -1,4 +1,11 @@
-// Uses one public header of every installed library, with the include lines the README documents.
+// Uses one public header of every installed library, with the include lines the README documents, and adds
+// the block kind "counter" to the dashboard.
+#include "CounterKind.h"
+#include "CounterMcWidget.h"
+#include "CounterModule.h"
+
+#include <xcustom/KindRegistry.h>
+
 #include <vexax/Format.h>
 #include <vexax/MobjHandler.h>
 #include <vexax/Theme.h>
@@ -28,4 +35,11 @@ ZUNO_REGISTER_PLUGIN("outside", 11);
 static const zuno::Registrar ZUNO_REGISTRAR_NAME([] {
     zuno::bfactory().regist(QStringLiteral("outside"),
                             [](QObject* parent) -> zuno::BModule* { return new OutsideModule(parent); });
+
+    xcustom::BlockKind counter;
+    counter.key = QLatin1String(CounterKind::Key);
+    counter.item = &xcustom::createModule<CounterModule>;
+    counter.configWidget = &xcustom::createConfigWidget<CounterMcWidget>;
+    counter.programWriter = &CounterKind::declaration;
+    xcustom::registerKind(counter, CounterKind::overlay());
 });
