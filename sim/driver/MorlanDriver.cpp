@@ -43,8 +43,8 @@ const QStringList ManagerMethods{
     QStringLiteral("system.GetPower"),        QStringLiteral("system.SetMode"),
     QStringLiteral("system.SetPower")};
 /// Not in the program's request template: the driver makes their nodes itself.
-const QStringList JogMethods{QStringLiteral("jog.Start"), QStringLiteral("jog.Alive"),
-                             QStringLiteral("jog.Stop")};
+const QStringList DriverMethods{QStringLiteral("jog.Start"), QStringLiteral("jog.Alive"),
+                                QStringLiteral("jog.Stop"), QStringLiteral("calc.Reach")};
 
 void putDouble(QByteArray& bytes, int offset, double value) {
     qToLittleEndian<double>(value, bytes.data() + offset);
@@ -119,7 +119,7 @@ void MorlanDriver::hook() {
         connect(m_commandRequest.data(), &ModuleObject::changed, this, [this] { onCommand(); }));
     m_connections.append(
         connect(m_eventRequest.data(), &ModuleObject::changed, this, [this] { onPanelKey(); }));
-    for (const QString& method : ManagerMethods + JogMethods) {
+    for (const QString& method : ManagerMethods + DriverMethods) {
         ModuleObject* request = node(QStringLiteral("manager.request.") + method);
         m_connections.append(connect(request, &ModuleObject::changed, this,
                                      [this, request, method] { onManager(request, method); }));
@@ -313,6 +313,8 @@ QJsonValue MorlanDriver::manage(const QString& method, ModuleObject* request, Mo
         return m_model->command(QStringLiteral("jog.alive"), QJsonValue());
     if (method == QLatin1String("jog.Stop"))
         return m_model->command(QStringLiteral("jog.stop"), QJsonValue());
+    if (method == QLatin1String("calc.Reach"))
+        return m_model->command(QStringLiteral("sys.calc.reach"), request->exportToJson(true));
     return vsim::RobotModel::UnknownKey;
 }
 

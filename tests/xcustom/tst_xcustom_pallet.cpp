@@ -259,8 +259,10 @@ void TestXCustomPallet::builtProgramVisitsEverySlotInOrder() {
 }
 
 void TestXCustomPallet::calibrationTeachesFromTheJoggedRobot() {
+    // The client goes with the test (its owner outlives the controller): the next test makes its own.
+    QObject owner;
     fixture::JogController controller;
-    QVERIFY(controller.start(this));
+    QVERIFY(controller.start(&owner));
     controller.ready(this);
     auto jog = [&](const char* axis, int direction) {
         const QList<double> before = controller.joints(this);
@@ -271,11 +273,13 @@ void TestXCustomPallet::calibrationTeachesFromTheJoggedRobot() {
                                                 {"frame", "base"},
                                                 {"step", 10.0},
                                                 {"speed", 100}});
+        // The step has ended when the robot has moved and then stands still (either controller kind).
+        if (!QTest::qWaitFor([&] { return controller.joints(this) != before; }))
+            return false;
         return QTest::qWaitFor([&] {
-            return controller.joints(this) != before &&
-                   !controller.service->get(this, QStringLiteral("sys.jog"))
-                        ->c(QStringLiteral("active"))
-                        ->getBool();
+            const QList<double> now = controller.joints(this);
+            QTest::qWait(150);
+            return controller.joints(this) == now;
         });
     };
 
@@ -320,12 +324,17 @@ void TestXCustomPallet::calibrationTeachesFromTheJoggedRobot() {
 }
 
 void TestXCustomPallet::resetSetsTheControllersCounter() {
+    QObject owner;
     fixture::JogController controller;
     QFile module(controller.dir.filePath(QStringLiteral("cell.mod")));
     QVERIFY(module.open(QIODevice::WriteOnly));
     module.write("MODULE cell\nGLOBAL VAR int pal_k = 5\nENDMODULE\n");
     module.close();
-    QVERIFY(controller.start(this));
+    // The folder is the project: the controller program is given it, the in-process driver takes its
+    // working folder.
+    QDir::setCurrent(controller.dir.path());
+    QVERIFY(controller.start(&owner));
+    controller.service->command(this, QStringLiteral("project.reload"), QVariant());
     auto counter = [&] {
         return controller.service->get(this, QStringLiteral("data.var"), QStringLiteral("pal_k"))
             ->c(QStringLiteral("value"))
@@ -338,8 +347,9 @@ void TestXCustomPallet::resetSetsTheControllersCounter() {
     entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("pal"), true);
     PalletModule block(&entry);
     QVERIFY(block.resetCounter());
-    QCOMPARE(block.nextSlot(), 1);
     QCOMPARE(counter(), QStringLiteral("1"));
+    QTest::qWait(50);
+    QCOMPARE(block.nextSlot(), 1);
     // A pallet the controller has not been given (not built yet): refused, the count not made up.
     entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("other"), true);
     QVERIFY(!block.resetCounter());

@@ -140,6 +140,7 @@ void MorlanSupporter::setupTriggers() {
     watchTrigger(QStringLiteral("c.jog.start"), managerHandler(QStringLiteral("jog.Start")));
     watchTrigger(QStringLiteral("c.jog.alive"), managerHandler(QStringLiteral("jog.Alive")));
     watchTrigger(QStringLiteral("c.jog.stop"), managerHandler(QStringLiteral("jog.Stop")));
+    watchTrigger(QStringLiteral("c.sys.calc.reach"), managerHandler(QStringLiteral("calc.Reach")));
 
     watchTrigger(QStringLiteral("c.project.next"), keyHandler(QStringLiteral("forward")));
     watchTrigger(QStringLiteral("c.project.prev"), keyHandler(QStringLiteral("back")));
@@ -179,10 +180,11 @@ void MorlanSupporter::setupTriggers() {
                    QStringLiteral("config.io_signal")});
     appendMissing(this, vexa::m(QStringLiteral("xservice.proto.vexa.command")),
                   {QStringLiteral("sys.calc.rot2quaternion"), QStringLiteral("sys.calc.quaternion2rot"),
-                   QStringLiteral("project.reload"), QStringLiteral("project.pp.routine"),
-                   QStringLiteral("project.next"), QStringLiteral("project.prev"),
-                   QStringLiteral("project.start"), QStringLiteral("project.stop"),
-                   QStringLiteral("jog.start"), QStringLiteral("jog.alive"), QStringLiteral("jog.stop")});
+                   QStringLiteral("sys.calc.reach"), QStringLiteral("project.reload"),
+                   QStringLiteral("project.pp.routine"), QStringLiteral("project.next"),
+                   QStringLiteral("project.prev"), QStringLiteral("project.start"),
+                   QStringLiteral("project.stop"), QStringLiteral("jog.start"), QStringLiteral("jog.alive"),
+                   QStringLiteral("jog.stop")});
 }
 
 bool MorlanSupporter::serves(const QString& triggerKey) const {

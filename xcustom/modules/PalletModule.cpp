@@ -38,7 +38,10 @@ PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) { resetCounter(); });
     if (XService* client = xcustom::service()) {
         // Whoever reads the controller's variables, the block shows the counter they bring.
-        handler()->watchChanged(client->dataNode(VarKey), [this](Node*) { readCounter(); });
+        // Read once the answer is in place: the node tells of a change before its children are all written.
+        handler()->watchChanged(client->dataNode(VarKey), [this](Node*) {
+            QTimer::singleShot(0, m_poll.get(), [this] { readCounter(); });
+        });
     }
     m_poll->setInterval(CounterPollMs);
     QObject::connect(m_poll.get(), &QTimer::timeout, [this] { pollCounter(); });
