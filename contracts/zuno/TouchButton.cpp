@@ -1,5 +1,6 @@
 #include <vexa/zuno/TouchButton.h>
 
+#include <QMouseEvent>
 #include <QTouchEvent>
 
 namespace zuno {
@@ -67,6 +68,14 @@ void TouchButton::focusOutEvent(QFocusEvent* event) {
     // The base lets the button up when it loses focus; a finger still on it keeps it down.
     if (m_touched)
         setDown(true);
+}
+
+void TouchButton::mouseReleaseEvent(QMouseEvent* event) {
+    // The hold ends before the button paints itself up: the base repaints at once, and a stop that waited
+    // behind that paint would come tens of milliseconds late.
+    if (event->button() == Qt::LeftButton && !m_touched)
+        end();
+    QPushButton::mouseReleaseEvent(event);
 }
 
 void TouchButton::release() {

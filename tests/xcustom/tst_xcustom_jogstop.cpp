@@ -21,9 +21,10 @@ namespace {
 /// The controller answers posture reads this late: a read is always outstanding when the button is let go.
 constexpr int PostureDelayMs = 400;
 constexpr int Releases = 100;
-/// The worst release to stop at the controller, in microseconds. A quiet machine stays under 20 ms; a CI
-/// machine that compiles beside the test can hold either process off its core for tens of milliseconds.
-constexpr qint64 WorstStopUs = 50000;
+/// The worst release to stop at the controller, in microseconds. A quiet machine stays under 20 ms (a stop
+/// held back for the peer's delayed acknowledgement came 40 ms late); a CI machine that compiles beside the
+/// test may hold a process off its core for some milliseconds more.
+constexpr qint64 WorstStopUs = 30000;
 
 qint64 steadyMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(

@@ -199,6 +199,9 @@ void NetWorker::start() {
 }
 
 void NetWorker::onConnected() {
+    // Requests are small lines: held back for the peer's delayed acknowledgement, a stop would come up to
+    // 40 ms late.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     setPeer(true);
     QMutexLocker locker(&m_objectLock);
     if (!m_object)
