@@ -561,10 +561,10 @@ void TestDocument::lockHidesConfiguration() {
     QVERIFY(w->configWidget()->isVisibleTo(w));
 
     w->lockDashboard();
-    QVERIFY(!w->pageStack()->isEnabled());
+    QVERIFY(w->isLocked());
     QVERIFY(!w->configWidget()->isVisibleTo(w));
     w->lockDashboard();
-    QVERIFY(w->pageStack()->isEnabled());
+    QVERIFY(!w->isLocked());
     QVERIFY(!w->configWidget()->isVisibleTo(w));
     // The next module chosen shows the frame again.
     dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));

@@ -226,7 +226,8 @@ void TestEditing::addModuleLandsBelowTheSelection() {
     QCOMPARE(block(0, 3)->y(), fourthY);
     QCOMPARE(block(0, 4)->y(), fourthY + height);
     QCOMPARE(block(0, 5)->y(), fourthY + 2 * height);
-    QVERIFY(!block(0, 3)->isSelected());
+    QVERIFY(block(0, 3)->isSelected()); // the new block is the one worked on next
+    QVERIFY(!block(0, 2)->isSelected());
 
     // Without a selection the new block goes last.
     w->scene(0)->clearSelection();

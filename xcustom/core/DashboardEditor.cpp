@@ -221,17 +221,33 @@ bool DashboardEditor::reloadProject(QString* error) {
 // ---- pages ----------------------------------------------------------------------------------------
 
 void DashboardEditor::addPage() {
+    if (refusedWhileLocked())
+        return;
     Node* pages = dashboard()->c(QStringLiteral("pages"));
     PageDialog dialog(m_widget);
     Node* page = dialog.newPage(pages);
     if (!page)
         return;
-    record(QStringLiteral("page.add"));
-    if (!pages->insert(m_widget, page, false, -1))
+    if (refusedWhileLocked()) {
         delete page;
+        return;
+    }
+    record(QStringLiteral("page.add"));
+    if (!pages->insert(m_widget, page, false, -1)) {
+        delete page;
+        return;
+    }
+    // Added from a table, the new page is shown: the user sees what was made. On the pages the shown one
+    // stays.
+    if (m_widget->mainStack()->currentIndex() != 0) {
+        m_widget->pageStack()->setCurrentIndex(pages->cmobjCount() - 1);
+        m_widget->showGraphicalPage();
+    }
 }
 
 void DashboardEditor::editPage() {
+    if (refusedWhileLocked())
+        return;
     const int index = m_widget->pageStack()->currentIndex();
     Node* page = pageAt(index);
     if (page->isEmptyMobj())
@@ -241,6 +257,7 @@ void DashboardEditor::editPage() {
     PageDialog dialog(m_widget);
     if (!dialog.editPage(page))
         return;
+    m_widget->showGraphicalPage();
     m_undo.push_back(std::move(before));
     m_redo.clear();
     m_lastWhat.clear();
@@ -248,6 +265,8 @@ void DashboardEditor::editPage() {
 }
 
 void DashboardEditor::deletePage() {
+    if (refusedWhileLocked())
+        return;
     const int index = m_widget->pageStack()->currentIndex();
     Node* page = pageAt(index);
     if (index < 0 || page->isEmptyMobj()) {
@@ -257,15 +276,20 @@ void DashboardEditor::deletePage() {
     QString name = page->c(QStringLiteral("title"))->getString();
     if (name.isEmpty())
         name = QString::number(index);
-    if (!prompt::question(m_widget, tr("Delete page"), tr("Are you sure to remove page %1?").arg(name)))
+    if (!prompt::question(m_widget, tr("Delete page"), tr("Are you sure to remove page %1?").arg(name)) ||
+        refusedWhileLocked())
         return;
     record(QStringLiteral("page.del"));
     dashboard()->c(QStringLiteral("pages"))->remove(m_widget, Node::mIndex(index));
+    // From a table the pages come back, on the page that took the removed one's place.
+    m_widget->showGraphicalPage();
 }
 
 // ---- modules --------------------------------------------------------------------------------------
 
 void DashboardEditor::addModule() {
+    if (refusedWhileLocked())
+        return;
     const int index = dashboard()->c(QStringLiteral("cur_page"))->getInt(-1);
     Node* page = pageAt(index);
     DashboardScene* scene = m_widget->scene(index);
@@ -282,6 +306,10 @@ void DashboardEditor::addModule() {
     Node* entry = dialog.newModule(modules);
     if (!entry || entry->isEmptyMobj())
         return;
+    if (refusedWhileLocked()) {
+        delete entry;
+        return;
+    }
     const int i = scene->currentIndex();
     const int position = i >= 0 ? i + 1 : -1;
     record(QStringLiteral("module.add"));
@@ -292,9 +320,16 @@ void DashboardEditor::addModule() {
     scene->addModule(entry, true);
     if (i >= 0)
         scene->relayoutFrom(i + 2);
+    // The new block is the one the user goes on with: selected, its configuration in the frame.
+    if (BaseModule* item = DashboardScene::itemOf(entry)) {
+        scene->clearSelection();
+        item->setSelected(true);
+    }
 }
 
 void DashboardEditor::deleteModule() {
+    if (refusedWhileLocked())
+        return;
     Node* dash = dashboard();
     if (m_widget->mainStack()->currentIndex() == 0) {
         const int pageIndex = dash->c(QStringLiteral("cur_page"))->getInt(-1);
@@ -309,7 +344,8 @@ void DashboardEditor::deleteModule() {
         if (!entry->c(QStringLiteral("tag"))->hasValue())
             name = entry->c(QStringLiteral("key"))->getString();
         if (!prompt::question(m_widget, tr("Delete module"),
-                              tr("Are you sure to remove module %1?").arg(name)))
+                              tr("Are you sure to remove module %1?").arg(name)) ||
+            refusedWhileLocked())
             return;
         record(QStringLiteral("module.del"));
         const int index = entry->indexInPmobj();
@@ -334,7 +370,8 @@ void DashboardEditor::deleteModule() {
     QString name = entry->c(QStringLiteral("tag"))->getString();
     if (name.isEmpty())
         name = entry->name();
-    if (!prompt::question(m_widget, tr("Delete item"), tr("Are you sure to remove item %1?").arg(name)))
+    if (!prompt::question(m_widget, tr("Delete item"), tr("Are you sure to remove item %1?").arg(name)) ||
+        refusedWhileLocked())
         return;
     record(QStringLiteral("item.del"));
     entry->pmobj()->remove(m_widget, entry);
@@ -350,6 +387,8 @@ void DashboardEditor::moveDown() {
 }
 
 void DashboardEditor::moveBy(int step) {
+    if (refusedWhileLocked())
+        return;
     DashboardScene* scene = m_widget->currentScene();
     if (!scene) {
         prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
@@ -367,6 +406,15 @@ void DashboardEditor::moveBy(int step) {
     modules->reorder(m_widget, i, to);
     scene->place(other, i);
     scene->place(cur, to);
+}
+
+bool DashboardEditor::refusedWhileLocked() {
+    if (!m_widget->isLocked())
+        return false;
+    const QString text = tr("The dashboard is locked: unlock it to change the document.");
+    vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> edit refused while locked";
+    m_widget->showNotice(text);
+    return true;
 }
 
 // ---- history --------------------------------------------------------------------------------------
@@ -421,7 +469,7 @@ void DashboardEditor::onReload() {
 }
 
 bool DashboardEditor::undo() {
-    if (m_undo.empty() || m_widget->isLoading())
+    if (m_undo.empty() || m_widget->isLoading() || refusedWhileLocked())
         return false;
     m_redo.push_back(snapshot());
     Snapshot snap = std::move(m_undo.back());
@@ -432,7 +480,7 @@ bool DashboardEditor::undo() {
 }
 
 bool DashboardEditor::redo() {
-    if (m_redo.empty() || m_widget->isLoading())
+    if (m_redo.empty() || m_widget->isLoading() || refusedWhileLocked())
         return false;
     m_undo.push_back(snapshot());
     Snapshot snap = std::move(m_redo.back());

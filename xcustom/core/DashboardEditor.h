@@ -63,6 +63,13 @@ public:
     /// Forgets every step.
     void clearHistory();
 
+    /*!
+     * Whether an edit must not run because the dashboard is locked; when so, the window says why. Every
+     * edit asks first, whoever started it (menu, shortcut, trigger node, a caller), and again after a
+     * question or dialog, during which the lock may have come.
+     */
+    bool refusedWhileLocked();
+
     /// Whether the open document has changes no save or build has written yet.
     bool isDirty() const { return m_dirty; }
     /// The document as it stands has been written.

@@ -286,7 +286,7 @@ void DashboardWidget::buildForm() {
     navLayout->addWidget(m_btnExit);
     for (QPushButton* button : {m_btnExit, m_btnMenu, m_btnPoint, m_btnJog, m_btnVar})
         recolour(button);
-    m_gridLayout->addWidget(m_wgtNav, 0, 0, 2, 1);
+    m_gridLayout->addWidget(m_wgtNav, 0, 0, 3, 1);
 
     m_wgtMenu = new TitleWidget(this);
     m_wgtMenu->setObjectName(QStringLiteral("wgtMenu"));
@@ -295,7 +295,7 @@ void DashboardWidget::buildForm() {
 
     m_stkWgtMain = new QStackedWidget(this);
     m_stkWgtMain->setObjectName(QStringLiteral("stkWgtMain"));
-    m_gridLayout->addWidget(m_stkWgtMain, 1, 1);
+    m_gridLayout->addWidget(m_stkWgtMain, 2, 1);
 
     m_pageGraphical = new QWidget(m_stkWgtMain);
     m_pageGraphical->setObjectName(QStringLiteral("pageGraphical"));
@@ -303,8 +303,9 @@ void DashboardWidget::buildForm() {
     graphicalLayout->setObjectName(QStringLiteral("verticalLayout_2"));
     graphicalLayout->setContentsMargins(0, 0, 0, 0);
     graphicalLayout->setSpacing(0);
-    // Where a refused document says why: in the window, without a modal box at start-up.
-    m_lblNotice = new QLabel(m_pageGraphical);
+    // Where a refused document or edit says why: in the window, without a modal box, over the pages and
+    // the tables alike.
+    m_lblNotice = new QLabel(this);
     m_lblNotice->setObjectName(QStringLiteral("lblNotice"));
     m_lblNotice->setWordWrap(true);
     m_lblNotice->setTextFormat(Qt::PlainText);
@@ -314,7 +315,7 @@ void DashboardWidget::buildForm() {
     m_lblNotice->setCursor(Qt::PointingHandCursor);
     m_lblNotice->installEventFilter(this);
     m_lblNotice->hide();
-    graphicalLayout->addWidget(m_lblNotice);
+    m_gridLayout->addWidget(m_lblNotice, 1, 1);
     m_splitter = new QSplitter(Qt::Horizontal, m_pageGraphical);
     m_splitter->setObjectName(QStringLiteral("splitter"));
     m_stkWgt = new QStackedWidget(m_splitter);
@@ -358,8 +359,12 @@ void DashboardWidget::watchDocument() {
     m_handler->watchAdded(pages, [this](Node*, const QString& name) { pageAdded(name); });
     m_handler->watchRemoved(pages, [this](Node*, const QString& name) { pageRemoved(name); });
     m_handler->watchChanged(dash->c(QStringLiteral("cur_module")), [this](Node* node) {
-        m_wgtConfig->refreshModule(BaseModule::fromValue(node->get()));
+        // Locked, the frame stays away: nothing in it may edit the document.
+        m_wgtConfig->refreshModule(isLocked() ? nullptr : BaseModule::fromValue(node->get()));
     });
+    if (!dash->hasCmobj(QStringLiteral("locked")))
+        dash->set(this, QStringLiteral("locked"), false, true);
+    m_handler->watchChanged(dash->c(QStringLiteral("locked")), [this](Node*) { applyLock(); });
 }
 
 QGraphicsView* DashboardWidget::view(int index) const {
@@ -388,7 +393,7 @@ void DashboardWidget::pageAdded(const QString& rname) {
     view->setFrameShape(QFrame::NoFrame);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view->ensureVisible(0, 0, 0, 0, 50, 50);
-    changePageNum(m_stkWgt->currentIndex());
+    pagesChanged();
 }
 
 void DashboardWidget::pageRemoved(const QString& rname) {
@@ -398,7 +403,25 @@ void DashboardWidget::pageRemoved(const QString& rname) {
         return;
     m_stkWgt->removeWidget(view);
     delete view;
-    changePageNum(m_stkWgt->currentIndex());
+    pagesChanged();
+}
+
+void DashboardWidget::pagesChanged() {
+    if (m_stkWgtMain->currentWidget() == m_pageGraphical) {
+        changePageNum(m_stkWgt->currentIndex());
+        return;
+    }
+    // A table is shown: its rows and pager are the table's, not the pages'. Only the page the edits work
+    // on follows the stack.
+    dashboard()->set(this, QStringLiteral("cur_page"), m_stkWgt->currentIndex());
+}
+
+void DashboardWidget::followSelection() {
+    DashboardScene* shown = currentScene();
+    BaseModule* selected = shown ? shown->currentModule() : nullptr;
+    Node* current = dashboard()->c(QStringLiteral("cur_module"));
+    if (BaseModule::fromValue(current->get()) != selected)
+        current->set(this, QVariant::fromValue(selected));
 }
 
 void DashboardWidget::changePageNum(int index) {
@@ -416,6 +439,7 @@ void DashboardWidget::changePageNum(int index) {
             title = m_logo.at(QStringLiteral("text")).getString();
         m_wgtMenu->setTitle(title);
         dash->set(this, QStringLiteral("cur_page"), m_stkWgt->currentIndex());
+        followSelection();
         return;
     }
     if (m_stkWgtMain->currentWidget() != m_pageTable)
@@ -501,7 +525,7 @@ void DashboardWidget::toggleJogPanel() {
     if (!m_jogPanel) {
         m_jogPanel = new JogPanel(xcustom::service(), this);
         m_jogPanel->hide();
-        m_gridLayout->addWidget(m_jogPanel, 0, 2, 2, 1);
+        m_gridLayout->addWidget(m_jogPanel, 0, 2, 3, 1);
     }
     m_jogPanel->setVisible(m_jogPanel->isHidden());
 }
@@ -513,15 +537,27 @@ void DashboardWidget::showVarTable() {
 }
 
 void DashboardWidget::lockDashboard() {
-    if (m_stkWgt->isEnabled()) {
-        m_btnLock->setIcon(QIcon(QStringLiteral(":/xcustom/images/lock.png")));
-        m_stkWgt->setEnabled(false);
-        if (m_wgtConfig->isVisibleTo(this))
-            m_wgtConfig->hide();
-        return;
-    }
-    m_btnLock->setIcon(QIcon(QStringLiteral(":/xcustom/images/unlock.png")));
-    m_stkWgt->setEnabled(true);
+    setLocked(!isLocked());
+}
+
+bool DashboardWidget::isLocked() const {
+    return dashboard()->c(QStringLiteral("locked"))->getBool(false);
+}
+
+void DashboardWidget::setLocked(bool locked) {
+    dashboard()->set(this, QStringLiteral("locked"), locked, true);
+}
+
+void DashboardWidget::applyLock() {
+    const bool locked = isLocked();
+    m_btnLock->setIcon(QIcon(locked ? QStringLiteral(":/xcustom/images/lock.png")
+                                    : QStringLiteral(":/xcustom/images/unlock.png")));
+    m_btnLock->setToolTip(locked ? tr("Locked: click to unlock the dashboard for editing")
+                                 : tr("Lock the dashboard against editing"));
+    // The blocks stay live (a locked cell still runs the robot); what edits the document goes away.
+    m_wgtConfig->setEnabled(!locked);
+    if (locked)
+        m_wgtConfig->refreshModule(nullptr);
 }
 
 void DashboardWidget::exitDashboard() {
@@ -656,7 +692,8 @@ bool DashboardWidget::load(const QString& path) {
         if (DashboardScene* s = scene(i))
             s->reloadAll(true);
     }
-    changePageNum(m_stkWgt->currentIndex());
+    // A table shown stays shown, now with the new document's rows from its first page.
+    changePageNum(m_stkWgtMain->currentWidget() == m_pageGraphical ? m_stkWgt->currentIndex() : 0);
     m_loading = false;
 
     if (!m_pendingLoad.isNull()) {

@@ -60,6 +60,14 @@ public:
     /// The last refusal shown in the window; empty after a successful load.
     QString notice() const;
 
+    /*!
+     * Whether the dashboard is locked ("xcustom.dashboard.locked"): the document cannot be edited, from the
+     * window, the menu or the trigger nodes; the blocks still run the robot.
+     */
+    bool isLocked() const;
+    /// Locks or unlocks the dashboard; the lock button toggles it.
+    void setLocked(bool locked);
+
     /// A new document: a copy of "xcustom.default.file" in the order a file lists its parts.
     static std::unique_ptr<vx::Node> newDocument();
 
@@ -100,6 +108,12 @@ private:
     void watchDocument();
     void pageAdded(const QString& rname);
     void pageRemoved(const QString& rname);
+    /// After a page came or went: the view shown follows it (the table shown keeps its own page).
+    void pagesChanged();
+    /// The frame shows the selected block of the page shown, or nothing.
+    void followSelection();
+    /// The look of the lock: its icon, the frame hidden and disabled.
+    void applyLock();
     void reloadRequested();
     void fillTable(int page);
     /// At each load: removes a left-over move-to module, and says so when the definitions module beside

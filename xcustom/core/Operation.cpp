@@ -35,6 +35,11 @@ const QList<Operation::Entry>& Operation::entries() {
     return rows;
 }
 
+bool Operation::isEdit(const QString& id) {
+    return id.startsWith(QLatin1String("page.")) || id.startsWith(QLatin1String("module.")) ||
+           id.startsWith(QLatin1String("edit."));
+}
+
 Operation::Operation(QObject* parent)
     : zuno::BModule(parent) {}
 
@@ -85,5 +90,24 @@ void Operation::init() {
             QStringLiteral("xcustom_%1_%2").arg(QLatin1String(entry.menu), QLatin1String(entry.text));
         menu->addMenu(this, id, menuTitle, action);
         m_actions.append(action);
+    }
+    // Locked, the edit actions are greyed and their shortcuts (Del among them) do nothing.
+    m_locked = (m_dashboard ? m_dashboard->mobj() : vexa::m(QStringLiteral("xcustom.dashboard")))
+                   ->c(QStringLiteral("locked"));
+    if (m_locked && !m_locked->isEmptyMobj())
+        connect(m_locked, &Node::changed, this, &Operation::followLock);
+    followLock();
+}
+
+void Operation::followLock() {
+    const bool locked = m_locked && m_locked->getBool(false);
+    const QList<Entry>& rows = entries();
+    int i = 0;
+    for (const Entry& entry : rows) {
+        if (!entry.text)
+            continue;
+        if (i < m_actions.size() && m_actions.at(i))
+            m_actions.at(i)->setEnabled(!(locked && isEdit(QLatin1String(entry.id))));
+        ++i;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <xcustom/XCustomGlobal.h>
 
+#include <vexa/core/ModuleObject.h>
 #include <vexa/zuno/BModule.h>
 
 #include <QPointer>
@@ -33,12 +34,18 @@ public:
 
     /// The actions made by init(), in order (separators not included).
     QList<QAction*> actions() const;
+    /// Whether the action \a id changes the document, and so is disabled while the dashboard is locked.
+    static bool isEdit(const QString& id);
 
 public slots:
     QString name() const override;
     void init() override;
 
 private:
+    /// Enables the edit actions unless the dashboard is locked.
+    void followLock();
+
     QPointer<zuno::BModule> m_dashboard;
+    QPointer<vx::Node> m_locked;
     QList<QPointer<QAction>> m_actions;
 };
