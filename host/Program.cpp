@@ -8,9 +8,11 @@
 
 #include <vexa/core/ModuleObject.h>
 #include <vexa/core/QLog.h>
+#include <vexa/core/Translator.h>
 #include <vexa/terminal/Server.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QMainWindow>
 #include <QSplashScreen>
 #include <QTimer>
@@ -34,8 +36,12 @@ int Program::run(int argc, char** argv, const Options& options) {
     QApplication::setApplicationName(QStringLiteral("vexa"));
     Startup::registerFonts();
     Startup::substituteFonts();
-    Startup::installTranslation(
-        config.mobj()->r(QStringLiteral("common.language"))->getString(QStringLiteral("cn")));
+    // An empty setting follows the system's language; plug-ins install their catalogues in the same one.
+    const QString language = vexa::Translator::resolve(
+        config.mobj()->r(QStringLiteral("common.language"))->getString(QStringLiteral("cn")),
+        QLocale::system().name());
+    vexa::translator().setLanguage(language);
+    Startup::installTranslation(language);
 
     Profile profile;
     const QString profilePath = options.profilePath.isEmpty() ? Profile::defaultPath() : options.profilePath;

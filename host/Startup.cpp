@@ -93,6 +93,8 @@ void Startup::substituteFonts() {
 }
 
 bool Startup::installTranslation(const QString& language) {
+    if (!vexa::Translator::translates(language))
+        return false;
     return vexa::translator().installQMTranslator(QStringLiteral(":/vexa/language/vexa_%1.qm").arg(language));
 }
 

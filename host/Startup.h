@@ -43,7 +43,7 @@ public:
     static int registerFonts(const QString& directory = QStringLiteral(":/vexa/asset/font/"));
     /// Lets the Windows CJK family names render with a CJK family of this system.
     static void substituteFonts();
-    /// Installs ":/vexa/language/vexa_<language>.qm"; false when there is none.
+    /// Installs ":/vexa/language/vexa_<language>.qm"; false when there is none (English has none).
     static bool installTranslation(const QString& language);
 
     /*!

@@ -1,6 +1,9 @@
 #include <vexax/Vexax.h>
 
+#include <vexax/Paths.h>
+
 #include <vexa/core/QLog.h>
+#include <vexa/core/Translator.h>
 #include <vexa/core/VersionManager.h>
 #include <vexa/zuno/Factory.h>
 
@@ -15,6 +18,10 @@ constexpr int BaseRevision = 29;
 
 Vexax::Vexax(QObject* parent)
     : zuno::BModule(parent) {
+    const QString language = vexa::translator().language();
+    if (vexa::Translator::translates(language))
+        vexa::translator().installQMTranslator(
+            vx::languagePath(QStringLiteral("vexax_%1").arg(language), vx::Qm, QStringLiteral("vexax")));
     const int minor = vexa::ver(QStringLiteral("vexax"), true) - BaseRevision;
     vexa::logD() << QStringLiteral("<vexax> version: 4.%1").arg(minor);
 }

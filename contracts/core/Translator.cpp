@@ -31,6 +31,26 @@ void Translator::clear() {
     m_translators.clear();
 }
 
+QString Translator::language() const {
+    return m_language;
+}
+
+void Translator::setLanguage(const QString& language) {
+    m_language = language;
+}
+
+QString Translator::resolve(const QString& configured, const QString& localeName) {
+    const QString value = configured.trimmed();
+    if (!value.isEmpty())
+        return value;
+    return localeName.startsWith(QLatin1String("zh"), Qt::CaseInsensitive) ? QStringLiteral("cn")
+                                                                           : QStringLiteral("en");
+}
+
+bool Translator::translates(const QString& language) {
+    return !language.isEmpty() && language != QLatin1String("en");
+}
+
 Translator& translator() {
     return Translator::instance();
 }

@@ -7,6 +7,7 @@
 #include <xcustom/Definitions.h>
 #include <xcustom/PalletPattern.h>
 
+#include <vexa/core/Translator.h>
 #include <vexax/BaseGrammar.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
@@ -65,6 +66,8 @@ private:
 };
 
 void TestBuild::initTestCase() {
+    // The messages are checked as written: the window runs in English.
+    vexa::translator().setLanguage(QStringLiteral("en"));
     QDir::setCurrent(QDir::tempPath());
     w = widget();
     QVERIFY(w);

@@ -20,6 +20,7 @@
 #include <xcustom/VarMcWidget.h>
 #include <xcustom/VarModule.h>
 
+#include <vexa/core/Translator.h>
 #include <vexa/core/VersionManager.h>
 #include <vexax/BaseGrammar.h>
 #include <vexax/Calc.h>
@@ -100,6 +101,8 @@ private:
 };
 
 void TestXCustomKinds::initTestCase() {
+    // The messages are checked as written: the window runs in English.
+    vexa::translator().setLanguage(QStringLiteral("en"));
     QVERIFY(fixture::widget());
     const QString path = m_dir.filePath(QStringLiteral("kinds.xml"));
     QVERIFY(fixture::write(path, fixture::document(1, 1).get()));

@@ -1,10 +1,12 @@
 #include "XCustomFixture.h"
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/ButtonItem.h>
 #include <xcustom/Factories.h>
 #include <xcustom/ModuleDialog.h>
 #include <xcustom/PageDialog.h>
 #include <xcustom/RefreshPostureDialog.h>
+#include <xcustom/TemplateText.h>
 #include <xcustom/VarDialog.h>
 
 #include <vexa/zuno/Factory.h>
@@ -34,6 +36,7 @@ private slots:
     void kindTemplates();
     void subModulesAndHome();
     void chineseTranslation();
+    void templateTextsShowInChinese();
     void dialogsShareOneButtonRow_data();
     void dialogsShareOneButtonRow();
     void idleOpensTheDocument();
@@ -74,7 +77,7 @@ void TestPlugin::kindTemplates_data() {
     QTest::newRow("partial rect, kind part") << "move._p.graphics.label.text.rect.y" << QVariant(36);
     QTest::newRow("comment bar height") << "comment._p.graphics.rect.h" << QVariant(18);
     QTest::newRow("io button text") << "io._p.graphics.buttons.#0.str"
-                                    << QVariant(QStringLiteral("IO 开/关"));
+                                    << QVariant(QStringLiteral("IO On/Off"));
     QTest::newRow("testrun colours") << "testrun._p.graphics.bkg.brush"
                                      << QVariant(QStringLiteral("orange.hermes"));
     QTest::newRow("button defaults") << "xcustom.default.graphics.button.size.w" << QVariant(54);
@@ -114,6 +117,28 @@ void TestPlugin::chineseTranslation() {
     // Texts the tables leave untranslated stay as they are.
     QCOMPARE(QCoreApplication::translate("IoMcWidget", "Current Status : %1"),
              QStringLiteral("Current Status : %1"));
+}
+
+void TestPlugin::templateTextsShowInChinese() {
+    // The templates keep their texts as written; blocks show them in the window's language.
+    const QRegularExpression cjk(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (const QString& text : xcustom::templateTexts())
+        QVERIFY2(xcustom::templateText(text).contains(cjk), qPrintable(text));
+    QCOMPARE(xcustom::templateText(QStringLiteral("IO On/Off")), QStringLiteral("IO 开/关"));
+    // A name the user typed is shown as typed.
+    QCOMPARE(xcustom::templateText(QStringLiteral("Gripper")), QStringLiteral("Gripper"));
+
+    const std::unique_ptr<Node> entry = fixture::moduleEntry(QStringLiteral("move"));
+    const std::unique_ptr<BaseModule> module(
+        xcustom::moduleFactory().create(QStringLiteral("move"), entry.get(), nullptr));
+    QVERIFY(module);
+    module->refresh();
+    QCOMPARE(module->buttons().size(), 2);
+    QStringList shown;
+    for (const ButtonItem* button : module->buttons())
+        shown.append(button->text());
+    QCOMPARE(shown, QStringList({QStringLiteral("运动"), QStringLiteral("更新")}));
+    QVERIFY2(module->texts().first.contains(cjk), qPrintable(module->texts().first));
 }
 
 void TestPlugin::dialogsShareOneButtonRow_data() {

@@ -1,6 +1,7 @@
 #include <xcustom/BaseModule.h>
 
 #include <xcustom/ButtonItem.h>
+#include <xcustom/TemplateText.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexax/Drawing.h>
@@ -223,8 +224,8 @@ QRectF BaseModule::textRect() const {
 QPair<QString, QString> BaseModule::texts() const {
     QString main = tag();
     if (main.isEmpty())
-        main = d->graphics.at(QStringLiteral("default_tag")).getString();
-    QString second = d->graphics.at(QStringLiteral("detail")).getString();
+        main = xcustom::templateText(d->graphics.at(QStringLiteral("default_tag")).getString());
+    QString second = xcustom::templateText(d->graphics.at(QStringLiteral("detail")).getString());
     if (main.isEmpty()) {
         main = second;
         second.clear();

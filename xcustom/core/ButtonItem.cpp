@@ -1,5 +1,7 @@
 #include <xcustom/ButtonItem.h>
 
+#include <xcustom/TemplateText.h>
+
 #include <vexa/core/ModuleManager.h>
 #include <vexax/Drawing.h>
 #include <vexax/Theme.h>
@@ -40,6 +42,10 @@ ButtonItem::ButtonItem(const XNode& node, QGraphicsItem* parent)
 
 ButtonItem::~ButtonItem() = default;
 
+QString ButtonItem::text() const {
+    return xcustom::templateText(m_node.at(QStringLiteral("text.str")).getString());
+}
+
 QRectF ButtonItem::boundingRect() const {
     return QRectF(QPointF(0, 0), vx::xn2SizeF(m_node.at(QStringLiteral("size"))));
 }
@@ -71,7 +77,7 @@ void ButtonItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         const QRectF textRect = m_node.has(QStringLiteral("text.rect"))
                                     ? vx::xn2RectF(m_node.at(QStringLiteral("text.rect")))
                                     : back;
-        painter->drawText(textRect, Qt::AlignCenter, m_node.at(QStringLiteral("text.str")).getString());
+        painter->drawText(textRect, Qt::AlignCenter, text());
         painter->restore();
     }
 }

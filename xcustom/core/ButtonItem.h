@@ -25,6 +25,8 @@ public:
     int type() const override { return Type; }
 
     const XNode& node() const { return m_node; }
+    /// The text shown: the node's, a template's text in the window's language.
+    QString text() const;
     bool isPressed() const { return m_pressed; }
 
 protected:

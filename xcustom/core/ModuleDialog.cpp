@@ -21,19 +21,19 @@ ModuleDialog::ModuleDialog(QWidget* parent)
     , m_templates(vexa::m(QStringLiteral("xcustom.default.template"))) {
     setObjectName(QStringLiteral("ModuleDialog"));
     resize(245, 171);
-    setWindowTitle(tr("编辑模块"));
+    setWindowTitle(tr("Edit Block"));
     auto* layout = new QVBoxLayout(this);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->addItem(new QSpacerItem(20, 11, QSizePolicy::Minimum, QSizePolicy::Expanding));
     auto* grid = new QGridLayout();
     grid->setObjectName(QStringLiteral("gridLayout"));
-    auto* label = new QLabel(tr("类型"), this);
+    auto* label = new QLabel(tr("Type"), this);
     label->setObjectName(QStringLiteral("label"));
     grid->addWidget(label, 0, 0);
     m_cmbName = new QComboBox(this);
     m_cmbName->setObjectName(QStringLiteral("cmbName"));
     grid->addWidget(m_cmbName, 0, 1);
-    auto* label2 = new QLabel(tr("注释"), this);
+    auto* label2 = new QLabel(tr("Comment"), this);
     label2->setObjectName(QStringLiteral("label_2"));
     grid->addWidget(label2, 1, 0);
     m_edtName = new QLineEdit(this);

@@ -21,7 +21,7 @@ PageDialog::PageDialog(QWidget* parent)
     layout->addItem(new QSpacerItem(20, 23, QSizePolicy::Minimum, QSizePolicy::Expanding));
     auto* titleRow = new QHBoxLayout();
     titleRow->setObjectName(QStringLiteral("horizontalLayout"));
-    auto* label = new QLabel(tr("标题"), this);
+    auto* label = new QLabel(tr("Title"), this);
     label->setObjectName(QStringLiteral("label"));
     titleRow->addWidget(label);
     m_edtTitle = new QLineEdit(this);

@@ -28,7 +28,10 @@ XCustom::XCustom(QObject* parent)
         if (QFile::exists(file))
             QFontDatabase::addApplicationFont(file);
     }
-    vexa::translator().installQMTranslator(vx::languagePath(QStringLiteral("xcustom_cn"), vx::Qm, Self));
+    const QString language = vexa::translator().language();
+    if (vexa::Translator::translates(language))
+        vexa::translator().installQMTranslator(
+            vx::languagePath(QStringLiteral("xcustom_%1").arg(language), vx::Qm, Self));
     bindMobjJson(Self, vx::templatePath(Self, Self), true);
 }
 

@@ -1,0 +1,214 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>ConnectionStatus</name>
+    <message>
+        <source>driver</source>
+        <translation>驱动</translation>
+    </message>
+    <message>
+        <source>no driver</source>
+        <translation>无驱动</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>The controller is reached through its in-process driver.</source>
+        <translation>通过进程内驱动连接控制器。</translation>
+    </message>
+    <message>
+        <source>Controller %1</source>
+        <translation>控制器 %1</translation>
+    </message>
+</context>
+<context>
+    <name>ControllerStatus</name>
+    <message>
+        <source>Manual mode</source>
+        <translation>手动模式</translation>
+    </message>
+    <message>
+        <source>Auto mode</source>
+        <translation>自动模式</translation>
+    </message>
+    <message>
+        <source>Power on</source>
+        <translation>上电</translation>
+    </message>
+    <message>
+        <source>Power off</source>
+        <translation>下电</translation>
+    </message>
+    <message>
+        <source>Controller</source>
+        <translation>控制器</translation>
+    </message>
+    <message>
+        <source>The controller refused to switch %1 to %2.</source>
+        <translation>控制器拒绝将%1切换为%2。</translation>
+    </message>
+    <message>
+        <source>the mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>the power</source>
+        <translation>电源</translation>
+    </message>
+    <message>
+        <source>state unknown</source>
+        <translation>状态未知</translation>
+    </message>
+    <message>
+        <source>The controller&apos;s mode, power and program state are not known.</source>
+        <translation>控制器的模式、电源和程序状态未知。</translation>
+    </message>
+    <message>
+        <source>manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>power on</source>
+        <translation>上电</translation>
+    </message>
+    <message>
+        <source>power off</source>
+        <translation>下电</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>运行中</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
+    <message>
+        <source>Controller mode, power and program; click to switch mode or power.</source>
+        <translation>控制器模式、电源和程序；点击切换模式或电源。</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceAnswerText</name>
+    <message>
+        <source>duplicate request: the same request still waits for its answer</source>
+        <translation>重复请求：相同的请求仍在等待应答</translation>
+    </message>
+    <message>
+        <source>no answer in time, or the connection to the controller was lost</source>
+        <translation>未及时应答，或与控制器的连接已断开</translation>
+    </message>
+    <message>
+        <source>unknown key</source>
+        <translation>未知键</translation>
+    </message>
+    <message>
+        <source>not found: no such variable, signal, tool, routine or folder</source>
+        <translation>未找到：没有该变量、信号、工具、例行程序或文件夹</translation>
+    </message>
+    <message>
+        <source>invalid parameter</source>
+        <translation>参数无效</translation>
+    </message>
+    <message>
+        <source>busy: the robot is moving</source>
+        <translation>忙：机器人正在运动</translation>
+    </message>
+    <message>
+        <source>unreachable target, or a motion line that cannot be read</source>
+        <translation>目标不可达，或运动指令无法读取</translation>
+    </message>
+    <message>
+        <source>no program pointer set</source>
+        <translation>未设置程序指针</translation>
+    </message>
+    <message>
+        <source>the power is off</source>
+        <translation>电源已关闭</translation>
+    </message>
+</context>
+<context>
+    <name>vx::Internal::XServiceCommand</name>
+    <message>
+        <source>Run a command (get, set, command, watch) from the remote host</source>
+        <translation>从远程主机执行命令（get、set、command、watch）</translation>
+    </message>
+    <message>
+        <source>unknown cmd &apos;%1&apos;, candidates are: %2</source>
+        <translation>未知命令“%1”，可选：%2</translation>
+    </message>
+    <message>
+        <source>asynchronous only valid for command</source>
+        <translation>异步只适用于 command</translation>
+    </message>
+    <message>
+        <source>conflict parameters -ref and -data</source>
+        <translation>参数 -ref 与 -data 冲突</translation>
+    </message>
+    <message>
+        <source>not connected to the controller</source>
+        <translation>未连接到控制器</translation>
+    </message>
+    <message>
+        <source>invalid key: %1</source>
+        <translation>键无效：%1</translation>
+    </message>
+    <message>
+        <source>invalid json: %1</source>
+        <translation>JSON 无效：%1</translation>
+    </message>
+</context>
+<context>
+    <name>vx::Internal::XServiceConnectCommand</name>
+    <message>
+        <source>Try to connect to xservice server</source>
+        <translation>尝试连接 xservice 服务器</translation>
+    </message>
+    <message>
+        <source>invalid ip or port specified</source>
+        <translation>指定的 IP 或端口无效</translation>
+    </message>
+    <message>
+        <source>connect to %1:%2</source>
+        <translation>连接到 %1:%2</translation>
+    </message>
+    <message>
+        <source>; trying again every %1 ms</source>
+        <translation>；每 %1 毫秒重试一次</translation>
+    </message>
+    <message>
+        <source>connect to %1:%2 timed out</source>
+        <translation>连接 %1:%2 超时</translation>
+    </message>
+    <message>
+        <source>connect to %1:%2 failed: %3</source>
+        <translation>连接 %1:%2 失败：%3</translation>
+    </message>
+</context>
+<context>
+    <name>vx::Internal::XServiceDisconnectCommand</name>
+    <message>
+        <source>Try to disconnect from xservice server</source>
+        <translation>尝试断开与 xservice 服务器的连接</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>disconnect from %1:%2</source>
+        <translation>已断开与 %1:%2 的连接</translation>
+    </message>
+</context>
+</TS>
