@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -26,7 +27,11 @@ using namespace fixture;
 
 namespace {
 
-const QString Refusal = QStringLiteral("The dashboard is locked: unlock it to change the document.");
+// In the language the window speaks.
+QString refusal() {
+    return QCoreApplication::translate("DashboardEditor",
+                                       "The dashboard is locked: unlock it to change the document.");
+}
 
 /// Everything an edit could change, as text.
 QString documentText() {
@@ -192,7 +197,7 @@ void TestLock::lockRefusesEveryEdit() {
         QCOMPARE(prompts.texts, QStringList()); // not even the confirmation is asked
         // A refusal says why in the window; a disabled shortcut does not fire at all.
         if (entry != QLatin1String("shortcut"))
-            QCOMPARE(w->notice(), Refusal);
+            QCOMPARE(w->notice(), refusal());
     } else {
         QVERIFY(documentText() != before);
         QVERIFY(w->notice().isEmpty());
@@ -212,7 +217,9 @@ void TestLock::lockedBlocksStillRun() {
     QVERIFY(!w->configWidget()->isEnabled());
     block(0, 1)->setSelected(true);
     QVERIFY(!w->configWidget()->isVisibleTo(w));
-    QCOMPARE(lockButton()->toolTip(), QStringLiteral("Locked: click to unlock the dashboard for editing"));
+    QCOMPARE(
+        lockButton()->toolTip(),
+        QCoreApplication::translate("DashboardWidget", "Locked: click to unlock the dashboard for editing"));
     // The blocks stay live: the page view takes their clicks.
     QVERIFY(w->pageStack()->isEnabled());
     QVERIFY(w->view(0)->isEnabled());
@@ -232,7 +239,7 @@ void TestLock::lockLivesInTheTree() {
     const QString before = documentText();
     w->editor()->deletePage(); // a caller in the program is refused too
     QCOMPARE(documentText(), before);
-    QCOMPARE(w->notice(), Refusal);
+    QCOMPARE(w->notice(), refusal());
     // A lock that comes while the question is open still wins.
     dash()->set(nullptr, QStringLiteral("locked"), false);
     xcustom::prompt::setHandler([](xcustom::prompt::Kind, const QString&, const QString&) {
