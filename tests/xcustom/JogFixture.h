@@ -29,6 +29,8 @@ struct JogController {
     std::unique_ptr<zuno::BModule> driver;
     /// More arguments for the controller program ("--trace-commands", "--posture-delay 400").
     QStringList arguments;
+    /// The controller program's port (zorva).
+    quint16 port = 0;
 
 #ifdef VEXA_MORLAN_DRIVER
     /// Loads the driver and brings up a client it serves, owned by \a owner; false when that fails.
@@ -51,21 +53,12 @@ struct JogController {
 #else
     /// Starts the controller and connects a client owned by \a owner; false when either fails.
     bool start(QObject* owner) {
-        quint16 port = 0;
         {
             QTcpServer probe;
             probe.listen(QHostAddress::LocalHost, 0);
             port = probe.serverPort();
         }
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VEXA_VCONTROLLER),
-                      QStringList{QStringLiteral("--port"), QString::number(port),
-                                  QStringLiteral("--project"), dir.path()} +
-                          arguments);
-        if (!process.waitForStarted(TimeoutMs) ||
-            !QTest::qWaitFor([this] { return process.canReadLine(); }, TimeoutMs))
-            return false;
-        if (!process.readLine().contains("listening"))
+        if (!startProcess())
             return false;
         vexa::m().rootMobj()->remove(nullptr, QStringLiteral("xservice"));
         service = new XService(owner);
@@ -74,6 +67,18 @@ struct JogController {
         service->mobj()->set(nullptr, QStringLiteral("host.port"), int(port));
         service->mobj()->r(QStringLiteral("trigger.connect"))->trigger(nullptr);
         return QTest::qWaitFor([this] { return service->isConnected(); }, TimeoutMs);
+    }
+    /// Starts the controller program on port (again, after a kill: a restarted controller); false on failure.
+    bool startProcess() {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VEXA_VCONTROLLER),
+                      QStringList{QStringLiteral("--port"), QString::number(port),
+                                  QStringLiteral("--project"), dir.path()} +
+                          arguments);
+        if (!process.waitForStarted(TimeoutMs) ||
+            !QTest::qWaitFor([this] { return process.canReadLine(); }, TimeoutMs))
+            return false;
+        return process.readLine().contains("listening");
     }
 #endif
 

@@ -378,8 +378,8 @@ void TestXCustomMotion::controllerVariableSteps() {
     entry->set(nullptr, QStringLiteral("param.name"), QStringLiteral("ratio"), true);
     entry->set(nullptr, QStringLiteral("param.step"), 0.25, true);
     VarModule item(entry.get());
-    item.refreshState();
-    QVERIFY(entry->r(QStringLiteral("_p.detail"))->getString().contains(QLatin1String("0.5")));
+    // Read without holding the window: the value shows when the controller's answer is in.
+    QTRY_VERIFY(entry->r(QStringLiteral("_p.detail"))->getString().contains(QLatin1String("0.5")));
     item.buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
     QCOMPARE(service()
                  ->get(this, QStringLiteral("data.var"), QStringLiteral("ratio"))

@@ -4,6 +4,8 @@
 
 #include "EditingFixture.h"
 
+#include <vexa/core/Translator.h>
+
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
 #include <vexax/XService.h>
@@ -42,6 +44,8 @@ private:
 };
 
 void TestVController::initTestCase() {
+    // The messages are checked as written: the window runs in English.
+    vexa::translator().setLanguage(QStringLiteral("en"));
     QDir::setCurrent(QDir::tempPath());
     QVERIFY(widget());
     vx::grammar::setActiveGrammar(&m_grammar);

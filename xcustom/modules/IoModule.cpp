@@ -5,14 +5,23 @@
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
 
+#include <QTimer>
+
 using vx::Node;
 using xcustom::qtr;
+
+namespace {
+
+const QString IoKey = QStringLiteral("device.io");
+
+} // namespace
 
 IoModule::IoModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent) {
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) {
         const XNode p = xcustom::kindParam(this);
-        const int value = p.at(QStringLiteral("value")).getInt();
+        // What the controller said last, else what the document stored.
+        const int value = m_live >= 0 ? m_live : p.at(QStringLiteral("value")).getInt();
         const QString name = p.at(QStringLiteral("name")).getString();
         const int target = value == 0 ? 1 : 0;
         XService* client = xcustom::service();
@@ -31,19 +40,59 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
             return;
         }
         param()->set(mobj(), QStringLiteral("value"), target, true);
+        m_live = target;
         refreshState();
         update();
     });
+    XService* client = xcustom::service();
+    if (!client)
+        return;
+    xcustom::watchConnection(handler(), [this](bool reachable) { connectionChanged(reachable); });
+    // Read once the answer is in place: the node tells of a change before its children are all written.
+    handler()->watchChanged(client->dataNode(IoKey),
+                            [this](Node*) { QTimer::singleShot(0, handler(), [this] { readLive(); }); });
+    m_reachable = xcustom::controllerReachable();
+    QTimer::singleShot(0, handler(), [this] { connectionChanged(xcustom::controllerReachable()); });
+}
+
+void IoModule::connectionChanged(bool reachable) {
+    // Whatever was known before belongs to the controller as it was: a restarted one starts afresh.
+    m_reachable = reachable;
+    m_live = -1;
+    if (reachable)
+        if (XService* client = xcustom::service())
+            client->post(nullptr, IoKey);
+    refresh();
+}
+
+void IoModule::readLive() {
+    XService* client = xcustom::service();
+    if (!client || !m_reachable)
+        return;
+    const Node* signal =
+        client->dataNode(IoKey)->c(xcustom::kindParam(this).at(QStringLiteral("name")).getString());
+    if (!signal->hasValue())
+        return;
+    const int live = signal->getInt() == 1 ? 1 : 0;
+    if (live == m_live)
+        return;
+    m_live = live;
+    refresh();
 }
 
 void IoModule::refreshState() {
     const XNode p = xcustom::kindParam(this);
     const QString name = p.at(QStringLiteral("name")).getString();
-    const bool on = p.at(QStringLiteral("value")).getInt() == 1;
+    const bool on = m_live >= 0 ? m_live == 1 : p.at(QStringLiteral("value")).getInt() == 1;
     QObject* changer = mobj();
     XNode(graphics()).set(changer, QStringLiteral("default_tag"), qtr("Current Name : %1").arg(name));
     XNode(graphics())
-        .set(changer, QStringLiteral("detail"), qtr("Current Status : %1").arg(on ? qtr("ON") : qtr("OFF")));
+        .set(changer, QStringLiteral("detail"),
+             qtr("Current Status : %1")
+                 .arg(!m_reachable ? xcustom::unknownValue()
+                      : on         ? qtr("ON")
+                                   : qtr("OFF")));
+    setOpacity(m_reachable ? 1.0 : xcustom::UnknownOpacity);
     // The button names what a click does.
     buttonNode(0)->set(changer, QStringLiteral("text.str"), on ? qtr("OFF") : qtr("ON"), true);
 }

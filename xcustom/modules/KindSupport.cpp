@@ -6,6 +6,7 @@
 #include <vexa/core/QLog.h>
 #include <vexa/zuno/BModule.h>
 #include <vexax/BaseSupporter.h>
+#include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
 #include <vexax/XSupport.h>
 
@@ -74,6 +75,25 @@ bool kindCannot(const QString& key) {
         return false;
     const BaseSupporter* supporter = XSupport::supporter();
     return supporter && !supporter->serves(QStringLiteral("c.") + key);
+}
+
+bool controllerReachable() {
+    XService* client = xservice();
+    if (!client)
+        return false;
+    if (client->isConnected())
+        return true;
+    const BaseSupporter* supporter = XSupport::supporter();
+    return supporter && supporter->serves(QStringLiteral("g.device.io"));
+}
+
+void watchConnection(MobjHandler* handler, const std::function<void(bool)>& changed) {
+    handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)),
+                          [changed](Node*) { changed(controllerReachable()); });
+}
+
+QString unknownValue() {
+    return QStringLiteral("—");
 }
 
 void notify(const QString& text) {

@@ -8,7 +8,10 @@
 #include <vexa/core/ModuleObject.h>
 #include <vexax/XNode.h>
 
+#include <functional>
+
 class BaseModule;
+class MobjHandler;
 class QWidget;
 class XService;
 
@@ -44,6 +47,19 @@ XCUSTOM_EXPORT int answerCode(const vx::Node* answer);
  * and the in-process supporter has no handler for it. Such a request would only come back empty.
  */
 XCUSTOM_EXPORT bool kindCannot(const QString& key);
+/// Whether the controller answers now: the service is connected, or the in-process driver serves reads.
+XCUSTOM_EXPORT bool controllerReachable();
+/*!
+ * Calls \a changed with controllerReachable() whenever the service connects or loses the controller, through
+ * \a handler (so the watch ends with its owner). A block that shows the controller's state refreshes it on
+ * connection and shows it as unknown meanwhile: after a restart of the controller nothing on the page is
+ * left from before.
+ */
+XCUSTOM_EXPORT void watchConnection(MobjHandler* handler, const std::function<void(bool)>& changed);
+/// How a block that shows controller state looks while that state is not known.
+constexpr qreal UnknownOpacity = 0.45;
+/// The text of a controller value not known.
+XCUSTOM_EXPORT QString unknownValue();
 /// Tells the operator in the dashboard's notice bar why an action of theirs failed (and logs it).
 XCUSTOM_EXPORT void notify(const QString& text);
 /// Shows a message over \a parent without waiting for it to be read (nothing blocks behind a message).

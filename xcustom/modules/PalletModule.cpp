@@ -43,6 +43,14 @@ PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
             QTimer::singleShot(0, m_poll.get(), [this] { readCounter(); });
         });
     }
+    xcustom::watchConnection(handler(), [this](bool reachable) {
+        // A count read from the controller before it went away is not its count now.
+        m_reachable = reachable;
+        m_nextSlot = 0;
+        refresh();
+        pollCounter();
+    });
+    m_reachable = xcustom::service() == nullptr || xcustom::controllerReachable();
     m_poll->setInterval(CounterPollMs);
     QObject::connect(m_poll.get(), &QTimer::timeout, [this] { pollCounter(); });
     m_poll->start();
@@ -61,7 +69,7 @@ QString PalletModule::palletName() const {
 
 void PalletModule::pollCounter() {
     XService* client = xcustom::service();
-    if (!client || palletName().isEmpty() || !calibrated(param()))
+    if (!client || !m_reachable || palletName().isEmpty() || !calibrated(param()))
         return;
     // Only a pallet someone can see asks: a hundred pages of pallets must not load the controller.
     const QGraphicsScene* shown = scene();
@@ -79,7 +87,7 @@ void PalletModule::pollCounter() {
 
 void PalletModule::readCounter() {
     XService* client = xcustom::service();
-    if (!client)
+    if (!client || !m_reachable)
         return;
     const Node* counter = client->dataNode(VarKey)->c(PalletPattern::counterName(palletName()));
     bool ok = false;
@@ -146,7 +154,7 @@ void PalletModule::refreshState() {
     if (!calibrated(param())) {
         detail = qtr("Not calibrated: press Calibrate");
     } else {
-        const QString next = m_nextSlot > 0 ? QString::number(m_nextSlot) : QStringLiteral("—");
+        const QString next = m_nextSlot > 0 ? QString::number(m_nextSlot) : xcustom::unknownValue();
         detail = qtr("%1 × %2 × %3, next slot %4 of %5")
                      .arg(pattern.rows)
                      .arg(pattern.columns)
@@ -155,4 +163,5 @@ void PalletModule::refreshState() {
                      .arg(pattern.slotCount());
     }
     XNode(graphics()).set(changer, QStringLiteral("detail"), detail);
+    setOpacity(m_reachable ? 1.0 : xcustom::UnknownOpacity);
 }

@@ -43,4 +43,5 @@ private:
 
     std::unique_ptr<QTimer> m_poll;
     int m_nextSlot = 0;
+    bool m_reachable = true;
 };

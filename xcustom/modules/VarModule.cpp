@@ -9,8 +9,16 @@
 #include <cmath>
 #include <memory>
 
+#include <QTimer>
+
 using vx::Node;
 using xcustom::qtr;
+
+namespace {
+
+const QString VarKey = QStringLiteral("data.var");
+
+} // namespace
 
 VarModule::VarModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent)
@@ -24,11 +32,44 @@ VarModule::VarModule(Node* entry, QGraphicsItem* parent)
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), stepper(true));
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), stepper(false));
 
-    const QString name = xcustom::kindParam(this).at(QStringLiteral("name")).getString();
     XService* client = xcustom::service();
-    if (!name.isEmpty() && !m_vars->hasCmobj(name) && client)
-        m_controllerValue =
-            client->get(mobj(), QStringLiteral("data.var"), name)->c(QStringLiteral("value"))->getString();
+    if (!client)
+        return;
+    // Read without waiting: a page of blocks must not hold the window while the controller answers.
+    xcustom::watchConnection(handler(), [this](bool reachable) { connectionChanged(reachable); });
+    handler()->watchChanged(client->dataNode(VarKey), [this](Node*) {
+        QTimer::singleShot(0, handler(), [this] { readControllerValue(); });
+    });
+    m_reachable = xcustom::controllerReachable();
+    QTimer::singleShot(0, handler(), [this] { connectionChanged(xcustom::controllerReachable()); });
+}
+
+bool VarModule::showsController() const {
+    const QString name = xcustom::kindParam(this).at(QStringLiteral("name")).getString();
+    return !name.isEmpty() && !m_vars->hasCmobj(name);
+}
+
+void VarModule::connectionChanged(bool reachable) {
+    m_reachable = reachable;
+    m_controllerValue.clear();
+    if (reachable && showsController())
+        if (XService* client = xcustom::service())
+            client->post(nullptr, VarKey);
+    refresh();
+}
+
+void VarModule::readControllerValue() {
+    XService* client = xcustom::service();
+    if (!client || !m_reachable || !showsController())
+        return;
+    const QString value = client->dataNode(VarKey)
+                              ->c(xcustom::kindParam(this).at(QStringLiteral("name")).getString())
+                              ->c(QStringLiteral("value"))
+                              ->getString();
+    if (value.isEmpty() || value == m_controllerValue)
+        return;
+    m_controllerValue = value;
+    refresh();
 }
 
 QString VarModule::displayName() const {
@@ -98,11 +139,14 @@ void VarModule::refreshState() {
     if (!equals.isEmpty()) {
         XNode(graphics()).set(changer, QStringLiteral("detail"), qtr("%1 = %2 %3").arg(label, equals, unit));
     } else {
-        const QString value = def->c(QStringLiteral("value"))->getString(m_controllerValue);
+        const bool unknown = !m_reachable && showsController();
+        const QString value =
+            unknown ? xcustom::unknownValue() : def->c(QStringLiteral("value"))->getString(m_controllerValue);
         XNode(graphics())
             .set(changer, QStringLiteral("detail"),
                  value.isEmpty() ? label : qtr("%1 := %2 %3").arg(label, value, unit));
     }
+    setOpacity(!m_reachable && showsController() ? xcustom::UnknownOpacity : 1.0);
     const double step = p.at(QStringLiteral("step")).getDouble();
     const bool buttons = std::fabs(step) > 1e-7;
     for (int i = 0; i < 2; ++i) {
