@@ -156,6 +156,11 @@ void TstSupportProgram::installProgram(const QString& kind, const QJsonArray& mo
     QFile file(m_dir->filePath(QStringLiteral("vexaProgram.profile")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(tree.exportToBin());
+    // The terminal's answers are compared as written: the program runs in English (added to what a test
+    // configured already).
+    QFile config(m_dir->filePath(QStringLiteral("config.ini")));
+    QVERIFY(config.open(QIODevice::Append));
+    config.write("[common]\nlanguage=en\n");
 }
 
 void TstSupportProgram::startProgram() {

@@ -3,6 +3,8 @@
 
 #include "EditingFixture.h"
 
+#include <vexa/core/Translator.h>
+
 #include <xcustom/CloseGuard.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/ModuleDialog.h>
@@ -59,6 +61,8 @@ private:
 };
 
 void TestEditing::initTestCase() {
+    // The messages and menus are checked as written: the window runs in English.
+    vexa::translator().setLanguage(QStringLiteral("en"));
     QDir::setCurrent(QDir::tempPath());
     w = widget();
     QVERIFY(w);

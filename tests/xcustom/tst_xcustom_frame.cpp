@@ -3,6 +3,8 @@
 
 #include "EditingFixture.h"
 
+#include <vexa/core/Translator.h>
+
 #include <xcustom/BaseModuleConfigWidget.h>
 #include <xcustom/CodeWidget.h>
 #include <xcustom/Factories.h>
@@ -116,6 +118,8 @@ private:
 };
 
 void TestFrame::initTestCase() {
+    // The messages and menus are checked as written: the window runs in English.
+    vexa::translator().setLanguage(QStringLiteral("en"));
     Q_UNUSED(registered);
     QDir::setCurrent(QDir::tempPath());
     w = widget();
