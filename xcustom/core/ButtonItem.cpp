@@ -6,6 +6,7 @@
 #include <vexax/Drawing.h>
 #include <vexax/Theme.h>
 
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr qreal PressShift = 2.0;
+/// How far a text is set smaller to fit its place.
+constexpr int MaxShrinkSteps = 6;
+constexpr qreal MinPointSize = 6.0;
 
 vx::Node* buttonDefaults() {
     return vexa::m(QStringLiteral("xcustom.default.graphics.button"));
@@ -77,7 +81,16 @@ void ButtonItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         const QRectF textRect = m_node.has(QStringLiteral("text.rect"))
                                     ? vx::xn2RectF(m_node.at(QStringLiteral("text.rect")))
                                     : back;
-        painter->drawText(textRect, Qt::AlignCenter, text());
+        // A text longer than its place (a translation longer than the word it replaces) is set smaller
+        // rather than cut: a label must read whole.
+        const QString shown = text();
+        QFont font = painter->font();
+        for (int step = 0; step < MaxShrinkSteps && font.pointSizeF() > MinPointSize &&
+                           QFontMetricsF(font).horizontalAdvance(shown) > textRect.width();
+             ++step)
+            font.setPointSizeF(font.pointSizeF() * 0.9);
+        painter->setFont(font);
+        painter->drawText(textRect, Qt::AlignCenter, shown);
         painter->restore();
     }
 }
