@@ -11,6 +11,8 @@
 
 #include <vexa/zuno/Factory.h>
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -40,6 +42,7 @@ private slots:
     void dialogsShareOneButtonRow_data();
     void dialogsShareOneButtonRow();
     void idleOpensTheDocument();
+    void everyNavigationIconSaysWhatItDoes();
 };
 
 void TestPlugin::initTestCase() {
@@ -182,6 +185,16 @@ void TestPlugin::idleOpensTheDocument() {
     fixture::plugin()->startIdle();
     QCOMPARE(fixture::widget()->pageStack()->count(), 2);
     QCOMPARE(fixture::dash()->r(QStringLiteral("pages.#1.modules"))->cmobjCount(), 3);
+}
+
+void TestPlugin::everyNavigationIconSaysWhatItDoes() {
+    DashboardWidget* w = fixture::widget();
+    QVERIFY(w);
+    for (const char* name : {"btnLock", "btnMenu", "btnPoint", "btnJog", "btnVar", "btnBuild", "btnExit"}) {
+        auto* button = w->findChild<QAbstractButton*>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QVERIFY2(!button->toolTip().isEmpty(), name);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -276,10 +276,17 @@ void DashboardWidget::buildForm() {
     m_btnMenu = navButton(m_wgtNav, "btnMenu", "graphic", 36);
     m_btnPoint = navButton(m_wgtNav, "btnPoint", "point", 30);
     m_btnJog = navButton(m_wgtNav, "btnJog", "movej", 30);
-    m_btnJog->setToolTip(tr("Jog"));
     m_btnVar = navButton(m_wgtNav, "btnVar", "parameter", 30);
     m_btnBuild = navButton(m_wgtNav, "btnBuild", "build", 36);
     m_btnExit = navButton(m_wgtNav, "btnExit", "exit", 24);
+    // Every icon says what it does: an operator new to the cell must not have to try them.
+    m_btnLock->setToolTip(tr("Lock the dashboard against editing"));
+    m_btnMenu->setToolTip(tr("Pages: show the dashboard's pages"));
+    m_btnPoint->setToolTip(tr("Points: the taught points of the document"));
+    m_btnJog->setToolTip(tr("Jog: move the robot by hand"));
+    m_btnVar->setToolTip(tr("Variables: the document's variables"));
+    m_btnBuild->setToolTip(tr("Build: write the definitions and reload the controller's project"));
+    m_btnExit->setToolTip(tr("Quit the program"));
     for (QPushButton* button : {m_btnLock, m_btnMenu, m_btnPoint, m_btnJog, m_btnVar, m_btnBuild})
         navLayout->addWidget(button);
     navLayout->addItem(new QSpacerItem(20, 491, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -451,7 +458,8 @@ void DashboardWidget::changePageNum(int index) {
         m_wgtMenu->setNum(index, true);
     }
     fillTable(index);
-    m_wgtMenu->setTitle(table);
+    // The table's name for the operator; "point" and "var" stay the document's own words.
+    m_wgtMenu->setTitle(table == QLatin1String("var") ? tr("Variables") : tr("Points"));
 }
 
 void DashboardWidget::fillTable(int page) {

@@ -373,10 +373,6 @@
         <translation>点击关闭提示。</translation>
     </message>
     <message>
-        <source>Jog</source>
-        <translation>点动</translation>
-    </message>
-    <message>
         <source>%1 was not saved: it is still loading or could not be opened.</source>
         <translation>%1 未保存：仍在加载或无法打开。</translation>
     </message>
@@ -471,6 +467,38 @@
     <message>
         <source>Save to %1 failed!</source>
         <translation>保存到 %1 失败！</translation>
+    </message>
+    <message>
+        <source>Pages: show the dashboard&apos;s pages</source>
+        <translation>页面：显示仪表盘的各页</translation>
+    </message>
+    <message>
+        <source>Points: the taught points of the document</source>
+        <translation>点位：文档中示教的点位</translation>
+    </message>
+    <message>
+        <source>Jog: move the robot by hand</source>
+        <translation>点动：手动移动机器人</translation>
+    </message>
+    <message>
+        <source>Variables: the document&apos;s variables</source>
+        <translation>变量：文档中的变量</translation>
+    </message>
+    <message>
+        <source>Build: write the definitions and reload the controller&apos;s project</source>
+        <translation>生成：写入定义并让控制器重新加载工程</translation>
+    </message>
+    <message>
+        <source>Quit the program</source>
+        <translation>退出程序</translation>
+    </message>
+    <message>
+        <source>Variables</source>
+        <translation>变量</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>点位</translation>
     </message>
 </context>
 <context>
