@@ -536,7 +536,10 @@ void TestDocument::tablePaging() {
         w->showPointDialog();
     TitleWidget* title = w->titleWidget();
     QCOMPARE(title->count(), pages);
-    QCOMPARE(title->logoLabel()->text(), QStringLiteral("<h1>%1</h1>").arg(table));
+    // The table's name in words, not the document's "point" or "var".
+    const QString words = QCoreApplication::translate("DashboardWidget",
+                                                      table == QLatin1String("var") ? "Variables" : "Points");
+    QCOMPARE(title->logoLabel()->text(), QStringLiteral("<h1>%1</h1>").arg(words));
     title->setNum(page, false);
 
     QTableWidget* grid = w->tableWidget();
