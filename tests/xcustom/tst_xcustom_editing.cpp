@@ -219,7 +219,7 @@ void TestEditing::addModuleLandsBelowTheSelection() {
     Prompts prompts;
     prompts.runDialogs([](QDialog* d) {
         auto* dialog = static_cast<ModuleDialog*>(d);
-        dialog->kindBox()->setCurrentText(QStringLiteral("comment"));
+        dialog->selectKind(QStringLiteral("comment"));
         dialog->tagEdit()->setText(QStringLiteral("new"));
     });
     const qreal height = block(0, 0)->boundingRect().height();
@@ -354,13 +354,16 @@ void TestEditing::historyEndsWithTheDocument() {
 
 void TestEditing::newModuleTakesTheKindsParameters() {
     Prompts prompts;
-    prompts.runDialogs([](QDialog* d) { static_cast<ModuleDialog*>(d)->kindBox()->setCurrentText("io"); });
+    prompts.runDialogs([](QDialog* d) { static_cast<ModuleDialog*>(d)->selectKind("io"); });
     ModuleDialog dialog;
     QStringList kinds;
     for (int i = 0; i < dialog.kindBox()->count(); ++i)
-        kinds.append(dialog.kindBox()->itemText(i));
+        kinds.append(dialog.kindBox()->itemData(i).toString());
     QCOMPARE(kinds,
              (QStringList{"comment", "group", "io", "move", "pallet", "ppset", "script", "testrun", "var"}));
+    // The operator reads the kinds' names, not their keys.
+    QCOMPARE(dialog.kindBox()->itemText(kinds.indexOf("ppset")), QStringLiteral("Program pointer"));
+    QCOMPARE(dialog.kindBox()->itemText(kinds.indexOf("testrun")), QStringLiteral("Test run"));
     Node modules(QString(), true);
     std::unique_ptr<Node> entry(dialog.newModule(&modules));
     QCOMPARE(entry->c(QStringLiteral("key"))->getString(), QStringLiteral("io"));

@@ -53,7 +53,7 @@ bool registerEarly() {
 QStringList listed(const ModuleDialog& dialog) {
     QStringList names;
     for (int i = 0; i < dialog.kindBox()->count(); ++i)
-        names.append(dialog.kindBox()->itemText(i));
+        names.append(dialog.kindBox()->itemData(i).toString());
     return names;
 }
 
@@ -108,7 +108,7 @@ void TestKindRegistry::kindsRegisteredBeforeAndAfterTheDashboard() {
              QStringList({"early", "late"}));
     ModuleDialog dialog;
     QCOMPARE(listed(dialog), BuiltIn + QStringList({"early", "late"}));
-    dialog.kindBox()->setCurrentText(QStringLiteral("late"));
+    dialog.selectKind(QStringLiteral("late"));
     QCOMPARE(dialog.tagEdit()->text(), QStringLiteral("late note"));
 }
 

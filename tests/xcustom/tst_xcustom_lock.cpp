@@ -150,7 +150,7 @@ void TestLock::lockRefusesEveryEdit() {
         if (auto* page = qobject_cast<PageDialog*>(d))
             page->titleEdit()->setText(QStringLiteral("new page"));
         if (auto* module = qobject_cast<ModuleDialog*>(d))
-            module->kindBox()->setCurrentText(QStringLiteral("comment"));
+            module->selectKind(QStringLiteral("comment"));
     });
     w->editor()->record(); // something to undo
     block(0, 1)->setSelected(true);
@@ -348,7 +348,7 @@ void TestLock::newBlockIsSelected() {
     Prompts prompts;
     prompts.runDialogs([](QDialog* d) {
         auto* dialog = static_cast<ModuleDialog*>(d);
-        dialog->kindBox()->setCurrentText(QStringLiteral("comment"));
+        dialog->selectKind(QStringLiteral("comment"));
         dialog->tagEdit()->setText(QStringLiteral("new"));
     });
     block(0, 0)->setSelected(true);

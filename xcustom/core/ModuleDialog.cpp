@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -49,8 +50,35 @@ ModuleDialog::ModuleDialog(QWidget* parent)
     m_cmbName->setView(new QListView(m_cmbName));
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_cmbName, &QComboBox::currentTextChanged, this, &ModuleDialog::changeName);
-    m_cmbName->addItems(m_templates->cmobjNames());
+    connect(m_cmbName, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { changeName(currentKind()); });
+    for (const QString& key : m_templates->cmobjNames())
+        m_cmbName->addItem(kindName(key), key);
+}
+
+QString ModuleDialog::currentKind() const {
+    return m_cmbName->currentData().toString();
+}
+
+bool ModuleDialog::selectKind(const QString& key) {
+    const int index = m_cmbName->findData(key);
+    if (index >= 0)
+        m_cmbName->setCurrentIndex(index);
+    return index >= 0;
+}
+
+QString ModuleDialog::kindName(const QString& key) {
+    static const QHash<QString, const char*> names{{QStringLiteral("comment"), QT_TR_NOOP("Comment")},
+                                                   {QStringLiteral("group"), QT_TR_NOOP("Group")},
+                                                   {QStringLiteral("io"), QT_TR_NOOP("Signal (IO)")},
+                                                   {QStringLiteral("move"), QT_TR_NOOP("Move")},
+                                                   {QStringLiteral("pallet"), QT_TR_NOOP("Pallet")},
+                                                   {QStringLiteral("ppset"), QT_TR_NOOP("Program pointer")},
+                                                   {QStringLiteral("script"), QT_TR_NOOP("Script")},
+                                                   {QStringLiteral("testrun"), QT_TR_NOOP("Test run")},
+                                                   {QStringLiteral("var"), QT_TR_NOOP("Variable")}};
+    const char* name = names.value(key);
+    return name ? tr(name) : key;
 }
 
 ModuleDialog::~ModuleDialog() = default;
@@ -60,13 +88,15 @@ void ModuleDialog::changeName(QString type) {
 }
 
 Node* ModuleDialog::newModule(Node* modules) {
-    if (xcustom::prompt::exec(this) != QDialog::Accepted || m_cmbName->currentText().isEmpty())
+    const bool accepted = xcustom::prompt::exec(this) == QDialog::Accepted;
+    const QString kind = currentKind();
+    if (!accepted || kind.isEmpty())
         return vexa::m().emptyMobj();
     auto* entry =
         new Node(modules ? modules->generateId(QStringLiteral("module")) : QStringLiteral("module0"));
-    entry->set(this, QStringLiteral("key"), m_cmbName->currentText(), true);
+    entry->set(this, QStringLiteral("key"), kind, true);
     entry->set(this, QStringLiteral("tag"), m_edtName->text(), true);
     Node* param = entry->append(this, QStringLiteral("param"));
-    param->copyFrom(this, m_templates->c(m_cmbName->currentText())->c(QStringLiteral("param")), true, false);
+    param->copyFrom(this, m_templates->c(kind)->c(QStringLiteral("param")), true, false);
     return entry;
 }

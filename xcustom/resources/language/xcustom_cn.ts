@@ -760,6 +760,38 @@
         <source>Comment</source>
         <translation>注释</translation>
     </message>
+    <message>
+        <source>Group</source>
+        <translation>组</translation>
+    </message>
+    <message>
+        <source>Signal (IO)</source>
+        <translation>信号 (IO)</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>运动</translation>
+    </message>
+    <message>
+        <source>Pallet</source>
+        <translation>料盘</translation>
+    </message>
+    <message>
+        <source>Program pointer</source>
+        <translation>程序指针</translation>
+    </message>
+    <message>
+        <source>Script</source>
+        <translation>脚本</translation>
+    </message>
+    <message>
+        <source>Test run</source>
+        <translation>试运行</translation>
+    </message>
+    <message>
+        <source>Variable</source>
+        <translation>变量</translation>
+    </message>
 </context>
 <context>
     <name>MotionSession</name>
