@@ -92,8 +92,10 @@ void TestOutsideCounter::kindJoinsTheAddBlockList() {
     ModuleDialog dialog;
     QStringList listed;
     for (int i = 0; i < dialog.kindBox()->count(); ++i)
-        listed.append(dialog.kindBox()->itemText(i));
+        listed.append(dialog.kindBox()->itemData(i).toString());
     QCOMPARE(listed, kinds);
+    // A kind without a name of its own is listed by its key.
+    QCOMPARE(dialog.kindBox()->itemText(kinds.size() - 1), QStringLiteral("counter"));
     QVERIFY(xcustom::configWidgetFactory().contains(QStringLiteral("counter")));
 }
 
@@ -135,7 +137,7 @@ void TestOutsideCounter::counterBlockSavesLoadsAndBuilds() {
         auto* dialog = qobject_cast<ModuleDialog*>(d);
         if (!dialog)
             return int(QDialog::Rejected);
-        dialog->kindBox()->setCurrentText(QStringLiteral("counter"));
+        dialog->selectKind(QStringLiteral("counter"));
         dialog->tagEdit()->setText(QStringLiteral("parts made"));
         return int(QDialog::Accepted);
     });
