@@ -121,9 +121,16 @@ bool clickBlock(int page, int index, int button) {
     return true;
 }
 
+/// The refusal the window shows in its bar (an outcome that fades, like "built", is no refusal).
 QString notice() {
     QLabel* label = findWidget<QLabel>(QStringLiteral("lblNotice"));
-    return label ? label->text() : QString();
+    return label && !label->property("outcome").toBool() ? label->text() : QString();
+}
+
+/// The outcome the window shows in its bar while it fades ("Build successfully!").
+QString outcome() {
+    QLabel* label = findWidget<QLabel>(QStringLiteral("lblNotice"));
+    return label && label->property("outcome").toBool() ? label->text() : QString();
 }
 
 QStringList g_read; // the texts of the message boxes the operator has read and closed since the last step
@@ -321,8 +328,9 @@ void Journey::buildsTheSample() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     QVERIFY2(text.contains("VAR jointtarget home_j") && text.contains("VAR int count"), text.constData());
+    // Said in the window's bar, in either of its languages; no box waits for a click.
     QTRY_VERIFY_WITH_TIMEOUT(
-        messages().contains(QStringLiteral("Build")) || messages().contains(QStringLiteral("成功")), 5000);
+        outcome().contains(QStringLiteral("Build")) || outcome().contains(QStringLiteral("成功")), 5000);
     QVERIFY2(!messages().contains(QStringLiteral("failed")), qPrintable(messages()));
 }
 

@@ -108,8 +108,9 @@ void TestBuild::definitionsModule() {
     QVERIFY(open(cell().get(), cellPath()));
     Prompts prompts;
     fire(QStringLiteral("file.build"));
-    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Build successfully!")});
-    QCOMPARE(prompts.titles, QStringList{QStringLiteral("Build xCustom File")});
+    // Built: said in the window's bar, where it fades; no box waits for a click.
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(w->outcome(), QStringLiteral("Build successfully!"));
     QCOMPARE(m_controller.reloads, 1);
     QCOMPARE(QString::fromUtf8(bytes(definitionsPath())),
              QStringLiteral(
@@ -125,6 +126,8 @@ void TestBuild::definitionsModule() {
     QCOMPARE(define->r(QStringLiteral("point.home.type"))->getString(), QStringLiteral("joint"));
     QCOMPARE(define->r(QStringLiteral("point.home.define.name"))->getString(), QStringLiteral("home_j"));
     QVERIFY(QFileInfo::exists(cellPath()));
+    // The outcome goes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(w->outcome().isEmpty(), DashboardWidget::OutcomeMs + 1000);
 }
 
 void TestBuild::silentWhenTheTriggerHoldsTrue() {
@@ -133,10 +136,13 @@ void TestBuild::silentWhenTheTriggerHoldsTrue() {
     dash()->set(nullptr, QStringLiteral("trigger.file.build"), true);
     QCOMPARE(m_controller.reloads, 1);
     QCOMPARE(prompts.texts, QStringList());
+    QVERIFY(w->outcome().isEmpty());
     // Firing afterwards, as the menu does, shows the message again.
     fire(QStringLiteral("file.build"));
     QCOMPARE(m_controller.reloads, 2);
-    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Build successfully!")});
+    // Built: said in the window's bar, where it fades; no box waits for a click.
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(w->outcome(), QStringLiteral("Build successfully!"));
 }
 
 void TestBuild::noDefinitionsNoFileButReload() {
@@ -394,7 +400,9 @@ void TestBuild::palletProgramsCloseTheModule() {
         QCOMPARE(m_controller.reloads, 0);
         return;
     }
-    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Build successfully!")});
+    // Built: said in the window's bar, where it fades; no box waits for a click.
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(w->outcome(), QStringLiteral("Build successfully!"));
     // The document's own declarations first, then each pallet's data and routines, inside the module.
     int from = text.indexOf(QStringLiteral("home_j"));
     QVERIFY(from > 0);

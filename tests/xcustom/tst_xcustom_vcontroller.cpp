@@ -87,7 +87,9 @@ void TestVController::buildLoadsTheDocumentsValues() {
     QVERIFY(open(doc.get(), m_project.filePath(QStringLiteral("cell.xml"))));
     Prompts prompts;
     QVERIFY2(widget()->editor()->build(false), qPrintable(widget()->editor()->lastError()));
-    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Build successfully!")});
+    // Built: said in the window's bar, where it fades; no box waits for a click.
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(widget()->outcome(), QStringLiteral("Build successfully!"));
 
     Node* speed = m_service->get(this, QStringLiteral("data.var"), QStringLiteral("speed"));
     QCOMPARE(speed->c(QStringLiteral("value"))->getDouble(), 0.25);

@@ -178,7 +178,7 @@ bool DashboardEditor::build(bool silent) {
     markSaved();
     vexa::logI() << "<xcustom> built: " << path;
     if (!silent)
-        prompt::information(m_widget, tr("Build xCustom File"), tr("Build successfully!"));
+        m_widget->showOutcome(tr("Build successfully!"));
     return true;
 }
 

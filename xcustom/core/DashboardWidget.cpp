@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -41,6 +42,11 @@ const QString DashboardPath = QStringLiteral("xcustom.dashboard");
 constexpr double RadToDeg = 57.29577951308232;
 const QChar Degree(0x00b0);
 
+/// The bar above the page: red for a refusal the operator must read, green for an outcome that fades.
+const char* const NoticeStyle = "background:#a31515;color:#ffffff;padding:6px;";
+const char* const OutcomeStyle = "background:#2e7d32;color:#ffffff;padding:6px;";
+/// The bar's property that tells an outcome from a refusal, for whoever reads the window.
+const char* const OutcomeProperty = "outcome";
 const char* const NavStyle =
     "QWidget#wgtNav {\nbackground: #333;\n}\nQPushButton {\nbackground: transparent;\n"
     "min-width:48px;\nmin-height:54px;\n}\nQPushButton:pressed{\npadding:2 0 0 2px;\n}";
@@ -316,7 +322,14 @@ void DashboardWidget::buildForm() {
     m_lblNotice->setObjectName(QStringLiteral("lblNotice"));
     m_lblNotice->setWordWrap(true);
     m_lblNotice->setTextFormat(Qt::PlainText);
-    m_lblNotice->setStyleSheet(QStringLiteral("background:#a31515;color:#ffffff;padding:6px;"));
+    m_lblNotice->setStyleSheet(QLatin1String(NoticeStyle));
+    m_outcomeFade = new QTimer(this);
+    m_outcomeFade->setSingleShot(true);
+    connect(m_outcomeFade, &QTimer::timeout, this, [this] {
+        if (m_showsOutcome)
+            m_lblNotice->hide();
+        m_showsOutcome = false;
+    });
     m_lblNotice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_lblNotice->setToolTip(tr("Click to dismiss."));
     m_lblNotice->setCursor(Qt::PointingHandCursor);
@@ -579,12 +592,32 @@ int DashboardWidget::minimumApi() {
 }
 
 QString DashboardWidget::notice() const {
-    return m_lblNotice->isHidden() ? QString() : m_lblNotice->text();
+    return m_lblNotice->isHidden() || m_showsOutcome ? QString() : m_lblNotice->text();
+}
+
+QString DashboardWidget::outcome() const {
+    return m_lblNotice->isHidden() || !m_showsOutcome ? QString() : m_lblNotice->text();
 }
 
 void DashboardWidget::showNotice(const QString& text) {
+    m_outcomeFade->stop();
+    m_showsOutcome = false;
+    m_lblNotice->setProperty(OutcomeProperty, false);
+    m_lblNotice->setStyleSheet(QLatin1String(NoticeStyle));
     m_lblNotice->setText(text);
     m_lblNotice->setVisible(!text.isEmpty());
+}
+
+void DashboardWidget::showOutcome(const QString& text) {
+    // A refusal still unread stays: the outcome of a later action does not hide why an earlier one failed.
+    if (!notice().isEmpty())
+        return;
+    m_showsOutcome = true;
+    m_lblNotice->setProperty(OutcomeProperty, true);
+    m_lblNotice->setStyleSheet(QLatin1String(OutcomeStyle));
+    m_lblNotice->setText(text);
+    m_lblNotice->show();
+    m_outcomeFade->start(OutcomeMs);
 }
 
 bool DashboardWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -803,10 +836,9 @@ void DashboardWidget::saveFile() {
     }
     if (save(path)) {
         m_editor->markSaved();
-        QMessageBox::information(nullptr, tr("Save xCustom File"), tr("Save to %1 successfully!").arg(path),
-                                 QMessageBox::Ok);
+        showOutcome(tr("Save to %1 successfully!").arg(path));
     } else {
-        QMessageBox::critical(nullptr, tr("Save xCustom File"), tr("Save to %1 failed!").arg(path),
-                              QMessageBox::Ok);
+        // Read when the operator looks, without holding the window (or a terminal line) behind a box.
+        showNotice(tr("Save to %1 failed!").arg(path));
     }
 }

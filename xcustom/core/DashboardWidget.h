@@ -17,6 +17,7 @@ class MobjHandler;
 class QGraphicsView;
 class QGridLayout;
 class QLabel;
+class QTimer;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -59,6 +60,10 @@ public:
     QString openPath() const { return m_openPath; }
     /// The last refusal shown in the window; empty after a successful load.
     QString notice() const;
+    /// The outcome shown and fading (saved, built); empty once it has faded or a refusal took its place.
+    QString outcome() const;
+    /// How long an outcome stays before it goes.
+    static constexpr int OutcomeMs = 4000;
 
     /*!
      * Whether the dashboard is locked ("xcustom.dashboard.locked"): the document cannot be edited, from the
@@ -99,6 +104,11 @@ public slots:
     void toggleJogPanel();
     /// Shows \a text in the notice bar above the page (hidden for an empty text); a click dismisses it.
     void showNotice(const QString& text);
+    /*!
+     * Shows \a text, an outcome that needs no answer (saved, built), in the same bar in green; it fades
+     * after OutcomeMs and never blocks the window.
+     */
+    void showOutcome(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -143,6 +153,8 @@ private:
     QStackedWidget* m_stkWgtMain = nullptr;
     QWidget* m_pageGraphical = nullptr;
     QLabel* m_lblNotice = nullptr;
+    QTimer* m_outcomeFade = nullptr;
+    bool m_showsOutcome = false;
     QSplitter* m_splitter = nullptr;
     QStackedWidget* m_stkWgt = nullptr;
     McWidget* m_wgtConfig = nullptr;
