@@ -182,18 +182,22 @@ Node* manager(const QString& method, const QVariant& value) {
     return vexa::m(QStringLiteral("xsupport.morlan.manager.response"));
 }
 
+/// A field of the robot's posture as the controller's TCP service answers it (zorva).
+QJsonArray postureField(const QString& field) {
+    return ask({{QStringLiteral("id"), QStringLiteral("probe")},
+                {QStringLiteral("g"), QJsonObject{{QStringLiteral("sys.posture"), QJsonObject()}}}})
+        .value(QStringLiteral("g"))
+        .toObject()
+        .value(QStringLiteral("sys.posture"))
+        .toObject()
+        .value(field)
+        .toArray();
+}
+
 QVector<double> joints() {
     QVector<double> result;
     if (g_kind == QLatin1String("zorva")) {
-        const QJsonArray near =
-            ask({{QStringLiteral("id"), QStringLiteral("probe")},
-                 {QStringLiteral("g"), QJsonObject{{QStringLiteral("sys.posture"), QJsonObject()}}}})
-                .value(QStringLiteral("g"))
-                .toObject()
-                .value(QStringLiteral("sys.posture"))
-                .toObject()
-                .value(QStringLiteral("near"))
-                .toArray();
+        const QJsonArray near = postureField(QStringLiteral("near"));
         for (const QJsonValue& v : near)
             result << v.toDouble() * DegPerRad;
         return result;
@@ -595,15 +599,7 @@ void Journey::fillsThePallet() {
         QVERIFY2(shown.at(i) > shown.at(i - 1), qPrintable(QString::number(shown.at(i))));
     if (g_kind == QLatin1String("zorva")) {
         // The gripper ends above the last slot: far corner, second layer, approach height.
-        const QJsonArray trans =
-            ask({{QStringLiteral("id"), QStringLiteral("probe")},
-                 {QStringLiteral("g"), QJsonObject{{QStringLiteral("sys.posture"), QJsonObject()}}}})
-                .value(QStringLiteral("g"))
-                .toObject()
-                .value(QStringLiteral("sys.posture"))
-                .toObject()
-                .value(QStringLiteral("trans"))
-                .toArray();
+        const QJsonArray trans = postureField(QStringLiteral("trans"));
         const double x = trans.at(0).toDouble(), y = trans.at(1).toDouble(), z = trans.at(2).toDouble();
         QVERIFY2(std::hypot(x - 0.66, y - 0.08, z - 0.68) < 1e-4,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(x).arg(y).arg(z)));

@@ -48,9 +48,7 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
     if (!client)
         return;
     xcustom::watchConnection(handler(), [this](bool reachable) { connectionChanged(reachable); });
-    // Read once the answer is in place: the node tells of a change before its children are all written.
-    handler()->watchChanged(client->dataNode(IoKey),
-                            [this](Node*) { QTimer::singleShot(0, handler(), [this] { readLive(); }); });
+    xcustom::watchAnswer(handler(), IoKey, [this] { readLive(); });
     m_reachable = xcustom::controllerReachable();
     QTimer::singleShot(0, handler(), [this] { connectionChanged(xcustom::controllerReachable()); });
 }

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 using vx::Node;
 
@@ -90,6 +91,14 @@ bool controllerReachable() {
 void watchConnection(MobjHandler* handler, const std::function<void(bool)>& changed) {
     handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)),
                           [changed](Node*) { changed(controllerReachable()); });
+}
+
+void watchAnswer(MobjHandler* handler, const QString& key, const std::function<void()>& read) {
+    XService* client = xservice();
+    if (!client)
+        return;
+    handler->watchChanged(client->dataNode(key),
+                          [handler, read](Node*) { QTimer::singleShot(0, handler, read); });
 }
 
 QString unknownValue() {

@@ -56,6 +56,12 @@ XCUSTOM_EXPORT bool controllerReachable();
  * left from before.
  */
 XCUSTOM_EXPORT void watchConnection(MobjHandler* handler, const std::function<void(bool)>& changed);
+/*!
+ * Calls \a read (through \a handler) once an answer for the controller data \a key has landed in the
+ * service's node: the node tells of a change before its children are all written, so \a read runs from the
+ * event loop right after.
+ */
+XCUSTOM_EXPORT void watchAnswer(MobjHandler* handler, const QString& key, const std::function<void()>& read);
 /// How a block that shows controller state looks while that state is not known.
 constexpr qreal UnknownOpacity = 0.45;
 /// The text of a controller value not known.

@@ -36,13 +36,8 @@ PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
         dialog->show();
     });
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) { resetCounter(); });
-    if (XService* client = xcustom::service()) {
-        // Whoever reads the controller's variables, the block shows the counter they bring.
-        // Read once the answer is in place: the node tells of a change before its children are all written.
-        handler()->watchChanged(client->dataNode(VarKey), [this](Node*) {
-            QTimer::singleShot(0, m_poll.get(), [this] { readCounter(); });
-        });
-    }
+    // Whoever reads the controller's variables, the block shows the counter they bring.
+    xcustom::watchAnswer(handler(), VarKey, [this] { readCounter(); });
     xcustom::watchConnection(handler(), [this](bool reachable) {
         // A count read from the controller before it went away is not its count now.
         m_reachable = reachable;

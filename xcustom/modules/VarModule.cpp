@@ -37,9 +37,7 @@ VarModule::VarModule(Node* entry, QGraphicsItem* parent)
         return;
     // Read without waiting: a page of blocks must not hold the window while the controller answers.
     xcustom::watchConnection(handler(), [this](bool reachable) { connectionChanged(reachable); });
-    handler()->watchChanged(client->dataNode(VarKey), [this](Node*) {
-        QTimer::singleShot(0, handler(), [this] { readControllerValue(); });
-    });
+    xcustom::watchAnswer(handler(), VarKey, [this] { readControllerValue(); });
     m_reachable = xcustom::controllerReachable();
     QTimer::singleShot(0, handler(), [this] { connectionChanged(xcustom::controllerReachable()); });
 }
