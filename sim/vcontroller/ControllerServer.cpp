@@ -30,6 +30,7 @@ void ControllerServer::accept() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto* session = new ControllerSession(socket, m_model, this);
         session->setPostureDelay(m_postureDelayMs);
+        session->setAnswerDelay(m_answerDelayMs);
         session->setTraceCommands(m_traceCommands);
     }
 }

@@ -24,6 +24,8 @@ public:
     /// Answers to reads of "sys.posture" leave this many milliseconds late (a slow controller; 0: at once).
     /// Other requests are answered meanwhile.
     void setPostureDelay(int ms) { m_postureDelayMs = qMax(0, ms); }
+    /// Every answer but the handshake's leaves this many milliseconds late (0: at once).
+    void setAnswerDelay(int ms) { m_answerDelayMs = qMax(0, ms); }
     /// Prints one line per command received to standard output: the steady clock in microseconds, "c" and
     /// the key, so a client on the same machine can time its commands' arrival.
     void setTraceCommands(bool on) { m_traceCommands = on; }
@@ -34,6 +36,7 @@ private:
     RobotModel* m_model;
     QTcpServer* m_server;
     int m_postureDelayMs = 0;
+    int m_answerDelayMs = 0;
     bool m_traceCommands = false;
 };
 

@@ -83,9 +83,13 @@ void ControllerSession::handle(const QByteArray& message) {
         return;
     }
 
-    if (m_postureDelayMs > 0 &&
-        answer.value(QStringLiteral("g")).toObject().contains(QStringLiteral("sys.posture"))) {
-        QTimer::singleShot(m_postureDelayMs, this, [this, answer] {
+    // The handshake goes out at once even from a slow controller: a client gives up on a peer that does not
+    // greet it.
+    int delayMs = answer.contains(QStringLiteral("vexa")) ? 0 : m_answerDelayMs;
+    if (answer.value(QStringLiteral("g")).toObject().contains(QStringLiteral("sys.posture")))
+        delayMs = qMax(delayMs, m_postureDelayMs);
+    if (delayMs > 0) {
+        QTimer::singleShot(delayMs, this, [this, answer] {
             if (m_socket->state() == QAbstractSocket::ConnectedState)
                 write(answer);
         });

@@ -38,6 +38,8 @@ public:
     ~ControllerSession() override;
 
     void setPostureDelay(int ms) { m_postureDelayMs = ms; }
+    /// Every answer but the handshake's leaves this many milliseconds late.
+    void setAnswerDelay(int ms) { m_answerDelayMs = ms; }
     void setTraceCommands(bool on) { m_traceCommands = on; }
 
 private slots:
@@ -58,6 +60,7 @@ private:
     QJsonObject m_reloadAnswer;
     RobotModel* m_model;
     int m_postureDelayMs = 0;
+    int m_answerDelayMs = 0;
     bool m_traceCommands = false;
 };
 

@@ -36,6 +36,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("posture-delay"),
         QStringLiteral("Answer reads of sys.posture this many milliseconds late (a slow controller)."),
         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption answerDelay(
+        QStringLiteral("answer-delay"),
+        QStringLiteral("Answer every request but the handshake this many milliseconds late."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption traceCommands(
         QStringLiteral("trace-commands"),
         QStringLiteral("Print each command received with the steady clock in microseconds."));
@@ -45,7 +49,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption power(QStringLiteral("power"),
                                    QStringLiteral("Drive power at start: on (default) or off."),
                                    QStringLiteral("on|off"), QStringLiteral("on"));
-    parser.addOptions({port, listen, project, postureDelay, traceCommands, mode, power});
+    parser.addOptions({port, listen, project, postureDelay, answerDelay, traceCommands, mode, power});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -92,11 +96,13 @@ int main(int argc, char* argv[]) {
     }
     vsim::ControllerServer server(&model);
     const int delayMs = parser.value(postureDelay).toInt(&ok);
-    if (!ok || delayMs < 0) {
-        err << "vexa-vcontroller: invalid posture delay: " << parser.value(postureDelay) << '\n';
-        return 2;
-    }
+    if (!ok || delayMs < 0)
+        return fail(QStringLiteral("invalid posture delay: ") + parser.value(postureDelay));
     server.setPostureDelay(delayMs);
+    const int answerDelayMs = parser.value(answerDelay).toInt(&ok);
+    if (!ok || answerDelayMs < 0)
+        return fail(QStringLiteral("invalid answer delay: ") + parser.value(answerDelay));
+    server.setAnswerDelay(answerDelayMs);
     server.setTraceCommands(parser.isSet(traceCommands));
     QString error;
     if (!server.listen(address, quint16(portNumber), &error)) {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 using vx::Node;
 
@@ -34,6 +35,9 @@ private slots:
     void watchKeepsNode();
     void disconnectedRequestTouchesNoNetwork();
     void postDoesNotWait();
+    void asyncCompletesThroughItsAnswer_data();
+    void asyncCompletesThroughItsAnswer();
+    void asyncFailuresReachTheCaller();
 
 private:
     std::unique_ptr<FakePeer> m_peer;
@@ -262,6 +266,106 @@ void TestServiceOperations::postDoesNotWait() {
     // The late answer lands where a read of the key keeps it.
     QTRY_COMPARE_WITH_TIMEOUT(
         m_service->dataNode(QStringLiteral("sys.posture"))->c(QStringLiteral("near"))->getInt(), 7, 5000);
+}
+
+void TestServiceOperations::asyncCompletesThroughItsAnswer_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QByteArray>("answer"); // the peer's sections, the id added
+    QTest::addColumn<QString>("landsAt");   // where the answer is kept, below the service
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("get") << "get" << QByteArray(R"({"g":{"sys.mode":"manual"}})") << "proto.data.sys.mode"
+                         << QVariant(QStringLiteral("manual"));
+    QTest::newRow("set, refused where the key sits")
+        << "set" << QByteArray(R"({"s":{"device.io":-2}})") << "proto.data.device.io.do9" << QVariant(-2);
+    QTest::newRow("set, done") << "set" << QByteArray(R"({"s":{"device.io":{"do9":0}}})")
+                               << "proto.data.device.io.do9" << QVariant(0);
+    QTest::newRow("command") << "command" << QByteArray(R"({"c":{"project.start":-4}})")
+                             << "proto.command.project.start" << QVariant(-4);
+}
+
+void TestServiceOperations::asyncCompletesThroughItsAnswer() {
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, landsAt);
+    QFETCH(QVariant, value);
+
+    // The peer answers half a second late: the call must return long before, the answer run the caller's
+    // continuation once it has landed.
+    m_peer->setResponder([answer](const QJsonObject& request) {
+        QJsonObject reply = QJsonDocument::fromJson(answer).object();
+        reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+        return PeerReply{{QByteArray(), FakePeer::frame(reply)}, 500, false};
+    });
+    Node* answered = nullptr;
+    int calls = 0;
+    auto done = [&](Node* node) {
+        answered = node;
+        ++calls;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    XService* xs = m_service.get();
+    if (operation == QLatin1String("get"))
+        xs->getAsync(this, QStringLiteral("sys.mode"), QString(), nullptr, done);
+    else if (operation == QLatin1String("set"))
+        xs->setAsync(this, QStringLiteral("device.io"), QStringLiteral("do9"), QVariant(1), done);
+    else
+        xs->commandAsync(this, QStringLiteral("project.start"), nullptr, done);
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(calls, 0);
+    QCOMPARE(xs->asyncPending(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 3000);
+    QCOMPARE(answered, xs->mobj()->r(landsAt));
+    QCOMPARE(answered->get().toString(), value.toString());
+    QCOMPARE(xs->asyncPending(), 0);
+}
+
+void TestServiceOperations::asyncFailuresReachTheCaller() {
+    XService* xs = m_service.get();
+    m_peer->setResponder([](const QJsonObject& request) {
+        PeerReply silence;
+        if (request.contains(QLatin1String("vexa")))
+            silence.chunks.append(FakePeer::handshake({}, {}));
+        return silence;
+    });
+    xs->mobj()->set(nullptr, QStringLiteral("timeout"), 200);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("<xservice> timeout: #a")));
+
+    // No answer in time: the time-out code, once.
+    int calls = 0;
+    int code = 0;
+    xs->getAsync(this, QStringLiteral("sys.mode"), QString(), nullptr, [&](Node* node) {
+        ++calls;
+        code = node->getInt();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 2000);
+    QCOMPARE(code, int(XService::TimeoutCode));
+    QTest::qWait(300);
+    QCOMPARE(calls, 1);
+
+    // A caller gone before the answer is not called.
+    auto context = std::make_unique<QObject>();
+    bool calledGone = false;
+    xs->getAsync(context.get(), QStringLiteral("sys.mode"), QString(), nullptr,
+                 [&](Node*) { calledGone = true; });
+    context.reset();
+
+    // The connection lost: the waiting caller hears it at once, not at the time-out.
+    xs->mobj()->set(nullptr, QStringLiteral("timeout"), 10000);
+    calls = 0;
+    xs->commandAsync(this, QStringLiteral("project.start"), nullptr, [&](Node* node) {
+        ++calls;
+        code = node->getInt();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    m_peer->closeClient();
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 2000);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(code, int(XService::TimeoutCode));
+    QVERIFY(!calledGone);
+    QCOMPARE(xs->asyncPending(), 0);
 }
 
 QTEST_MAIN(TestServiceOperations)

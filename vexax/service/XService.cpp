@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -99,6 +100,17 @@ struct XService::Private {
     QPointer<Node> command;
     QPointer<Node> vexa;
     QPointer<Node> debugNode;
+
+    /// A request that completes through its answer; GUI thread only.
+    struct Async {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        QPointer<Node> target;
+        QObject* changer = nullptr;
+        QString answerKey; // where the answer sits in its section
+        Answered done;
+    };
+    QHash<QString, Async> async;
 
     Node* node(const QPointer<Node>& p) const { return p ? p.data() : vexa::m().emptyMobj(); }
 };
@@ -262,6 +274,9 @@ void XService::onConnected() {
 }
 
 void XService::onDisconnected() {
+    // Nobody is left to answer the requests in flight: their callers hear it now, not at the time-out.
+    for (const QString& id : d->async.keys())
+        finishAsync(id, nullptr);
     if (!d->node(d->connected)->getBool())
         return;
     d->reconnector->connectionDown();
@@ -306,7 +321,7 @@ Node* XService::send(ServicePackage& package, bool force) {
     }
     // What the peer sent before this answer lands first, so a push never overwrites a newer answer.
     for (const PendingTable::Message& earlier : d->pending.takeQueued(answer.seq))
-        applyMessage(earlier.body, nullptr);
+        applyArrived(earlier.body);
     applyMessage(answer.body, alive ? target : vexa::m().emptyMobj());
     giveBackMemory();
     return alive ? target : vexa::m().emptyMobj();
@@ -345,8 +360,16 @@ void XService::onReceived(const QByteArray& raw) {
 
 void XService::drainQueued() {
     for (const PendingTable::Message& message : d->pending.takeAllQueued())
-        applyMessage(message.body, nullptr);
+        applyArrived(message.body);
     giveBackMemory();
+}
+
+void XService::applyArrived(const QJsonObject& message) {
+    const QString id = messageId(message);
+    if (d->async.contains(id))
+        finishAsync(id, &message);
+    else
+        applyMessage(message, nullptr);
 }
 
 void XService::giveBackMemory() {
@@ -356,9 +379,9 @@ void XService::giveBackMemory() {
         malloc_trim(0);
 }
 
-void XService::applyMessage(const QJsonObject& message, Node* target) {
-    const QString id = messageId(message);
-    const bool whole = takesWholeSection(id);
+void XService::applyMessage(const QJsonObject& message, Node* target, const QString& answerKey) {
+    const QString id = answerKey.isEmpty() ? messageId(message) : answerKey;
+    const bool whole = answerKey.isEmpty() && takesWholeSection(id);
     Node package(QStringLiteral("pkg"));
     package.importFromJson(nullptr, message, true, true, true);
 
@@ -619,6 +642,92 @@ bool XService::postCommand(QObject* changer, const QString& key, Node* param) {
     ServicePackage package(nextId("#c"), vx::createNodeAt(d->node(d->command), key), changer);
     copyParam(package.keyChild(QStringLiteral("c"), key), param);
     return sendWithoutWaiting(package);
+}
+
+// ---- completing through the answer ---------------------------------------------------------------
+
+void XService::sendAsync(ServicePackage& package, const QString& answerKey, QObject* context,
+                         const Answered& done) {
+    Private::Async request{context, context != nullptr, package.target(), package.changer(), answerKey, done};
+    if (!d->node(d->connected)->getBool()) {
+        emit support(package.target(), package.node());
+        QTimer::singleShot(0, this, [request] {
+            if (request.done && (!request.hasContext || request.context))
+                request.done(request.target ? request.target.data() : vexa::m().emptyMobj());
+        });
+        return;
+    }
+    const QString id = package.id();
+    d->async.insert(id, request);
+    const QByteArray bytes = package.wire();
+    if (d->debug)
+        trace(QStringLiteral("send(%1): %2")
+                  .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
+    const bool sent = d->net && d->net->sendRaw(bytes, false);
+    QTimer::singleShot(sent ? d->timeoutMs : 0, this, [this, id] {
+        if (d->async.contains(id)) {
+            vexa::logW(LogFile) << "<xservice> timeout: " << id;
+            finishAsync(id, nullptr);
+        }
+    });
+}
+
+void XService::finishAsync(const QString& id, const QJsonObject* message) {
+    const auto it = d->async.find(id);
+    if (it == d->async.end())
+        return;
+    const Private::Async request = it.value();
+    d->async.erase(it);
+    Node* target = request.target ? request.target.data() : vexa::m().emptyMobj();
+    if (message)
+        applyMessage(*message, target, request.answerKey);
+    else if (request.target)
+        target->set(request.changer, TimeoutCode);
+    if (request.done && (!request.hasContext || request.context))
+        request.done(target);
+}
+
+int XService::asyncPending() const {
+    return d->async.size();
+}
+
+void XService::getAsync(QObject* context, const QString& key, const QString& subKey, Node* target,
+                        const Answered& done) {
+    const QString id = Node::mName(key, subKey);
+    if (!target)
+        target = vx::createNodeAt(d->node(d->data), id);
+    clearQuietly(context, target);
+    ServicePackage package(nextId("#a"), target, context);
+    package.keyChild(QStringLiteral("g"), key, subKey);
+    sendAsync(package, id, context, done);
+}
+
+void XService::setAsync(QObject* context, const QString& key, const QString& subKey, const QVariant& value,
+                        const Answered& done) {
+    const QString id = Node::mName(key, subKey);
+    Node* target = vx::createNodeAt(d->node(d->data), id);
+    clearQuietly(context, target);
+    ServicePackage package(nextId("#a"), target, context);
+    const std::unique_ptr<Node> param = paramNode(context, value);
+    copyParam(package.keyChild(QStringLiteral("s"), key, subKey), param.get());
+    sendAsync(package, id, context, done);
+}
+
+void XService::setAsync(QObject* context, const QString& key, const QString& subKey, Node* value,
+                        const Answered& done) {
+    value = orEmpty(value);
+    ServicePackage package(nextId("#a"), value, context);
+    copyParam(package.keyChild(QStringLiteral("s"), key, subKey), value);
+    clearQuietly(context, value);
+    sendAsync(package, key, context, done);
+}
+
+void XService::commandAsync(QObject* context, const QString& key, Node* param, const Answered& done) {
+    Node* target = vx::createNodeAt(d->node(d->command), key);
+    clearQuietly(context, target);
+    ServicePackage package(nextId("#a"), target, context);
+    copyParam(package.keyChild(QStringLiteral("c"), key), param);
+    sendAsync(package, key, context, done);
 }
 
 Node* XService::dataNode(const QString& key) {

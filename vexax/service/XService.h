@@ -7,6 +7,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace vx::Internal {
@@ -102,6 +103,28 @@ public:
     /// "proto.command" at \a key.
     bool postCommand(QObject* changer, const QString& key, vx::Node* param);
 
+    // ---- completing through the answer ---------------------------------------------------------------
+    /// What runs once an answer has landed: the node holding it (never null), whose value tells a failure as
+    /// for the waiting calls (TimeoutCode when no answer came in time or the connection went down).
+    using Answered = std::function<void(vx::Node* answer)>;
+    /*!
+     * The requests a user action makes from the window: each is sent under a fresh id and returns at once;
+     * \a done runs later on this thread, once the answer has landed where the waiting call would put it (or
+     * the time-out or a lost connection failed it), unless \a context is gone by then. Without a server the
+     * supporter answers and \a done still runs from the event loop, never inside the call.
+     */
+    void getAsync(QObject* context, const QString& key, const QString& subKey, vx::Node* target,
+                  const Answered& done);
+    void setAsync(QObject* context, const QString& key, const QString& subKey, const QVariant& value,
+                  const Answered& done);
+    /// Sets \a key (\a subKey) to the whole of \a value, whose node receives the answer (as setAt).
+    void setAsync(QObject* context, const QString& key, const QString& subKey, vx::Node* value,
+                  const Answered& done);
+    /// The answer lands in "proto.command" at \a key, as for execCommand.
+    void commandAsync(QObject* context, const QString& key, vx::Node* param, const Answered& done);
+    /// Requests sent by the calls above whose answer has not come yet.
+    int asyncPending() const;
+
     /// "proto.data" at \a key (made when missing; "proto.data" itself for an empty key). Sends nothing.
     vx::Node* dataNode(const QString& key);
     /// The same below "proto.command".
@@ -135,7 +158,11 @@ private:
     void attemptConnection();
     vx::Node* sendPackage(vx::Internal::ServicePackage& package);
     bool sendWithoutWaiting(vx::Internal::ServicePackage& package);
-    void applyMessage(const QJsonObject& message, vx::Node* target);
+    void applyMessage(const QJsonObject& message, vx::Node* target, const QString& answerKey = QString());
+    void applyArrived(const QJsonObject& message);
+    void sendAsync(vx::Internal::ServicePackage& package, const QString& answerKey, QObject* context,
+                   const Answered& done);
+    void finishAsync(const QString& id, const QJsonObject* message);
     void drainQueued();
     void giveBackMemory();
     void clearQuietly(QObject* changer, vx::Node* node);
