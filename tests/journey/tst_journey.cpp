@@ -61,7 +61,9 @@ template <typename T> T* findWidget(const QString& name) {
 
 void click(QAbstractButton* button) {
     QVERIFY2(button, "button not found");
-    QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + QStringLiteral(" is disabled")));
+    // As an operator does: a button waiting for the controller's answer is clicked once it is active again.
+    QVERIFY2(QTest::qWaitFor([button] { return button->isEnabled(); }, 5000),
+             qPrintable(button->objectName() + QStringLiteral(" is disabled")));
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -112,6 +114,9 @@ bool clickBlock(int page, int index, int button) {
     if (buttons.size() <= button)
         return false;
     QGraphicsItem* target = buttons.at(button);
+    // A block whose last request is still out takes no press until the controller answered it.
+    if (!QTest::qWaitFor([target] { return target->isEnabled(); }, 5000))
+        return false;
     QGraphicsView* view = target->scene()->views().value(0);
     if (!view || !view->isVisible())
         return false;

@@ -91,6 +91,8 @@ void TestXCustomKindsMorlan::cleanupTestCase() {
 Node* TestXCustomKindsMorlan::teach() {
     auto* dialog = new RefreshPostureDialog(false, QString(), nullptr);
     const QString name = dialog->point()->name();
+    if (!QTest::qWaitFor([dialog] { return !dialog->isWaiting(); }, TimeoutMs))
+        return nullptr;
     dialog->work();
     return vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->c(name);
 }

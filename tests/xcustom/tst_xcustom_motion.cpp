@@ -237,6 +237,9 @@ void TestXCustomMotion::teachBuildAndMove() {
     // Teach p0 from the robot's posture.
     auto* teach = new RefreshPostureDialog(false, QString(), nullptr);
     QCOMPARE(teach->findChild<QLineEdit*>(QStringLiteral("edtName"))->text(), QStringLiteral("p0"));
+    // The posture is read without holding the window; confirming waits for it.
+    QVERIFY(teach->isWaiting());
+    QTRY_VERIFY(!teach->isWaiting());
     teach->work();
     Node* p0 = vexa::m(QStringLiteral("xcustom.dashboard.define.point.p0"));
     QVERIFY(!p0->isEmptyMobj());
@@ -360,15 +363,23 @@ void TestXCustomMotion::ioToggles() {
     entry->set(nullptr, QStringLiteral("param.value"), 0, true);
     IoModule item(entry.get());
     service()->set(this, QStringLiteral("device.io"), QStringLiteral("do1"), QVariant(0));
-    item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    // Each switch is sent without holding the window; the block is busy until the controller answered,
+    // and a second press meanwhile sends nothing.
+    auto click = [&item] {
+        item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+        QVERIFY(item.isBusy());
+        item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+        QTRY_VERIFY(!item.isBusy());
+    };
+    click();
     QCOMPARE(entry->r(QStringLiteral("param.value"))->getInt(), 1);
     QCOMPARE(service()->get(this, QStringLiteral("device.io"), QStringLiteral("do1"))->getInt(), 1);
-    item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    click();
     QCOMPARE(service()->get(this, QStringLiteral("device.io"), QStringLiteral("do1"))->getInt(), 0);
 
     // A signal the controller does not have: refused, nothing changes.
     entry->set(nullptr, QStringLiteral("param.name"), QStringLiteral("nothere"));
-    item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    click();
     QCOMPARE(entry->r(QStringLiteral("param.value"))->getInt(), 0);
 }
 
@@ -381,6 +392,7 @@ void TestXCustomMotion::controllerVariableSteps() {
     // Read without holding the window: the value shows when the controller's answer is in.
     QTRY_VERIFY(entry->r(QStringLiteral("_p.detail"))->getString().contains(QLatin1String("0.5")));
     item.buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    QTRY_VERIFY(!item.isBusy());
     QCOMPARE(service()
                  ->get(this, QStringLiteral("data.var"), QStringLiteral("ratio"))
                  ->c(QStringLiteral("value"))
@@ -391,6 +403,7 @@ void TestXCustomMotion::controllerVariableSteps() {
 
     // A name neither in the document nor in the controller: nothing is written, nothing breaks.
     item.stepValue(QStringLiteral("nowhere"), 1, true);
+    QTRY_VERIFY(!item.isBusy());
     QVERIFY(service()->get(this, QStringLiteral("data.var"), QStringLiteral("nowhere"))->getInt() < 0);
 }
 
@@ -402,10 +415,12 @@ void TestXCustomMotion::programPointer() {
     entry->set(nullptr, QStringLiteral("param.routine.func"), QStringLiteral("back"), true);
     PPSetModule item(entry.get());
     item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    QTRY_VERIFY(!item.isBusy());
     QCOMPARE(service()->get(this, QStringLiteral("project.pp"))->c(QStringLiteral("routine"))->getString(),
              QStringLiteral("back"));
     entry->set(nullptr, QStringLiteral("param.type"), QStringLiteral("Main"));
     item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    QTRY_VERIFY(!item.isBusy());
     QCOMPARE(service()->get(this, QStringLiteral("project.pp"))->c(QStringLiteral("routine"))->getString(),
              QStringLiteral("main"));
 }
@@ -458,6 +473,8 @@ void TestXCustomMotion::testRunChecks() {
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
     item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    // The readings go out one after another without holding the window.
+    QTRY_VERIFY(!item.isBusy());
     qInstallMessageHandler(previous);
 
     if (error.isEmpty()) {
@@ -493,11 +510,15 @@ void TestXCustomMotion::controllerPointWrittenBack() {
     QVERIFY(service()->execCommand(this, QStringLiteral("project.reload"), nullptr)->getInt() >= 0);
     Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
     const int before = points->cmobjCount();
-    auto* dialog = new RefreshPostureDialog(true, QStringLiteral("side"), nullptr);
+    QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(true, QStringLiteral("side"), nullptr);
     auto* j1 = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnJ1"));
+    QTRY_VERIFY(!dialog->isWaiting());
     QCOMPARE(j1->value(), 60.0);
     j1->setValue(10.0);
     dialog->work();
+    // Accepted only once the controller took the point.
+    QVERIFY(dialog->isWaiting());
+    QTRY_VERIFY(!dialog || dialog->result() == QDialog::Accepted);
     QCOMPARE(points->cmobjCount(), before);
     QVERIFY(points->c(QStringLiteral("side"))->isEmptyMobj());
     const double written = service()

@@ -346,13 +346,23 @@ void TestXCustomPallet::resetSetsTheControllersCounter() {
     entry.set(nullptr, QStringLiteral("key"), QStringLiteral("pallet"), true);
     entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("pal"), true);
     PalletModule block(&entry);
-    QVERIFY(block.resetCounter());
+    int outcome = -1;
+    auto reset = [&] {
+        outcome = -1;
+        block.resetCounter([&](bool ok) { outcome = ok; });
+        QVERIFY(block.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(outcome >= 0, 5000);
+        QVERIFY(!block.isBusy());
+    };
+    reset();
+    QCOMPARE(outcome, 1);
     QCOMPARE(counter(), QStringLiteral("1"));
     QTest::qWait(50);
     QCOMPARE(block.nextSlot(), 1);
     // A pallet the controller has not been given (not built yet): refused, the count not made up.
     entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("other"), true);
-    QVERIFY(!block.resetCounter());
+    reset();
+    QCOMPARE(outcome, 0);
 }
 
 QTEST_MAIN(TestXCustomPallet)

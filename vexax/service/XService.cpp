@@ -715,11 +715,12 @@ void XService::setAsync(QObject* context, const QString& key, const QString& sub
 
 void XService::setAsync(QObject* context, const QString& key, const QString& subKey, Node* value,
                         const Answered& done) {
-    value = orEmpty(value);
-    ServicePackage package(nextId("#a"), value, context);
+    const QString id = Node::mName(key, subKey);
+    Node* target = vx::createNodeAt(d->node(d->data), id);
+    clearQuietly(context, target);
+    ServicePackage package(nextId("#a"), target, context);
     copyParam(package.keyChild(QStringLiteral("s"), key, subKey), value);
-    clearQuietly(context, value);
-    sendAsync(package, key, context, done);
+    sendAsync(package, id, context, done);
 }
 
 void XService::commandAsync(QObject* context, const QString& key, Node* param, const Answered& done) {

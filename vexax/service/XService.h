@@ -117,7 +117,7 @@ public:
                   const Answered& done);
     void setAsync(QObject* context, const QString& key, const QString& subKey, const QVariant& value,
                   const Answered& done);
-    /// Sets \a key (\a subKey) to the whole of \a value, whose node receives the answer (as setAt).
+    /// Sets \a key (\a subKey) to the whole of \a value, which stays as it is; the answer lands as for set().
     void setAsync(QObject* context, const QString& key, const QString& subKey, vx::Node* value,
                   const Answered& done);
     /// The answer lands in "proto.command" at \a key, as for execCommand.

@@ -8,6 +8,7 @@
 #include <vexax/MobjHandler.h>
 #include <vexax/Theme.h>
 
+#include <QCursor>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
@@ -17,6 +18,8 @@ using vx::Node;
 namespace {
 
 const QString CurModulePath = QStringLiteral("xcustom.dashboard.cur_module");
+/// How a block's buttons look while its request is out.
+constexpr qreal BusyOpacity = 0.45;
 
 // The tree and the watchers hand the item around under this name.
 [[maybe_unused]] const int moduleTypeId = qRegisterMetaType<BaseModule*>("BaseModule *");
@@ -56,6 +59,14 @@ struct BaseModule::Private {
     std::unique_ptr<MobjHandler> handler;
     ButtonItem* label = nullptr;
     QList<ButtonItem*> buttons;
+    QList<int> buttonIndexes; // the definition each of buttons shows
+    bool busy = false;
+
+    void showBusy(BaseModule* block, int at) {
+        const bool off = busy && !block->worksWhileBusy(buttonIndexes.at(at));
+        buttons.at(at)->setEnabled(!off);
+        buttons.at(at)->setOpacity(off ? BusyOpacity : 1.0);
+    }
 };
 
 BaseModule::BaseModule(Node* entry, QGraphicsItem* parent)
@@ -189,6 +200,7 @@ QRectF BaseModule::boundingRect() const {
 void BaseModule::layoutButtons() {
     qDeleteAll(d->buttons);
     d->buttons.clear();
+    d->buttonIndexes.clear();
     const XNode defs = d->graphics.at(QStringLiteral("graphics.buttons"));
     const int count = definitionCount(defs);
     qreal x = d->graphics.at(QStringLiteral("graphics.rect.w")).getDouble();
@@ -200,7 +212,29 @@ void BaseModule::layoutButtons() {
         x -= button->boundingRect().width();
         button->setPos(x, 0);
         d->buttons.prepend(button);
+        d->buttonIndexes.prepend(i);
+        d->showBusy(this, 0);
     }
+}
+
+void BaseModule::setBusy(bool busy) {
+    if (d->busy == busy)
+        return;
+    d->busy = busy;
+    for (int i = 0; i < d->buttons.size(); ++i)
+        d->showBusy(this, i);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+bool BaseModule::isBusy() const {
+    return d->busy;
+}
+
+bool BaseModule::worksWhileBusy(int) const {
+    return false;
 }
 
 void BaseModule::refresh() {

@@ -63,6 +63,16 @@ public:
     /// Stores the error text; false.
     bool setLog(const QString& text);
 
+    /*!
+     * While a request the block sent to the controller is out: its buttons look dimmed and take no press,
+     * and the pointer over the block shows the wait. A kind's handlers also refuse a second request then,
+     * however it is fired (a click, the terminal).
+     */
+    void setBusy(bool busy);
+    bool isBusy() const;
+    /// Whether button \a i still takes presses while the block is busy (a stop must always get through).
+    virtual bool worksWhileBusy(int i) const;
+
     /// Rebuilds the button items from the enabled button definitions, right-aligned.
     void layoutButtons();
     /// refreshState(), layoutButtons(), repaint.

@@ -54,9 +54,6 @@ RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWi
     } else {
         // A point that lives only in the controller: its variable of that name.
         m_ownPoint = std::make_unique<Node>(name);
-        if (XService* client = xcustom::service())
-            client->getAt(this, QStringLiteral("data.var"), name, m_ownPoint.get());
-        xcustom::toDashboardPosture(m_ownPoint.get());
     }
     if (m_ownPoint)
         m_point = m_ownPoint.get();
@@ -106,12 +103,37 @@ RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWi
 
     const xcustom::DialogButtons buttons = xcustom::addDialogButtons(this, layout);
 
+    m_btnOk = buttons.ok;
+    m_btnRefresh = btnRefresh;
     showValues(m_point);
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(buttons.ok, &QPushButton::clicked, this, &RefreshPostureDialog::work);
     connect(btnRefresh, &QPushButton::clicked, this, &RefreshPostureDialog::refresh);
+    if (m_ownPoint && !m_new) {
+        // The controller's variable shows once the controller has answered; until then nothing can be
+        // confirmed over it.
+        if (XService* client = xcustom::service()) {
+            setWaiting(true);
+            client->getAsync(this, QStringLiteral("data.var"), name, m_ownPoint.get(), [this](Node*) {
+                setWaiting(false);
+                xcustom::toDashboardPosture(m_ownPoint.get());
+                showValues(m_ownPoint.get());
+            });
+        }
+    }
     if (!manual)
         refresh();
+}
+
+void RefreshPostureDialog::setWaiting(bool waiting) {
+    m_waiting += waiting ? 1 : -1;
+    const bool busy = m_waiting > 0;
+    m_btnOk->setEnabled(!busy);
+    m_btnRefresh->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 RefreshPostureDialog::~RefreshPostureDialog() = default;
@@ -165,19 +187,25 @@ void RefreshPostureDialog::store(Node* node) const {
 
 void RefreshPostureDialog::refresh() {
     XService* client = xcustom::service();
-    if (!client)
+    if (!client || m_waiting > 0)
         return;
-    client->getAt(this, QStringLiteral("sys.posture"), m_posture.get(), 0);
-    if (xcustom::failed(m_posture.get())) {
-        xcustom::showMessage(this, false, tr("Refresh Posture"),
-                             tr("The robot's posture could not be read: the controller does not answer."));
-        return;
-    }
-    xcustom::toDashboardPosture(m_posture.get());
-    showValues(m_posture.get());
+    setWaiting(true);
+    client->getAsync(this, QStringLiteral("sys.posture"), QString(), m_posture.get(), [this](Node* answer) {
+        setWaiting(false);
+        if (xcustom::failed(answer)) {
+            xcustom::showMessage(
+                this, false, tr("Refresh Posture"),
+                tr("The robot's posture could not be read: the controller does not answer."));
+            return;
+        }
+        xcustom::toDashboardPosture(m_posture.get());
+        showValues(m_posture.get());
+    });
 }
 
 void RefreshPostureDialog::work() {
+    if (m_waiting > 0)
+        return; // the values the controller is sending are not in yet
     // A new point's name is checked before anything is written: a refused name keeps the dialog open with
     // the reason, and an accepted dialog always has its point stored.
     const QString name = m_new || m_renaming ? m_edtName->text().trimmed() : m_point->name();
@@ -225,12 +253,25 @@ void RefreshPostureDialog::work() {
     } else if (m_ownPoint) {
         XService* client = xcustom::service();
         m_point->set(this, QStringLiteral("name"), m_point->name(), true);
-        if (!client ||
-            xcustom::failed(client->set(this, QStringLiteral("data.var"), m_point->name(), m_point))) {
+        auto refused = [this] {
             xcustom::showMessage(this, false, tr("Refresh Posture"),
                                  tr("The point could not be written to the controller."));
+        };
+        if (!client) {
+            refused();
             return;
         }
+        // The dialog stays until the controller took the point: a refusal leaves the values to try again.
+        setWaiting(true);
+        client->setAsync(this, QStringLiteral("data.var"), m_point->name(), m_point,
+                         [this, refused](Node* answer) {
+                             setWaiting(false);
+                             if (xcustom::failed(answer))
+                                 refused();
+                             else
+                                 accept();
+                         });
+        return;
     }
     accept();
 }

@@ -30,6 +30,8 @@ public:
 
     /// The point being edited (after a confirmed new point: the one in the document).
     vx::Node* point() const { return m_point; }
+    /// Whether a controller request of the dialog is still out (confirm and refresh wait for it).
+    bool isWaiting() const { return m_waiting > 0; }
     /// The smallest free name "p0", "p1", ... among the document's points.
     static QString freePointName();
 
@@ -44,6 +46,8 @@ private:
     void store(vx::Node* node) const;
     /// The value of \a box in the tree's unit: exactly as read while nobody changed it, else as typed.
     double valueOf(zuno::DoubleSpin* box, double factor) const;
+    /// While a controller request is out: confirm and refresh wait for it, the pointer shows the wait.
+    void setWaiting(bool waiting);
 
     struct Shown {
         double exact;     // as read, in the tree's unit
@@ -61,4 +65,7 @@ private:
     QLabel* m_lblName = nullptr;
     QLineEdit* m_edtName = nullptr;
     QLineEdit* m_edtTag = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    QPushButton* m_btnRefresh = nullptr;
+    int m_waiting = 0; // requests out
 };

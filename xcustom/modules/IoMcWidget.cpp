@@ -9,11 +9,20 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QListView>
+#include <QSignalBlocker>
 
 using vx::Node;
 
+namespace {
+
+const QString IoKey = QStringLiteral("device.io");
+
+} // namespace
+
 IoMcWidget::IoMcWidget(BaseModule* module, QWidget* parent)
-    : BaseModuleConfigWidget(module, parent) {
+    : BaseModuleConfigWidget(module, parent)
+    , m_signals(std::make_unique<Node>(QStringLiteral("signals")))
+    , m_value(std::make_unique<Node>(QStringLiteral("value"))) {
     resize(240, 428);
     setWindowTitle(tr("Form"));
     auto* form = new QFormLayout(this);
@@ -33,14 +42,36 @@ IoMcWidget::IoMcWidget(BaseModule* module, QWidget* parent)
         combo->setView(new QListView(combo));
 
     if (XService* client = xcustom::service()) {
-        Node* answer = client->get(this, QStringLiteral("device.io"));
+        // The list comes from the controller; until it answers the form shows that it waits.
+        m_cmbName->setEnabled(false);
+        m_cmbName->setPlaceholderText(tr("Reading the signals…"));
+        m_cmbName->setCursor(Qt::BusyCursor);
+        client->getAsync(this, IoKey, QString(), m_signals.get(),
+                         [this](Node* answer) { fillSignals(answer); });
+    }
+    connect(m_cmbName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &IoMcWidget::refreshValue);
+    connectAutoSave(this);
+}
+
+IoMcWidget::~IoMcWidget() = default;
+
+void IoMcWidget::fillSignals(Node* answer) {
+    m_cmbName->unsetCursor();
+    m_cmbName->setEnabled(true);
+    if (xcustom::failed(answer)) {
+        m_cmbName->setPlaceholderText(tr("The controller did not list its signals."));
+        return;
+    }
+    m_cmbName->setPlaceholderText(QString());
+    {
+        const QSignalBlocker nameQuiet(m_cmbName);
+        const QSignalBlocker valueQuiet(m_cmbValue);
         for (Node* signal : answer->cmobjs())
             m_cmbName->addItem(signal->name(), signal->name());
         if (answer->cmobjCount() > 0)
             m_cmbValue->addItems({tr("OFF"), tr("ON")});
+        load();
     }
-    connect(m_cmbName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &IoMcWidget::refreshValue);
-    connectAutoSave(this);
 }
 
 bool IoMcWidget::load() {
@@ -72,8 +103,20 @@ void IoMcWidget::refreshValue(int index) {
     XService* client = xcustom::service();
     if (!client)
         return;
-    Node node(m_cmbName->currentText());
-    client->getAt(nullptr, QStringLiteral("device.io"), node.name(), &node);
-    const int value = node.getInt(0);
-    m_cmbValue->setCurrentIndex(value < 0 ? -1 : value);
+    const QString name = m_cmbName->currentText();
+    m_cmbValue->setEnabled(false);
+    m_cmbValue->setCursor(Qt::BusyCursor);
+    client->getAsync(this, IoKey, name, m_value.get(), [this, name](Node* answer) {
+        m_cmbValue->unsetCursor();
+        m_cmbValue->setEnabled(true);
+        if (m_cmbName->currentText() != name)
+            return; // another signal was chosen meanwhile; its own answer follows
+        const int value = answer->getInt(0);
+        m_cmbValue->setCurrentIndex(value < 0 ? -1 : value);
+        // The choice of the signal was stored with the state shown before the controller's came.
+        if (module() && !xcustom::failed(answer)) {
+            save();
+            module()->refresh();
+        }
+    });
 }

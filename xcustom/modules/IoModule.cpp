@@ -25,24 +25,28 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
         const QString name = p.at(QStringLiteral("name")).getString();
         const int target = value == 0 ? 1 : 0;
         XService* client = xcustom::service();
-        if (!client)
+        if (!client || isBusy())
             return;
-        // A refused or unanswered write changes nothing: the block keeps showing the state it knows.
-        Node* answer = client->set(nullptr, QStringLiteral("device.io"), name, QVariant(target));
-        if (xcustom::failed(answer)) {
-            const int code = xcustom::answerCode(answer);
-            xcustom::notify(
-                code == XService::TimeoutCode
-                    ? qtr("The controller did not answer the switch of the signal %1.").arg(name)
-                : code == -2
-                    ? qtr("The controller has no signal %1.").arg(name)
-                    : qtr("The controller refused to switch the signal %1 (code %2).").arg(name).arg(code));
-            return;
-        }
-        param()->set(mobj(), QStringLiteral("value"), target, true);
-        m_live = target;
-        refreshState();
-        update();
+        setBusy(true);
+        client->setAsync(handler(), IoKey, name, QVariant(target), [this, name, target](Node* answer) {
+            setBusy(false);
+            // A refused or unanswered write changes nothing: the block keeps showing the state it knows.
+            if (xcustom::failed(answer)) {
+                const int code = xcustom::answerCode(answer);
+                xcustom::notify(
+                    code == XService::TimeoutCode
+                        ? qtr("The controller did not answer the switch of the signal %1.").arg(name)
+                    : code == -2 ? qtr("The controller has no signal %1.").arg(name)
+                                 : qtr("The controller refused to switch the signal %1 (code %2).")
+                                       .arg(name)
+                                       .arg(code));
+                return;
+            }
+            param()->set(mobj(), QStringLiteral("value"), target, true);
+            m_live = target;
+            refreshState();
+            update();
+        });
     });
     XService* client = xcustom::service();
     if (!client)

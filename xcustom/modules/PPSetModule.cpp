@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 using vx::Node;
 using xcustom::qtr;
 
@@ -15,26 +17,40 @@ namespace {
 
 [[maybe_unused]] const bool revision = vexa::ver().regist(QStringLiteral("xcustom.ppset"), 1);
 
-/// Runs \a key; false (the error line, and \a words in the window) when the controller refuses or does not
-/// answer.
-bool run(const QString& key, Node* param, const QString& failure, const QString& words) {
+/*!
+ * Runs \a key without holding the window, the block busy meanwhile; \a next runs once the controller took
+ * it. A refusal or silence writes \a failure to the log and says \a words in the window.
+ */
+void run(BaseModule* block, const QString& key, Node* param, const QString& failure, const QString& words,
+         const std::function<void()>& next) {
     XService* client = xcustom::service();
-    Node* answer = client ? client->execCommand(nullptr, key, param) : nullptr;
-    if (!client || xcustom::failed(answer)) {
+    if (!client) {
         xcustom::logError(failure);
-        xcustom::notify(words.arg(xcustom::answerCode(answer)));
-        return false;
+        xcustom::notify(words.arg(xcustom::answerCode(nullptr)));
+        return;
     }
-    return true;
+    block->setBusy(true);
+    client->commandAsync(block->handler(), key, param, [block, failure, words, next](Node* answer) {
+        block->setBusy(false);
+        if (xcustom::failed(answer)) {
+            xcustom::logError(failure);
+            xcustom::notify(words.arg(xcustom::answerCode(answer)));
+            return;
+        }
+        next();
+    });
 }
 
 /// Reads the pointer back where the controller kind can; a kind that cannot has nothing to refresh.
-void refreshPointer(const QString& success) {
+void refreshPointer(BaseModule* block, const QString& success) {
     const QString key = QStringLiteral("project.pp.refresh");
-    if (xcustom::kindCannot(key) ||
-        run(key, nullptr, QStringLiteral("pp refresh failed"),
-            qtr("The controller did not read the program pointer back (code %1).")))
+    if (xcustom::kindCannot(key)) {
         xcustom::logInfo(success);
+        return;
+    }
+    run(block, key, nullptr, QStringLiteral("pp refresh failed"),
+        qtr("The controller did not read the program pointer back (code %1)."),
+        [success] { xcustom::logInfo(success); });
 }
 
 } // namespace
@@ -42,6 +58,8 @@ void refreshPointer(const QString& success) {
 PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent) {
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) {
+        if (isBusy())
+            return;
         const XNode p = xcustom::kindParam(this);
         const QString type = p.at(QStringLiteral("type")).getString();
         if (type == QLatin1String("Main")) {
@@ -52,10 +70,9 @@ PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
                                     "program pointer to a function (main in its module file)."));
                 return;
             }
-            if (!run(QStringLiteral("project.pp.main"), nullptr, QStringLiteral("pp to main failed"),
-                     qtr("The controller refused the program pointer to main (code %1).")))
-                return;
-            refreshPointer(QStringLiteral("pp to main success"));
+            run(this, QStringLiteral("project.pp.main"), nullptr, QStringLiteral("pp to main failed"),
+                qtr("The controller refused the program pointer to main (code %1)."),
+                [this] { refreshPointer(this, QStringLiteral("pp to main success")); });
         } else if (type == QLatin1String("Func")) {
             const QString dir = QFileInfo(xcustom::documentPath()).absolutePath();
             const QString path = dir + QLatin1Char('/') + p.at(QStringLiteral("routine.path")).getString();
@@ -65,11 +82,10 @@ PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
             routine.set(nullptr, QStringLiteral("func"), p.at(QStringLiteral("routine.func")).getString(),
                         true);
             const QString func = routine.c(QStringLiteral("func"))->getString();
-            if (!run(QStringLiteral("project.pp.routine"), &routine, QStringLiteral("pp to func failed"),
-                     qtr("The controller refused the program pointer to %1 (code %2).")
-                         .arg(func, QStringLiteral("%1"))))
-                return;
-            refreshPointer(QStringLiteral("pp to func success"));
+            run(this, QStringLiteral("project.pp.routine"), &routine, QStringLiteral("pp to func failed"),
+                qtr("The controller refused the program pointer to %1 (code %2).")
+                    .arg(func, QStringLiteral("%1")),
+                [this] { refreshPointer(this, QStringLiteral("pp to func success")); });
         }
     });
 }

@@ -12,6 +12,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QTimer>
+#include <memory>
 
 using vx::Node;
 using xcustom::qtr;
@@ -94,24 +95,40 @@ void PalletModule::readCounter() {
     refresh();
 }
 
-bool PalletModule::resetCounter() {
+void PalletModule::resetCounter(const std::function<void(bool)>& done) {
     const QString name = palletName();
     XService* client = xcustom::service();
-    Node value(PalletPattern::counterName(name));
-    value.set(nullptr, QStringLiteral("value"), QStringLiteral("1"), true);
-    Node* answer = client ? client->setAt(mobj(), VarKey, value.name(), &value) : nullptr;
-    if (!client || xcustom::failed(answer)) {
+    auto refused = [name](const Node* answer) {
         xcustom::notify(
             qtr("The controller did not reset the pallet %1 to its first slot (code %2). Build the "
                 "dashboard first.")
                 .arg(name)
                 .arg(xcustom::answerCode(answer)));
-        return false;
+    };
+    if (!client || isBusy()) {
+        if (!client)
+            refused(nullptr);
+        if (done)
+            done(false);
+        return;
     }
-    m_nextSlot = 1;
-    refresh();
-    client->post(nullptr, VarKey);
-    return true;
+    auto value = std::make_shared<Node>(PalletPattern::counterName(name));
+    value->set(nullptr, QStringLiteral("value"), QStringLiteral("1"), true);
+    setBusy(true);
+    client->setAsync(handler(), VarKey, value->name(), value.get(),
+                     [this, client, value, refused, done](Node* answer) {
+                         setBusy(false);
+                         const bool ok = !xcustom::failed(answer);
+                         if (!ok) {
+                             refused(answer);
+                         } else {
+                             m_nextSlot = 1;
+                             refresh();
+                             client->post(nullptr, VarKey);
+                         }
+                         if (done)
+                             done(ok);
+                     });
 }
 
 QString PalletModule::programText(const Node* entry, QString* error) {

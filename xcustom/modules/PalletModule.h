@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <xcustom/BaseModule.h>
 
 #include <QTimer>
@@ -28,8 +30,9 @@ public:
     QString palletName() const;
     /// The slot the controller fills next as it last answered; 0 when not known.
     int nextSlot() const { return m_nextSlot; }
-    /// Sets the controller's counter back to the first slot; false (and the operator told) when refused.
-    bool resetCounter();
+    /// Sets the controller's counter back to the first slot without holding the window; \a done hears
+    /// whether the controller took it (a refusal is told to the operator).
+    void resetCounter(const std::function<void(bool)>& done = {});
 
     /*!
      * The program text of the pallet entry \a entry for the document's build: empty for a pallet not yet

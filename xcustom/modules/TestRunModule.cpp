@@ -13,56 +13,99 @@ namespace {
 
 [[maybe_unused]] const bool revision = vexa::ver().regist(QStringLiteral("xcustom.testrun"), 1);
 
+/// Each refusal: the log's line for the record, the operator's words in the window.
+void refuse(const char* line, const QString& words) {
+    xcustom::logError(QLatin1String(line));
+    xcustom::notify(words);
+}
+
 } // namespace
 
 TestRunModule::TestRunModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent) {
-    handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [](Node*) {
-        // Each refusal: the log's line for the record, the operator's words in the window.
-        auto refuse = [](const char* line, const QString& words) {
-            xcustom::logError(QLatin1String(line));
-            xcustom::notify(words);
-        };
-        XService* client = xcustom::service();
-        if (!client) {
-            refuse("project start failed", qtr("The test run did not start: there is no controller."));
-            return;
-        }
-        const QString howTo = qtr("Switch the controller to manual mode and power on.");
-        // The checks go in this order, each one read only when the one before has passed.
-        if (client->get(nullptr, QStringLiteral("sys.state"))->getString() == QLatin1String("busy")) {
-            refuse("already running",
-                   qtr("The test run did not start: another program is running on the controller."));
-            return;
-        }
-        if (client->get(nullptr, QStringLiteral("sys.mode"))->getString() != QLatin1String("manual")) {
-            refuse("auto mode, can not start",
-                   qtr("The test run did not start: the controller is not in manual mode. %1").arg(howTo));
-            return;
-        }
-        if (client->get(nullptr, QStringLiteral("sys.power"))->getString() != QLatin1String("on")) {
-            refuse("power off, can not start",
-                   qtr("The test run did not start: the power is off. %1").arg(howTo));
-            return;
-        }
-        Node* answer = client->execCommand(nullptr, QStringLiteral("project.start"), nullptr);
-        if (xcustom::failed(answer))
-            refuse("project start failed",
-                   qtr("The controller refused to start the test run (code %1). Set the program pointer "
-                       "first.")
-                       .arg(xcustom::answerCode(answer)));
-    });
-    handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [](Node*) {
-        XService* client = xcustom::service();
-        // A fresh id: a stop is never refused because another one is still waiting for its answer.
-        Node* answer =
-            client ? client->command(nullptr, QStringLiteral("project.stop"), QVariant()) : nullptr;
+    handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) { start(); });
+    handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) { stop(); });
+}
+
+bool TestRunModule::worksWhileBusy(int i) const {
+    return i == 1;
+}
+
+namespace {
+
+/// A reading that must hold before the run starts.
+struct StartCheck {
+    QString key;
+    QString wanted; // what lets the run start; with negate, what stops it
+    bool negate;
+    const char* line;
+    QString words;
+};
+
+/// Reads the checks one after another, each only once the one before has passed, then starts.
+void startAfter(BaseModule* block, XService* client, QList<StartCheck> checks) {
+    if (checks.isEmpty()) {
+        client->commandAsync(
+            block->handler(), QStringLiteral("project.start"), nullptr, [block](Node* answer) {
+                block->setBusy(false);
+                if (xcustom::failed(answer))
+                    refuse(
+                        "project start failed",
+                        qtr("The controller refused to start the test run (code %1). Set the program pointer "
+                            "first.")
+                            .arg(xcustom::answerCode(answer)));
+            });
+        return;
+    }
+    const StartCheck check = checks.takeFirst();
+    client->getAsync(block->handler(), check.key, QString(), nullptr,
+                     [block, client, check, checks](Node* answer) {
+                         if ((answer->getString() == check.wanted) == check.negate) {
+                             block->setBusy(false);
+                             refuse(check.line, check.words);
+                             return;
+                         }
+                         startAfter(block, client, checks);
+                     });
+}
+
+} // namespace
+
+void TestRunModule::start() {
+    XService* client = xcustom::service();
+    if (!client) {
+        refuse("project start failed", qtr("The test run did not start: there is no controller."));
+        return;
+    }
+    if (isBusy())
+        return;
+    const QString howTo = qtr("Switch the controller to manual mode and power on.");
+    setBusy(true);
+    startAfter(this, client,
+               {{QStringLiteral("sys.state"), QStringLiteral("busy"), true, "already running",
+                 qtr("The test run did not start: another program is running on the controller.")},
+                {QStringLiteral("sys.mode"), QStringLiteral("manual"), false, "auto mode, can not start",
+                 qtr("The test run did not start: the controller is not in manual mode. %1").arg(howTo)},
+                {QStringLiteral("sys.power"), QStringLiteral("on"), false, "power off, can not start",
+                 qtr("The test run did not start: the power is off. %1").arg(howTo)}});
+}
+
+void TestRunModule::stop() {
+    XService* client = xcustom::service();
+    if (!client) {
+        refuse("project stop failed",
+               qtr("The controller did not confirm the stop of the test run (code %1).")
+                   .arg(xcustom::answerCode(nullptr)));
+        return;
+    }
+    // A fresh id, sent at once: a stop never waits behind another request, nor is it refused because an
+    // earlier one still waits for its answer.
+    client->commandAsync(handler(), QStringLiteral("project.stop"), nullptr, [](Node* answer) {
         Node* result = xcustom::commandResult(answer, QStringLiteral("project.stop"));
-        if (!client || xcustom::failed(result)) {
-            xcustom::logError(QStringLiteral("project stop failed"));
-            xcustom::notify(qtr("The controller did not confirm the stop of the test run (code %1).")
-                                .arg(xcustom::answerCode(result)));
-        }
+        if (xcustom::failed(result))
+            refuse("project stop failed",
+                   qtr("The controller did not confirm the stop of the test run (code %1).")
+                       .arg(xcustom::answerCode(result)));
     });
 }
 

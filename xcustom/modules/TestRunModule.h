@@ -10,4 +10,10 @@ public:
     TestRunModule(vx::Node* entry, QGraphicsItem* parent = nullptr);
 
     bool build() override;
+    /// The stop: it gets through while the start's readings are still out.
+    bool worksWhileBusy(int i) const override;
+
+private:
+    void start();
+    void stop();
 };

@@ -74,54 +74,71 @@ QString VarModule::displayName() const {
     return qtr("Variable Assignment");
 }
 
-void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
-    Node* node = m_vars->c(name);
-    std::unique_ptr<Node> fromController;
-    if (node->isEmptyMobj()) {
-        fromController = std::make_unique<Node>(name);
-        node = fromController.get();
-        if (XService* client = xcustom::service())
-            client->getAt(mobj(), QStringLiteral("data.var"), name, node);
-    }
+namespace {
+
+/// The value after one step of the variable \a node, invalid (the operator told why) when it has no step.
+QVariant stepped(const Node* node, const QString& name, const QVariant& step, bool up) {
     const QString value = node->c(QStringLiteral("value"))->getString();
     const QString type = node->c(QStringLiteral("type"))->getString();
-    QVariant next;
     if (type == QLatin1String("int")) {
         bool ok = false;
         int current = value.toInt(&ok, 10);
         if (!ok)
             current = 0;
         const int delta = int(std::lround(step.toDouble()));
-        next = up ? current + delta : current - delta;
-    } else if (type == QLatin1String("double")) {
-        next = up ? step.toDouble() + value.toDouble() : value.toDouble() - step.toDouble();
-    } else {
-        // Strings have no step; a variable that could not be read has no type.
-        xcustom::notify(
-            type.isEmpty()
-                ? qtr("The variable %1 is neither in the document nor in the controller.").arg(name)
-                : qtr("The variable %1 of type %2 has no step.").arg(name, type));
+        return up ? current + delta : current - delta;
+    }
+    if (type == QLatin1String("double"))
+        return up ? step.toDouble() + value.toDouble() : value.toDouble() - step.toDouble();
+    // Strings have no step; a variable that could not be read has no type.
+    xcustom::notify(type.isEmpty()
+                        ? qtr("The variable %1 is neither in the document nor in the controller.").arg(name)
+                        : qtr("The variable %1 of type %2 has no step.").arg(name, type));
+    return QVariant();
+}
+
+} // namespace
+
+void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
+    Node* node = m_vars->c(name);
+    if (!node->isEmptyMobj()) {
+        const QVariant next = stepped(node, name, step, up);
+        if (!next.isValid())
+            return;
+        node->set(mobj(), QStringLiteral("value"), next, true);
+        refreshState();
+        update();
         return;
     }
-    if (fromController) {
-        // The controller's variable changes only when the controller takes the new value.
-        Node copy(name);
-        copy.copyFrom(nullptr, node, true, true);
-        copy.set(nullptr, QStringLiteral("value"), next, true);
-        XService* client = xcustom::service();
-        Node* answer = client ? client->setAt(mobj(), QStringLiteral("data.var"), name, &copy) : nullptr;
-        if (!client || xcustom::failed(answer)) {
-            xcustom::notify(qtr("The controller refused the new value of the variable %1 (code %2).")
-                                .arg(name)
-                                .arg(xcustom::answerCode(answer)));
-            return;
-        }
-        m_controllerValue = next.toString();
-    } else {
-        node->set(mobj(), QStringLiteral("value"), next, true);
-    }
-    refreshState();
-    update();
+    // The controller's variable: read it, step it, and show the new value once the controller took it.
+    XService* client = xcustom::service();
+    if (!client || isBusy())
+        return;
+    setBusy(true);
+    auto variable = std::make_shared<Node>(name);
+    client->getAsync(handler(), QStringLiteral("data.var"), name, variable.get(),
+                     [this, client, variable, name, step, up](Node*) {
+                         const QVariant next = stepped(variable.get(), name, step, up);
+                         if (!next.isValid()) {
+                             setBusy(false);
+                             return;
+                         }
+                         variable->set(nullptr, QStringLiteral("value"), next, true);
+                         client->setAsync(handler(), QStringLiteral("data.var"), name, variable.get(),
+                                          [this, variable, name, next](Node* answer) {
+                                              setBusy(false);
+                                              if (xcustom::failed(answer)) {
+                                                  xcustom::notify(qtr("The controller refused the new value "
+                                                                      "of the variable %1 (code %2).")
+                                                                      .arg(name)
+                                                                      .arg(xcustom::answerCode(answer)));
+                                                  return;
+                                              }
+                                              m_controllerValue = next.toString();
+                                              refreshState();
+                                              update();
+                                          });
+                     });
 }
 
 void VarModule::refreshState() {
