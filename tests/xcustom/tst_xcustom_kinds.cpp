@@ -605,6 +605,7 @@ void TestXCustomKinds::moveToRefusesWhatItCannotDeclare() {
         QVERIFY2(why.contains(reason), qPrintable(why));
         // Confirming writes nothing and stays on the parameters.
         dialog.confirmMotion();
+        QTRY_VERIFY(!dialog.isPreparing());
         QVERIFY(!QFile::exists(dialog.temporaryPath()));
         QCOMPARE(dialog.findChild<QStackedWidget*>()->currentIndex(), 0);
     }
@@ -624,6 +625,7 @@ void TestXCustomKinds::moveToWithoutTemporaryFile() {
     // A folder where the temporary module goes: it cannot be written.
     QVERIFY(QDir().mkpath(dialog->temporaryPath()));
     dialog->confirmMotion();
+    QTRY_VERIFY(!dialog->isPreparing());
     QCOMPARE(dialog->findChild<QStackedWidget*>()->currentIndex(), 0);
     auto* box = dialog->findChild<QMessageBox*>(QStringLiteral("xcustomMessage"));
     QVERIFY(box);

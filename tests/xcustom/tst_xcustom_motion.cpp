@@ -211,6 +211,9 @@ MoveToDialog* TestXCustomMotion::confirmedDialog(const QString& speed) {
     auto* speeds = dialog->findChild<QComboBox*>(QStringLiteral("cmbSpeed"));
     speeds->setCurrentText(speed);
     dialog->confirmMotion();
+    // The controller loads the motion without holding the window; the monitor page follows.
+    if (!QTest::qWaitFor([dialog] { return !dialog->isPreparing(); }, 5000))
+        qWarning("the controller did not load the motion in time");
     return dialog;
 }
 
@@ -250,6 +253,9 @@ void TestXCustomMotion::teachBuildAndMove() {
 
     // Build: the block's line and the point's declarations reach the controller.
     QVERIFY2(fixture::widget()->editor()->build(true), qPrintable(fixture::widget()->editor()->lastError()));
+    QTRY_VERIFY(!fixture::widget()->editor()->isBuilding());
+    QVERIFY2(fixture::widget()->editor()->lastError().isEmpty(),
+             qPrintable(fixture::widget()->editor()->lastError()));
     Node* fromController = service()->get(this, QStringLiteral("data.var"), QStringLiteral("p0_j"));
     QCOMPARE(fromController->c(QStringLiteral("near"))->cmobjCount(), 6);
     QVERIFY(std::fabs(fromController->r(QStringLiteral("near.#0"))->getDouble() - side.at(0)) < 1e-6);
@@ -500,6 +506,7 @@ void TestXCustomMotion::missingPointLeavesEverything() {
     auto* dialog = new MoveToDialog(param, QStringLiteral("nowhere"), fixture::widget());
     dialog->show();
     dialog->confirmMotion();
+    QTRY_VERIFY(!dialog->isPreparing());
     QCOMPARE(dialog->findChild<QStackedWidget*>()->currentIndex(), 0);
     QVERIFY(!QFile::exists(dialog->temporaryPath()));
     QCOMPARE(fixture::bytes(m_docPath), before);
@@ -552,6 +559,7 @@ void TestXCustomMotion::screenshots() {
     dialog->show();
     dialog->findChild<QComboBox*>(QStringLiteral("cmbSpeed"))->setCurrentText(QStringLiteral("v100"));
     dialog->confirmMotion();
+    QTRY_VERIFY(!dialog->isPreparing());
     auto* start = dialog->findChild<zuno::TouchButton*>(QStringLiteral("btnStart"));
     QTest::mousePress(start, Qt::LeftButton);
     QTest::qWait(1500);

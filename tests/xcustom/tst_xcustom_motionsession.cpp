@@ -46,6 +46,15 @@ MotionSession::Choice jointChoice() {
     return choice;
 }
 
+/// Prepares \a session for \a choice, which never holds the thread, and waits for the controller's
+/// answers; whether the motion can start.
+bool prepareAndWait(MotionSession* session, const MotionSession::Choice& choice) {
+    session->prepare(choice);
+    if (!QTest::qWaitFor([session] { return !session->isPreparing(); }, 5000))
+        return false;
+    return session->isPrepared();
+}
+
 /*!
  * What the scripted controller answers to \a key (a command, or the key read): nothing for the peer's
  * default (0 for a command, the request echoed otherwise), an undefined value to stay silent.
@@ -174,7 +183,7 @@ void TestXCustomMotionSession::movesOnlyWhileHeld() {
     QPointer<MotionSession> session = new MotionSession(client, point->name(), point.get(), temp);
     QSignalSpy refused(session.data(), &MotionSession::refused);
     QSignalSpy postures(session.data(), &MotionSession::postureChanged);
-    QVERIFY(session->prepare(jointChoice()));
+    QVERIFY(prepareAndWait(session, jointChoice()));
     QVERIFY(QFile::exists(temp));
 
     // Nothing moves before the press.
@@ -241,7 +250,7 @@ void TestXCustomMotionSession::unconfirmedStopIsToldAndSentAgain() {
                           m_dir.filePath(QStringLiteral("_xctemp.mod")));
     QSignalSpy refused(&session, &MotionSession::refused);
     QSignalSpy confirmed(&session, &MotionSession::stopConfirmed);
-    QVERIFY(session.prepare(jointChoice()));
+    QVERIFY(prepareAndWait(&session, jointChoice()));
     QVERIFY(session.press());
 
     session.release();
@@ -298,7 +307,7 @@ void TestXCustomMotionSession::controllerEndsTheHold() {
     MotionSession session(cell.service.get(), point->name(), point.get(),
                           m_dir.filePath(QStringLiteral("_xctemp.mod")));
     QSignalSpy refused(&session, &MotionSession::refused);
-    QVERIFY(session.prepare(jointChoice()));
+    QVERIFY(prepareAndWait(&session, jointChoice()));
     session.press();
     if (refuseStops) {
         session.release();
@@ -365,7 +374,7 @@ void TestXCustomMotionSession::refusedPreparations() {
     choice.joint = false;
     choice.offset = MotionSession::Offset::Xyz;
     choice.offsets = QStringList{offsetX, QString(), QString()};
-    QVERIFY(!session.prepare(choice));
+    QVERIFY(!prepareAndWait(&session, choice));
     QCOMPARE(refused.count(), 1);
     QVERIFY2(refused.at(0).at(0).toString().contains(words), qPrintable(refused.at(0).at(0).toString()));
     QCOMPARE(QFile::exists(temp), written);

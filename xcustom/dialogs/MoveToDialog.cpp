@@ -172,6 +172,14 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
     btnBack->hide();
     m_btnStart->hide();
     connect(btnConfirm, &QPushButton::clicked, this, &MoveToDialog::confirmMotion);
+    connect(m_session, &MotionSession::prepared, this, &MoveToDialog::showMonitor);
+    connect(m_session, &MotionSession::preparingChanged, btnConfirm, [btnConfirm](bool preparing) {
+        btnConfirm->setEnabled(!preparing);
+        if (preparing)
+            btnConfirm->setCursor(Qt::BusyCursor);
+        else
+            btnConfirm->unsetCursor();
+    });
     connect(btnBack, &QPushButton::clicked, this, &MoveToDialog::goBack);
     connect(btnClose, &QPushButton::clicked, this, &MoveToDialog::reject);
     // The start waits its turn (and is dropped when the release overtook it); the stop goes at once,
@@ -256,13 +264,15 @@ QString MoveToDialog::moduleText(QString* why) {
 }
 
 void MoveToDialog::confirmMotion() {
-    if (!m_session->prepare(choice()))
-        return;
+    // The monitor page shows once the controller has loaded the motion (showMonitor).
+    m_session->prepare(choice());
+}
 
+void MoveToDialog::showMonitor() {
     const QStringList labels = axisLabels(m_joint);
     for (int r = 1; r <= 6; ++r)
         cellLabel(m_monitor, r, 0)->setText(labels.at(r - 1));
-    showPosture(m_session->readPosture(), 1);
+    m_session->readPosture();
     showPosture(m_session->target(), 3);
     const bool offset = !m_joint && !m_rdbNone->isChecked();
     for (int r = 1; r <= 6; ++r) {

@@ -44,6 +44,8 @@ public:
      */
     QString moduleText(QString* why = nullptr);
     bool isMoving() const { return m_session->isMoving(); }
+    /// Whether the controller is still loading the motion the operator confirmed.
+    bool isPreparing() const { return m_session->isPreparing(); }
 
 public slots:
     void confirmMotion();
@@ -62,6 +64,8 @@ private:
     /// The operator's choices as the form shows them.
     MotionSession::Choice choice() const;
     void showPosture(vx::Node* posture, int column);
+    /// The monitor page, once the controller has loaded the motion.
+    void showMonitor();
 
     bool m_joint = true;
     MotionSession* m_session = nullptr;

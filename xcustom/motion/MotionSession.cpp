@@ -87,21 +87,32 @@ Node* MotionSession::target() {
     return m_fetched.get();
 }
 
-Node* MotionSession::readPosture() {
+void MotionSession::readPosture() {
     if (!m_client)
-        return vexa::m().emptyMobj();
-    Node* current = m_client->get(this, QStringLiteral("sys.posture"));
-    xcustom::toDashboardPosture(current);
-    return current;
+        return;
+    auto posture = std::make_shared<Node>(QStringLiteral("posture"));
+    m_client->getAsync(this, QStringLiteral("sys.posture"), QString(), posture.get(),
+                       [this, posture](Node* answer) {
+                           if (xcustom::failed(answer))
+                               return; // the monitor reads on while the robot moves
+                           xcustom::toDashboardPosture(posture.get());
+                           emit postureChanged(posture.get());
+                       });
 }
 
 QString MotionSession::moduleText(const Choice& choice, QString* why) {
+    const QString tool =
+        m_client ? m_client->get(this, QStringLiteral("sys.toolset"))->c(QStringLiteral("key"))->getString()
+                 : QString();
+    return composeModule(choice, target(), tool, why);
+}
+
+QString MotionSession::composeModule(const Choice& choice, Node* node, const QString& tool, QString* why) {
     auto refuse = [why](const QString& reason) {
         if (why)
             *why = reason;
         return QString();
     };
-    Node* node = target();
     if (xcustom::failed(node) || (node->cmobjCount() == 0))
         return refuse(tr("The point %1 is neither in the document nor in the controller.").arg(m_name));
     const QString name = QLatin1String(TargetName);
@@ -144,9 +155,6 @@ QString MotionSession::moduleText(const Choice& choice, QString* why) {
         moveTarget = QStringLiteral("Reltool(%1,%2,%3,%4,%5,%6,%7)")
                          .arg(name, fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4),
                               fields.at(5));
-    const QString tool =
-        m_client ? m_client->get(this, QStringLiteral("sys.toolset"))->c(QStringLiteral("key"))->getString()
-                 : QString();
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!tool.isEmpty() && !identifier.match(tool).hasMatch())
         return refuse(tr("The controller did not name its current tool (\"%1\").").arg(tool));
@@ -159,38 +167,94 @@ QString MotionSession::moduleText(const Choice& choice, QString* why) {
     return text;
 }
 
-bool MotionSession::prepare(const Choice& choice) {
+void MotionSession::prepare(const Choice& choice) {
+    if (m_preparing)
+        return;
     if (m_moving)
         release();
     m_prepared = false;
+    setPreparing(true);
+    // The target and the tool come from the controller: each is asked for without holding the window.
+    auto withTool = [this, choice] {
+        if (!m_client) {
+            finishPreparing(choice, QString());
+            return;
+        }
+        m_client->getAsync(this, QStringLiteral("sys.toolset"), QString(), nullptr,
+                           [this, choice](Node* answer) {
+                               if (m_preparing)
+                                   finishPreparing(choice, answer->c(QStringLiteral("key"))->getString());
+                           });
+    };
+    const bool documented = m_definition && !m_definition->isEmptyMobj();
+    if (documented || m_fetched || !m_client) {
+        withTool();
+        return;
+    }
+    m_fetched = std::make_unique<Node>(QStringLiteral("posture"));
+    m_client->getAsync(this, QStringLiteral("data.var"), m_name, m_fetched.get(), [this, withTool](Node*) {
+        xcustom::toDashboardPosture(m_fetched.get());
+        if (m_preparing)
+            withTool();
+    });
+}
+
+void MotionSession::finishPreparing(const Choice& choice, const QString& tool) {
+    auto refuse = [this](const QString& words) {
+        setPreparing(false);
+        emit refused(words);
+    };
+    Node* node = m_definition && !m_definition->isEmptyMobj() ? m_definition.data()
+                 : m_fetched                                  ? m_fetched.get()
+                                                              : vexa::m().emptyMobj();
     QString why;
-    const QString text = moduleText(choice, &why);
+    const QString text = composeModule(choice, node, tool, &why);
     if (text.isEmpty()) {
-        emit refused(why);
-        return false;
+        refuse(why);
+        return;
     }
     QSaveFile file(m_tempPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        emit refused(tr("The motion program %1 cannot be written: %2").arg(m_tempPath, file.errorString()));
-        return false;
+        refuse(tr("The motion program %1 cannot be written: %2").arg(m_tempPath, file.errorString()));
+        return;
     }
-    if (!m_client)
-        return false;
-    Node reload(QStringLiteral("param"));
-    reload.set(nullptr, QStringLiteral("path"), QFileInfo(m_tempPath).absolutePath(), true);
-    if (xcustom::failed(m_client->execCommand(this, QStringLiteral("project.reload"), &reload))) {
-        emit refused(tr("The controller did not load the motion program."));
-        return false;
+    if (!m_client) {
+        setPreparing(false);
+        return;
     }
-    Node routine(QStringLiteral("routine"));
-    routine.set(nullptr, QStringLiteral("path"), m_tempPath, true);
-    routine.set(nullptr, QStringLiteral("func"), QLatin1String(RoutineName), true);
-    if (xcustom::failed(m_client->execCommand(this, QStringLiteral("project.pp.routine"), &routine))) {
-        emit refused(tr("The controller did not set the program pointer."));
-        return false;
-    }
-    m_prepared = true;
-    return true;
+    auto reload = std::make_unique<Node>(QStringLiteral("param"));
+    reload->set(nullptr, QStringLiteral("path"), QFileInfo(m_tempPath).absolutePath(), true);
+    m_client->commandAsync(
+        this, QStringLiteral("project.reload"), reload.get(), [this, refuse](Node* answer) {
+            if (!m_preparing)
+                return;
+            if (xcustom::failed(answer)) {
+                refuse(tr("The controller did not load the motion program."));
+                return;
+            }
+            Node routine(QStringLiteral("routine"));
+            routine.set(nullptr, QStringLiteral("path"), m_tempPath, true);
+            routine.set(nullptr, QStringLiteral("func"), QLatin1String(RoutineName), true);
+            m_client->commandAsync(this, QStringLiteral("project.pp.routine"), &routine,
+                                   [this, refuse](Node* answer) {
+                                       if (!m_preparing)
+                                           return;
+                                       if (xcustom::failed(answer)) {
+                                           refuse(tr("The controller did not set the program pointer."));
+                                           return;
+                                       }
+                                       m_prepared = true;
+                                       setPreparing(false);
+                                       emit prepared();
+                                   });
+        });
+}
+
+void MotionSession::setPreparing(bool preparing) {
+    if (m_preparing == preparing)
+        return;
+    m_preparing = preparing;
+    emit preparingChanged(preparing);
 }
 
 bool MotionSession::press() {
@@ -297,6 +361,8 @@ void MotionSession::monitorPosture() {
 void MotionSession::leave() {
     if (m_moving || m_stopPending)
         release();
+    // A preparation still under way ends here: its answers must not load the module after it is gone.
+    setPreparing(false);
     m_prepared = false;
     // Back to the controller's own project once the temporary one is gone.
     if (QFile::exists(m_tempPath) && QFile::remove(m_tempPath) && m_client)

@@ -72,8 +72,8 @@ public:
     QString moduleText(const Choice& choice, QString* why = nullptr);
     /// The target: the point's definition, or the controller variable of its name read into a fresh node.
     vx::Node* target();
-    /// The robot's posture, read now (waited for), in the dashboard's shape.
-    vx::Node* readPosture();
+    /// Reads the robot's posture without waiting; it comes through postureChanged() (dashboard shape).
+    void readPosture();
 
     /// Whether prepare() loaded a motion that press() can start.
     bool isPrepared() const { return m_prepared; }
@@ -81,9 +81,14 @@ public:
     bool isMoving() const { return m_moving; }
     /// Whether the last stop is still unconfirmed (and being sent again).
     bool isStopPending() const { return m_stopPending; }
-    /// Writes the module for \a choice, has the controller load it and sets the program pointer to it.
-    /// False, with the reason told through refused(), when any of it fails.
-    bool prepare(const Choice& choice);
+    /// Whether prepare() is still waiting for the controller.
+    bool isPreparing() const { return m_preparing; }
+    /*!
+     * Writes the module for \a choice, has the controller load it and sets the program pointer to it,
+     * without holding the thread: prepared() tells when press() can start it, refused() why not. Asked
+     * again while a preparation is under way, it does nothing.
+     */
+    void prepare(const Choice& choice);
 
 public slots:
     /// Starts the prepared motion; false when nothing was started.
@@ -97,12 +102,18 @@ signals:
     void movingChanged(bool moving);
     /// The monitor's latest posture (dashboard shape).
     void postureChanged(vx::Node* posture);
+    /// prepare() is done: the motion can start.
+    void prepared();
+    void preparingChanged(bool preparing);
     /// An unconfirmed stop was confirmed at last.
     void stopConfirmed();
     /// Something refused the motion or its stop; \a words tell the operator what and why.
     void refused(const QString& words);
 
 private:
+    QString composeModule(const Choice& choice, vx::Node* node, const QString& tool, QString* why);
+    void finishPreparing(const Choice& choice, const QString& tool);
+    void setPreparing(bool preparing);
     void monitorPosture();
     /// The controller refused or dropped the step that moves: stop and say so.
     void motionRefused(int code);
@@ -120,6 +131,7 @@ private:
     std::unique_ptr<vx::Node> m_fetched;
     QString m_tempPath;
     bool m_prepared = false;
+    bool m_preparing = false;
     bool m_moving = false;
     bool m_stopPending = false;
     /// The motion runs over a connection, whose loss stops it.
