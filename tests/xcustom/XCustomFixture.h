@@ -10,8 +10,12 @@
 #include <vexa/core/ModuleManager.h>
 #include <vexa/zuno/BModule.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -79,5 +83,31 @@ inline bool writeBytes(const QString& path, const QByteArray& data) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
+
+/*!
+ * Notes every modal box or dialog that comes up while it lives, and closes it: code that would wait for a
+ * person fails the test (the box is named in seen) instead of hanging it. Its timer turns in the box's own
+ * event loop, so a box run with exec() is seen while its caller still waits.
+ */
+struct ModalGuard {
+    QStringList seen;
+    QTimer timer;
+
+    explicit ModalGuard(int intervalMs = 20) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            const auto* box = qobject_cast<QMessageBox*>(modal);
+            seen.append(QString::fromLatin1(modal->metaObject()->className()) + QStringLiteral(": ") +
+                        (box ? box->text() : modal->windowTitle()));
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        timer.start(intervalMs);
+    }
+};
 
 } // namespace fixture

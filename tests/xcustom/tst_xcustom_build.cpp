@@ -16,6 +16,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QtTest>
 
 using namespace fixture;
@@ -44,6 +46,7 @@ private slots:
     void cleanUpBesideTheDocument();
     void failuresAreReported_data();
     void failuresAreReported();
+    void failureStaysUntilRead();
     void unreadableNamesAreRefused();
     void thousandsOfFaultsNameTheFirstOnes();
     void injectionsAreRefused_data();
@@ -221,18 +224,47 @@ void TestBuild::failuresAreReported() {
     const QByteArray saved = bytes(cellPath());
     Prompts prompts;
     fire(QStringLiteral("file.build"));
-    QCOMPARE(prompts.titles, QStringList{QStringLiteral("Build xCustom File")});
-    QVERIFY2(prompts.last().startsWith(QLatin1String("Build failed!\n")), qPrintable(prompts.last()));
-    QVERIFY2(prompts.last().contains(message), qPrintable(prompts.last()));
+    // Said in the window's bar as a failed save is, where it stays until read; no box holds the window.
+    QCOMPARE(prompts.texts, QStringList());
+    QVERIFY2(w->notice().startsWith(QLatin1String("Build failed!\n")), qPrintable(w->notice()));
+    QVERIFY2(w->notice().contains(message), qPrintable(w->notice()));
+    QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblNotice"))->property("outcome").toBool(), false);
     QCOMPARE(m_controller.reloads, reloads);
     QVERIFY(!w->editor()->lastError().isEmpty());
     if (fault == QLatin1String("grammar") || fault == QLatin1String("plain")) {
-        QCOMPARE(prompts.last(), QStringLiteral("Build failed!\n") + message);
+        QCOMPARE(w->notice(), QStringLiteral("Build failed!\n") + message);
         // Refused before anything is written.
         QCOMPARE(bytes(cellPath()), saved);
         QVERIFY(!QFileInfo::exists(definitionsPath()));
         vx::grammar::setActiveGrammar(&m_grammar);
     }
+}
+
+void TestBuild::failureStaysUntilRead() {
+    std::unique_ptr<Node> doc = cell();
+    addVar(doc.get(), QStringLiteral("2fast"), QStringLiteral("int"), QStringLiteral("1"));
+    QVERIFY(open(doc.get(), cellPath()));
+    // No answers given: a box would be a real one, which the guard notes and closes.
+    ModalGuard guard;
+    fire(QStringLiteral("file.build"));
+    QVERIFY2(guard.seen.isEmpty(), qPrintable(guard.seen.join(QLatin1Char('\n'))));
+    const QString failure = w->notice();
+    QVERIFY2(failure.startsWith(QLatin1String("Build failed!\n")), qPrintable(failure));
+    QLabel* bar = w->findChild<QLabel*>(QStringLiteral("lblNotice"));
+    QVERIFY(bar);
+    QCOMPARE(bar->property("outcome").toBool(), false);
+
+    // It does not fade, and a later outcome does not cover it.
+    w->showOutcome(QStringLiteral("Saved"));
+    QTest::qWait(DashboardWidget::OutcomeMs + 300);
+    QCOMPARE(w->notice(), failure);
+    QVERIFY(w->outcome().isEmpty());
+    // Read, it goes with a click.
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &click);
+    QVERIFY(w->notice().isEmpty());
+    QVERIFY2(guard.seen.isEmpty(), qPrintable(guard.seen.join(QLatin1Char('\n'))));
 }
 
 void TestBuild::unreadableNamesAreRefused() {
@@ -247,7 +279,7 @@ void TestBuild::unreadableNamesAreRefused() {
     const QByteArray saved = bytes(cellPath());
     Prompts prompts;
     fire(QStringLiteral("file.build"));
-    const QString text = prompts.last();
+    const QString text = w->notice();
     QVERIFY(text.startsWith(QLatin1String("Build failed!\n")));
     for (const char* offender :
          {"\"2fast\"", "\"ratio\"", "\"pick up\"", "\"p234567890123456789012345678901\"", "\"home\""})
@@ -267,7 +299,7 @@ void TestBuild::thousandsOfFaultsNameTheFirstOnes() {
     QVERIFY(open(doc.get(), cellPath()));
     Prompts prompts;
     fire(QStringLiteral("file.build"));
-    const QStringList lines = prompts.last().split(QLatin1Char('\n'));
+    const QStringList lines = w->notice().split(QLatin1Char('\n'));
     // The heading, the first faults and the count of the rest.
     QCOMPARE(lines.size(), 1 + DashboardEditor::MaxShownLines + 1);
     QVERIFY(lines.at(1).contains(QLatin1String("\"0bad\"")));
@@ -340,9 +372,9 @@ void TestBuild::injectionsAreRefused() {
     Prompts prompts;
     fire(QStringLiteral("file.build"));
     // Refused with the field named; nothing written, nothing reloaded.
-    QVERIFY2(prompts.last().startsWith(QLatin1String("Build failed!\n")), qPrintable(prompts.last()));
-    QVERIFY2(prompts.last().contains(QLatin1String("\"target\"")) && prompts.last().contains(named),
-             qPrintable(prompts.last()));
+    QVERIFY2(w->notice().startsWith(QLatin1String("Build failed!\n")), qPrintable(w->notice()));
+    QVERIFY2(w->notice().contains(QLatin1String("\"target\"")) && w->notice().contains(named),
+             qPrintable(w->notice()));
     QCOMPARE(bytes(cellPath()), saved);
     QVERIFY(!QFileInfo::exists(definitionsPath()));
     QCOMPARE(m_controller.reloads, 0);
@@ -396,7 +428,7 @@ void TestBuild::palletProgramsCloseTheModule() {
     fire(QStringLiteral("file.build"));
     const QString text = QString::fromUtf8(bytes(definitionsPath()));
     if (!fault.isEmpty()) {
-        QVERIFY2(prompts.texts.join(' ').contains(fault), qPrintable(prompts.texts.join(' ')));
+        QVERIFY2(w->notice().contains(fault), qPrintable(w->notice()));
         QCOMPARE(m_controller.reloads, 0);
         return;
     }

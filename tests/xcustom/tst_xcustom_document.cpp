@@ -6,6 +6,7 @@
 #include <xcustom/McWidget.h>
 #include <xcustom/TitleWidget.h>
 
+#include <vexa/core/Translator.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
 
@@ -14,6 +15,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -71,6 +73,8 @@ private slots:
     void missingFileOpensEmpty();
     void reloadDiscardsEdits();
     void requestsDuringALoad();
+    void refusalsDuringALoadAreSaid_data();
+    void refusalsDuringALoadAreSaid();
     void definitionsThatDisagreeAreTold();
     void nothingWritesBeforeTheDocumentIsOpen_data();
     void nothingWritesBeforeTheDocumentIsOpen();
@@ -95,6 +99,8 @@ private:
 };
 
 void TestDocument::initTestCase() {
+    // The notices are compared as written: the window runs in English.
+    vexa::translator().setLanguage(QStringLiteral("en"));
     QDir::setCurrent(QDir::tempPath());
     w = fixture::widget();
     QVERIFY(w);
@@ -277,6 +283,43 @@ void TestDocument::requestsDuringALoad() {
     // The open request that came in meanwhile runs once the load is done.
     QCOMPARE(w->openPath(), third);
     QCOMPARE(w->pageStack()->count(), 2);
+}
+
+void TestDocument::refusalsDuringALoadAreSaid_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("save") << "file.save"
+                          << "Not saved: the dashboard is still loading.";
+    QTest::newRow("build") << "file.build"
+                           << "Not built: the dashboard is still loading.";
+}
+
+void TestDocument::refusalsDuringALoadAreSaid() {
+    QFETCH(QString, trigger);
+    QFETCH(QString, notice);
+    QVERIFY(!open(fixture::document(1, 1).get(), QStringLiteral("first.xml")).isEmpty());
+    const QString second = m_dir->filePath(QStringLiteral("second.xml"));
+    QVERIFY(fixture::write(second, fixture::document(3, 2).get()));
+    const QByteArray secondBytes = fixture::bytes(second);
+
+    fixture::ModalGuard guard;
+    // Arrives in the load's event loop turn, as a terminal line may.
+    QTimer::singleShot(0, [trigger] { dash()->r(QStringLiteral("trigger.") + trigger)->trigger(nullptr); });
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), second);
+    QVERIFY2(guard.seen.isEmpty(), qPrintable(guard.seen.join(QLatin1Char('\n'))));
+
+    // Refused, and said in the window once the document is open, not only in the log.
+    QCOMPARE(w->openPath(), second);
+    QCOMPARE(fixture::bytes(second), secondBytes);
+    QCOMPARE(w->notice(), notice);
+    QVERIFY(w->outcome().isEmpty());
+    // Read and dismissed with a click, like any refusal.
+    QLabel* bar = w->findChild<QLabel*>(QStringLiteral("lblNotice"));
+    QVERIFY(bar);
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &click);
+    QVERIFY(w->notice().isEmpty());
 }
 
 void TestDocument::nothingWritesBeforeTheDocumentIsOpen_data() {

@@ -167,7 +167,9 @@ void TestEditing::refusalsWithoutPageOrSelection() {
     prompts.runDialogs([](QDialog*) { QFAIL("no dialog may open"); });
     const QString before = dash()->c(QStringLiteral("pages"))->exportToXmlStr();
     fire(trigger);
-    QCOMPARE(prompts.texts, message.isEmpty() ? QStringList() : QStringList{message});
+    // Said in the window's bar, where it stays until read; no box holds the window.
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(w->notice(), message);
     QCOMPARE(dash()->c(QStringLiteral("pages"))->exportToXmlStr(), before);
 }
 
@@ -270,7 +272,8 @@ void TestEditing::deleteOfAnotherPagesBlockIsRefused() {
     block(1, 0)->setSelected(true); // the block of page 1 while page 0 is current
     QCOMPARE(dash()->c(QStringLiteral("cur_page"))->getInt(), 0);
     fire(QStringLiteral("module.del"));
-    QCOMPARE(prompts.texts, QStringList{QStringLiteral("Please select a module!")});
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(w->notice(), QStringLiteral("Please select a module!"));
     QCOMPARE(tags(1).size(), 2);
 
     block(0, 1)->setSelected(true);
@@ -293,7 +296,8 @@ void TestEditing::tableDeletionByPageAndRow() {
     Prompts prompts;
     w->showPointDialog();
     fire(QStringLiteral("module.del"));
-    QCOMPARE(prompts.last(), QStringLiteral("Please select an item in table!"));
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(w->notice(), QStringLiteral("Please select an item in table!"));
 
     w->changePageNum(1);
     w->titleWidget()->setNum(1, true);

@@ -6,12 +6,16 @@
 #include <vexa/core/Translator.h>
 
 #include <xcustom/BaseModuleConfigWidget.h>
+#include <xcustom/ButtonItem.h>
 #include <xcustom/CodeWidget.h>
+#include <xcustom/ColourButton.h>
 #include <xcustom/Factories.h>
 #include <xcustom/GraphicsWidget.h>
 #include <xcustom/McWidget.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -107,7 +111,10 @@ private slots:
     void autoSaveReachesEveryField();
     void codeTabShowsTheBuild();
     void graphicsWritesOnlyWhatDiffers();
+    void colourNames_data();
+    void colourNames();
     void buttonBoxesFollowTheBlock();
+    void buttonBoxesNameTheButtons();
 
 private:
     BaseModule* select(int index);
@@ -253,14 +260,34 @@ void TestFrame::graphicsWritesOnlyWhatDiffers() {
     QVERIFY(graphics);
     Node* own = modulesOf(0)->c(2)->c(QStringLiteral("_p"));
     const QString before = own->exportToXmlStr();
-    QCOMPARE(graphics->backgroundEdit()->text(),
+    // The field shows the colour in words; the stored text stays as it is read.
+    QCOMPARE(graphics->backgroundButton()->value(),
              m->graphics().at(QLatin1String(GraphicsWidget::BackgroundPath)).getString());
+    QCOMPARE(graphics->backgroundButton()->text(), QStringLiteral("Dark grey"));
+    QCOMPARE(graphics->backgroundButton()->toolTip(), QStringLiteral("#3c3c3c"));
     QVERIFY(!own->hasRmobj(QLatin1String(GraphicsWidget::BackgroundPath)));
 
     graphics->saveButton()->click();
     QCOMPARE(own->exportToXmlStr(), before);
 
-    graphics->lineEdit()->setText(QStringLiteral("#ff0000"));
+    // Chosen through the colour dialog, which does not hold the window; cancelled, nothing changes.
+    ColourButton* line = graphics->lineButton();
+    line->click();
+    QPointer<QColorDialog> chooser = line->chooser();
+    QVERIFY(chooser);
+    QVERIFY(chooser->isVisible());
+    chooser->setCurrentColor(QColor(200, 0, 0));
+    chooser->reject();
+    QTRY_VERIFY(!chooser);
+    graphics->saveButton()->click();
+    QCOMPARE(own->exportToXmlStr(), before);
+    line->click();
+    chooser = line->chooser();
+    QVERIFY(chooser);
+    chooser->setCurrentColor(QColor(255, 0, 0));
+    chooser->accept();
+    QCOMPARE(line->value(), QStringLiteral("#ff0000"));
+    QCOMPARE(line->text(), QStringLiteral("Red"));
     graphics->saveButton()->click();
     QCOMPARE(own->r(QLatin1String(GraphicsWidget::LinePath))->getString(), QStringLiteral("#ff0000"));
     QVERIFY(!own->hasRmobj(QLatin1String(GraphicsWidget::BackgroundPath)));
@@ -268,6 +295,50 @@ void TestFrame::graphicsWritesOnlyWhatDiffers() {
     // The save is a step of the history.
     fire(QStringLiteral("edit.undo"));
     QVERIFY(!modulesOf(0)->c(2)->c(QStringLiteral("_p"))->hasRmobj(QLatin1String(GraphicsWidget::LinePath)));
+}
+
+void TestFrame::colourNames_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("name");
+    // The templates' own colours, and the ends of the scales.
+    QTest::newRow("block background") << "#3c3c3c"
+                                      << "Dark grey";
+    QTest::newRow("block line") << "#737373"
+                                << "Grey";
+    QTest::newRow("block text") << "#efefef"
+                                << "Light grey";
+    QTest::newRow("io label") << "#45933a"
+                              << "Green";
+    QTest::newRow("named black") << "black"
+                                 << "Black";
+    QTest::newRow("white") << "#ffffff"
+                           << "White";
+    QTest::newRow("named orange") << "orange"
+                                  << "Orange";
+    QTest::newRow("red") << "#ff0000"
+                         << "Red";
+    QTest::newRow("red below the wrap") << "#ff0033"
+                                        << "Red";
+    QTest::newRow("dark red") << "#800000"
+                              << "Dark red";
+    QTest::newRow("light blue") << "#add8e6"
+                                << "Light blue";
+    QTest::newRow("blue") << "#1e64ff"
+                          << "Blue";
+    QTest::newRow("transparent") << "#00ff0000"
+                                 << "Transparent";
+    QTest::newRow("no colour") << ""
+                               << "None";
+}
+
+void TestFrame::colourNames() {
+    QFETCH(QString, value);
+    QFETCH(QString, name);
+    ColourButton button;
+    button.setValue(value);
+    QCOMPARE(button.text(), name);
+    // What is stored comes back as it was read, whatever is shown.
+    QCOMPARE(button.value(), value);
 }
 
 void TestFrame::buttonBoxesFollowTheBlock() {
@@ -290,6 +361,18 @@ void TestFrame::buttonBoxesFollowTheBlock() {
     graphics->saveButton()->click();
     QCOMPARE(io->buttonNode(0)->c(QStringLiteral("enable"))->getBool(true), false);
     QCOMPARE(io->buttons().size(), shown - 1);
+}
+
+void TestFrame::buttonBoxesNameTheButtons() {
+    // Each box is named by the text its button shows on the block, never by its index.
+    BaseModule* io = select(2);
+    frame->graphicsButton()->click();
+    auto* graphics = qobject_cast<GraphicsWidget*>(frame->content());
+    QVERIFY(graphics);
+    QVERIFY(!io->buttons().isEmpty());
+    const QString shown = io->buttons().at(0)->text();
+    QVERIFY(shown == QLatin1String("ON") || shown == QLatin1String("OFF"));
+    QCOMPARE(graphics->buttonBox(0)->text(), QStringLiteral("Button 1: ") + shown);
 }
 
 QTEST_MAIN(TestFrame)

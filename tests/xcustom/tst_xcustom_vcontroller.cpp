@@ -119,8 +119,11 @@ void TestVController::buildWithoutTheControllerFails() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_service->isConnected(), ConnectTimeoutMs);
     Prompts prompts;
     QVERIFY(!widget()->editor()->build(false));
-    QVERIFY2(prompts.last().startsWith(QLatin1String("Build failed!\n")), qPrintable(prompts.last()));
-    QVERIFY2(prompts.last().contains(QString::number(XService::TimeoutCode)), qPrintable(prompts.last()));
+    // In the window's bar until read; no box waits for a click.
+    QCOMPARE(prompts.texts, QStringList());
+    const QString notice = widget()->notice();
+    QVERIFY2(notice.startsWith(QLatin1String("Build failed!\n")), qPrintable(notice));
+    QVERIFY2(notice.contains(QString::number(XService::TimeoutCode)), qPrintable(notice));
 }
 
 QTEST_MAIN(TestVController)

@@ -16,10 +16,17 @@ CloseGuard::CloseGuard(DashboardWidget* dashboard)
     , m_window(dashboard->window())
     , m_handler(new MobjHandler(this)) {
     m_window->installEventFilter(this);
-    // The dashboard's exit button and File → Quit close the window, which asks first.
+    // The dashboard's exit button and File → Quit close the window, which asks first. An order from
+    // elsewhere (a terminal line) is not held by that question: with unsaved changes it is refused.
     m_handler->watchChanged(vexa::m(QStringLiteral("xcustom.dashboard.trigger.exit")), [this](vx::Node*) {
-        if (m_window)
-            m_window->close();
+        if (!m_window)
+            return;
+        if (m_dashboard && !m_dashboard->fromWindow(m_handler->lastChanger()) &&
+            m_dashboard->editor()->isDirty()) {
+            m_dashboard->showNotice(tr("Not closed: the document has unsaved changes. Save it first."));
+            return;
+        }
+        m_window->close();
     });
     connect(dashboard->editor(), &DashboardEditor::dirtyChanged, this, &CloseGuard::markTitle);
     markTitle(dashboard->editor()->isDirty());
@@ -42,7 +49,8 @@ bool CloseGuard::mayClose() {
         tr("%1 has changes that are not saved. Save them before closing?").arg(QFileInfo(path).fileName()))) {
     case xcustom::prompt::Changes::Save:
         if (!m_dashboard->ensureOpen() || !m_dashboard->save(path)) {
-            xcustom::prompt::critical(m_window, tr("Save xCustom File"), tr("Save to %1 failed!").arg(path));
+            // Said as any failed save: in the bar until read, the window open and free.
+            m_dashboard->showNotice(tr("Save to %1 failed!").arg(path));
             return false;
         }
         m_dashboard->editor()->markSaved();

@@ -12,7 +12,9 @@ class QWidget;
 /*!
  * Nothing is lost when the program closes: closing the window, File → Quit and the dashboard's exit button
  * ask what becomes of unsaved changes (Save, Discard, Cancel) while the document has any. It watches the
- * top-level window of the dashboard and marks its title while changes are unsaved ("[*]").
+ * top-level window of the dashboard and marks its title while changes are unsaved ("[*]"). An exit a trigger
+ * orders from outside the window never waits for that question: with unsaved changes it is refused in the
+ * dashboard's bar.
  */
 class XCUSTOM_EXPORT CloseGuard : public QObject {
     Q_OBJECT

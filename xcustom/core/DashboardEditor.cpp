@@ -51,12 +51,14 @@ DashboardEditor::DashboardEditor(DashboardWidget* widget)
     // No edit runs on a document that is not open yet: it would be lost to the load, or saved over the file.
     auto on = [this, trigger](const char* path, void (DashboardEditor::*fn)()) {
         m_handler->watchChanged(trigger->r(QLatin1String(path)), [this, fn](Node*) {
-            if (m_widget->ensureOpen())
-                (this->*fn)();
+            dispatch([this, fn] {
+                if (m_widget->ensureOpen())
+                    (this->*fn)();
+            });
         });
     };
     m_handler->watchChanged(trigger->r(QStringLiteral("file.build")),
-                            [this](Node* node) { onBuildTrigger(node); });
+                            [this](Node* node) { dispatch([this, node] { onBuildTrigger(node); }); });
     on("page.add", &DashboardEditor::addPage);
     on("page.edit", &DashboardEditor::editPage);
     on("page.del", &DashboardEditor::deletePage);
@@ -66,7 +68,7 @@ DashboardEditor::DashboardEditor(DashboardWidget* widget)
     on("module.move_down", &DashboardEditor::moveDown);
     m_handler->watchChanged(trigger->r(QStringLiteral("edit.undo")), [this](Node*) { undo(); });
     m_handler->watchChanged(trigger->r(QStringLiteral("edit.redo")), [this](Node*) { redo(); });
-    m_handler->watchChanged(trigger->r(QStringLiteral("reload")), [this](Node*) { onReload(); });
+    connect(m_widget, &DashboardWidget::documentOpened, this, &DashboardEditor::onReload);
 
     connect(m_widget->configWidget(), &McWidget::aboutToEdit, this,
             [this](BaseModule* module, const QString& what) { record(what, module); });
@@ -80,6 +82,21 @@ Node* DashboardEditor::dashboard() const {
 
 Node* DashboardEditor::pageAt(int index) const {
     return index < 0 ? vexa::m().emptyMobj() : dashboard()->c(QStringLiteral("pages"))->c(index);
+}
+
+void DashboardEditor::dispatch(const std::function<void()>& fn) {
+    const bool before = m_ordered;
+    m_ordered = !m_widget->fromWindow(m_handler->lastChanger());
+    fn();
+    m_ordered = before;
+}
+
+bool DashboardEditor::confirm(const QString& title, const QString& text) {
+    if (!m_ordered)
+        return prompt::question(m_widget, title, text);
+    // A terminal line waits for its answer: the order itself is the confirmation (and undo is there).
+    vexa::logI() << "<xcustom> ordered without asking: " << text;
+    return true;
 }
 
 // ---- build ----------------------------------------------------------------------------------------
@@ -98,15 +115,15 @@ void DashboardEditor::onBuildTrigger(Node* node) {
 void DashboardEditor::fail(const QString& text) {
     m_lastError = text;
     vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> build failed: " << text;
-    // A box is read, not scrolled: a document with thousands of faults names the first ones and the count.
+    // The bar is read, not scrolled: a document with thousands of faults names the first ones and the count.
     QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() > MaxShownLines) {
         const int rest = lines.size() - MaxShownLines;
         lines = lines.mid(0, MaxShownLines);
         lines.append(tr("... and %n more.", nullptr, rest));
     }
-    prompt::critical(m_widget, tr("Build xCustom File"),
-                     tr("Build failed!") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    // Shown as a failed save is: in the bar until read, without holding the window or a terminal line.
+    m_widget->showNotice(tr("Build failed!") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 }
 
 bool DashboardEditor::build(bool silent) {
@@ -117,8 +134,13 @@ bool DashboardEditor::build(bool silent) {
         return false;
     }
     if (!m_widget->ensureOpen()) {
-        fail(tr("%1 is still loading or could not be opened.").arg(path));
+        m_lastError = m_widget->isLoading()
+                          ? tr("Not built: the dashboard is still loading.")
+                          : tr("Not built: %1 could not be opened.").arg(QDir::toNativeSeparators(path));
         vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not built while " << path << " is loading";
+        // A document refused at its load keeps its reason in the bar.
+        if (m_widget->isLoading() || m_widget->notice().isEmpty())
+            m_widget->showNotice(m_lastError);
         return false;
     }
     Node* define = dashboard()->c(QStringLiteral("define"));
@@ -143,7 +165,7 @@ bool DashboardEditor::build(bool silent) {
     }
     if (!m_widget->save(path)) {
         m_lastError = tr("Save to %1 failed!").arg(path);
-        prompt::critical(m_widget, tr("Save xCustom File"), m_lastError);
+        m_widget->showNotice(m_lastError);
         return false;
     }
 
@@ -224,8 +246,14 @@ void DashboardEditor::addPage() {
     if (refusedWhileLocked())
         return;
     Node* pages = dashboard()->c(QStringLiteral("pages"));
-    PageDialog dialog(m_widget);
-    Node* page = dialog.newPage(pages);
+    // Ordered, the page comes as the form's defaults make it: untitled (it shows the logo's text).
+    Node* page = nullptr;
+    if (m_ordered) {
+        page = PageDialog::makePage(pages, QString());
+    } else {
+        PageDialog dialog(m_widget);
+        page = dialog.newPage(pages);
+    }
     if (!page)
         return;
     if (refusedWhileLocked()) {
@@ -252,6 +280,11 @@ void DashboardEditor::editPage() {
     Node* page = pageAt(index);
     if (page->isEmptyMobj())
         return;
+    if (m_ordered) {
+        // A title comes only from the form, and a form would hold the order's answer until someone closes it.
+        m_widget->showNotice(tr("Not edited: a page's title is edited in the window (Edit, Edit Page)."));
+        return;
+    }
     // The snapshot is taken before the dialog may write; it is dropped when the dialog is cancelled.
     Snapshot before = snapshot();
     PageDialog dialog(m_widget);
@@ -270,14 +303,13 @@ void DashboardEditor::deletePage() {
     const int index = m_widget->pageStack()->currentIndex();
     Node* page = pageAt(index);
     if (index < 0 || page->isEmptyMobj()) {
-        prompt::critical(m_widget, tr("Delete page"), tr("No valid page!"));
+        m_widget->showNotice(tr("No valid page!"));
         return;
     }
     QString name = page->c(QStringLiteral("title"))->getString();
     if (name.isEmpty())
         name = QString::number(index);
-    if (!prompt::question(m_widget, tr("Delete page"), tr("Are you sure to remove page %1?").arg(name)) ||
-        refusedWhileLocked())
+    if (!confirm(tr("Delete page"), tr("Are you sure to remove page %1?").arg(name)) || refusedWhileLocked())
         return;
     record(QStringLiteral("page.del"));
     dashboard()->c(QStringLiteral("pages"))->remove(m_widget, Node::mIndex(index));
@@ -294,7 +326,12 @@ void DashboardEditor::addModule() {
     Node* page = pageAt(index);
     DashboardScene* scene = m_widget->scene(index);
     if (page->isEmptyMobj() || !scene) {
-        prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
+        m_widget->showNotice(tr("No available page, please add a new page!"));
+        return;
+    }
+    if (m_ordered) {
+        // The kind and tag come only from the form, which would hold the order's answer until closed.
+        m_widget->showNotice(tr("Not added: a block's kind is chosen in the window (Edit, Add Module)."));
         return;
     }
     Node* modules = page->c(QStringLiteral("modules"));
@@ -336,15 +373,14 @@ void DashboardEditor::deleteModule() {
         Node* modules = pageAt(pageIndex)->c(QStringLiteral("modules"));
         BaseModule* m = BaseModule::fromValue(dash->c(QStringLiteral("cur_module"))->get());
         if (!m || modules->isEmptyMobj() || m->mobj()->pmobj() != modules) {
-            prompt::critical(m_widget, tr("xCustom Error"), tr("Please select a module!"));
+            m_widget->showNotice(tr("Please select a module!"));
             return;
         }
         Node* entry = m->mobj();
         QString name = entry->c(QStringLiteral("tag"))->getString();
         if (!entry->c(QStringLiteral("tag"))->hasValue())
             name = entry->c(QStringLiteral("key"))->getString();
-        if (!prompt::question(m_widget, tr("Delete module"),
-                              tr("Are you sure to remove module %1?").arg(name)) ||
+        if (!confirm(tr("Delete module"), tr("Are you sure to remove module %1?").arg(name)) ||
             refusedWhileLocked())
             return;
         record(QStringLiteral("module.del"));
@@ -364,14 +400,13 @@ void DashboardEditor::deleteModule() {
             ? vexa::m().emptyMobj()
             : dash->c(QStringLiteral("define"))->c(table)->c(page * DashboardWidget::TableRows + row);
     if (entry->isEmptyMobj()) {
-        prompt::critical(m_widget, tr("xCustom Error"), tr("Please select an item in table!"));
+        m_widget->showNotice(tr("Please select an item in table!"));
         return;
     }
     QString name = entry->c(QStringLiteral("tag"))->getString();
     if (name.isEmpty())
         name = entry->name();
-    if (!prompt::question(m_widget, tr("Delete item"), tr("Are you sure to remove item %1?").arg(name)) ||
-        refusedWhileLocked())
+    if (!confirm(tr("Delete item"), tr("Are you sure to remove item %1?").arg(name)) || refusedWhileLocked())
         return;
     record(QStringLiteral("item.del"));
     entry->pmobj()->remove(m_widget, entry);
@@ -391,7 +426,7 @@ void DashboardEditor::moveBy(int step) {
         return;
     DashboardScene* scene = m_widget->currentScene();
     if (!scene) {
-        prompt::critical(m_widget, tr("xCustom Error"), tr("No available page, please add a new page!"));
+        m_widget->showNotice(tr("No available page, please add a new page!"));
         return;
     }
     const int i = scene->currentIndex();
@@ -464,7 +499,7 @@ void DashboardEditor::clearHistory() {
 
 void DashboardEditor::onReload() {
     // A document opened (or opened again) starts a new history; a refused one leaves the open one's.
-    if (!m_restoring && m_widget->notice().isEmpty())
+    if (!m_restoring)
         clearHistory();
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,13 +20,18 @@ class MobjHandler;
  * "xcustom.dashboard.trigger" change, so the menu, the dashboard's buttons and the terminal all reach them
  * the same way. The dashboard widget is the parent of every dialog and box and the sender of every change.
  *
+ * Failures are said in the dashboard's bar, where they stay until read without holding the window. Only an
+ * operation started from the window asks (a confirmation, a form); one a trigger orders from elsewhere (a
+ * terminal line) never waits for a person: it acts without asking, or is refused in the bar when it needs
+ * what only a form gives.
+ *
  * Every operation that changes the document records it first, so it can be undone ("edit.undo") and
  * redone ("edit.redo"); the history is dropped when another document is opened.
  */
 class XCUSTOM_EXPORT DashboardEditor : public QObject {
     Q_OBJECT
 public:
-    /// The most lines of faults a failed build's message shows; the rest are counted.
+    /// The most lines of faults a failed build's notice shows; the rest are counted.
     static constexpr int MaxShownLines = 20;
     /// The most edits kept for undo.
     static constexpr int MaxHistory = 100;
@@ -85,6 +91,12 @@ private:
     vx::Node* pageAt(int index) const;
     void fail(const QString& text);
     bool reloadProject(QString* error);
+    /// Asks \a text when the operation was started from the window; an order is its own confirmation.
+    bool confirm(const QString& title, const QString& text);
+    /// Whether the operation running was ordered by a trigger from outside the window.
+    bool ordered() const { return m_ordered; }
+    /// Runs \a fn for the trigger that just changed, knowing whether the window or an order fired it.
+    void dispatch(const std::function<void()>& fn);
     Snapshot snapshot() const;
     void restore(Snapshot snap);
     void onBuildTrigger(vx::Node* node);
@@ -100,4 +112,5 @@ private:
     bool m_dirty = false;
     void setDirty(bool dirty);
     bool m_restoring = false;
+    bool m_ordered = false;
 };

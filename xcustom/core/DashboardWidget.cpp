@@ -7,6 +7,7 @@
 #include <xcustom/JogPanel.h>
 #include <xcustom/KindSupport.h>
 #include <xcustom/McWidget.h>
+#include <xcustom/Operation.h>
 #include <xcustom/TitleWidget.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -23,7 +24,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -243,6 +243,14 @@ DashboardWidget::DashboardWidget(QWidget* parent)
             [this] { dashboard()->r(QStringLiteral("trigger.file.build"))->trigger(this); });
     watchDocument();
     m_editor = new DashboardEditor(this);
+    // The build's reload is answered later: the build icon shows that it waits for the controller.
+    connect(m_editor, &DashboardEditor::buildingChanged, m_btnBuild, [this](bool building) {
+        m_btnBuild->setEnabled(!building);
+        if (building)
+            m_btnBuild->setCursor(Qt::BusyCursor);
+        else
+            m_btnBuild->unsetCursor();
+    });
 }
 
 DashboardWidget::~DashboardWidget() {
@@ -591,6 +599,16 @@ int DashboardWidget::minimumApi() {
     return vexa::m(QStringLiteral("xcustom.min_api"))->getInt(0);
 }
 
+bool DashboardWidget::fromWindow(const QObject* changer) const {
+    if (!changer || qobject_cast<const Operation*>(changer))
+        return true;
+    for (const QObject* o = changer; o; o = o->parent()) {
+        if (o == this)
+            return true;
+    }
+    return false;
+}
+
 QString DashboardWidget::notice() const {
     return m_lblNotice->isHidden() || m_showsOutcome ? QString() : m_lblNotice->text();
 }
@@ -700,6 +718,9 @@ bool DashboardWidget::load(const QString& path) {
         return false;
     }
 
+    // Cleared before the load lets the event loop turn: a refusal of what comes in meanwhile (a save, a
+    // build) must stay readable once the document is open.
+    showNotice(QString());
     m_loading = true;
     vexa::logI() << "<xcustom> load file: " << path
                  << ", version: " << document->c(QStringLiteral("version"))->getString();
@@ -727,7 +748,6 @@ bool DashboardWidget::load(const QString& path) {
     }
 
     m_openPath = path;
-    showNotice(QString());
     checkDefinitions(path);
     for (int i = 0; i < m_stkWgt->count(); ++i) {
         if (DashboardScene* s = scene(i))
@@ -736,6 +756,7 @@ bool DashboardWidget::load(const QString& path) {
     // A table shown stays shown, now with the new document's rows from its first page.
     changePageNum(m_stkWgtMain->currentWidget() == m_pageGraphical ? m_stkWgt->currentIndex() : 0);
     m_loading = false;
+    emit documentOpened();
 
     if (!m_pendingLoad.isNull()) {
         const QString next = m_pendingLoad;
@@ -777,20 +798,28 @@ bool DashboardWidget::save(const QString& path) const {
 }
 
 void DashboardWidget::newFile() {
-    const QString path =
-        QFileDialog::getSaveFileName(nullptr, tr("New xCustom File"), QDir::currentPath(), tr("*.xml"));
-    if (path.isEmpty())
-        return;
-    vexa::ModuleManager::writeToXmlFile(path, newDocument().get(), true, true);
-    dashboard()->set(this, QStringLiteral("trigger.reload"), path);
+    // Chosen without holding the event loop: a terminal line that asked for it is answered at once.
+    auto* dialog = new QFileDialog(this, tr("New xCustom File"), QDir::currentPath(), tr("*.xml"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (path.isEmpty())
+            return;
+        vexa::ModuleManager::writeToXmlFile(path, newDocument().get(), true, true);
+        dashboard()->set(this, QStringLiteral("trigger.reload"), path);
+    });
+    dialog->open();
 }
 
 void DashboardWidget::openFile() {
-    const QString path =
-        QFileDialog::getOpenFileName(nullptr, tr("Open xCustom File"), QDir::currentPath(), tr("*.xml"));
-    if (path.isEmpty())
-        return;
-    dashboard()->set(this, QStringLiteral("trigger.reload"), path);
+    auto* dialog = new QFileDialog(this, tr("Open xCustom File"), QDir::currentPath(), tr("*.xml"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!path.isEmpty())
+            dashboard()->set(this, QStringLiteral("trigger.reload"), path);
+    });
+    dialog->open();
 }
 
 void DashboardWidget::checkDefinitions(const QString& path) {
@@ -831,7 +860,11 @@ void DashboardWidget::saveFile() {
         return;
     if (!ensureOpen()) {
         vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not saved while " << path << " is loading";
-        showNotice(tr("%1 was not saved: it is still loading or could not be opened.").arg(path));
+        // A document refused at its load keeps its reason in the bar.
+        if (m_loading || notice().isEmpty())
+            showNotice(m_loading
+                           ? tr("Not saved: the dashboard is still loading.")
+                           : tr("Not saved: %1 could not be opened.").arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (save(path)) {

@@ -79,6 +79,14 @@ public:
     /// The lowest document api that is opened ("xcustom.min_api").
     static int minimumApi();
 
+    /*!
+     * Whether a change of a trigger node came from this window: its buttons, its menu, its blocks (whose
+     * buttons fire anonymously, so a change without a changer counts as the window's). Such an action may
+     * ask its question in a modal box; anything else (a terminal line, another module) is an order that
+     * must not wait for someone at the screen.
+     */
+    bool fromWindow(const QObject* changer) const;
+
     // The form, for the menu operations and tests.
     TitleWidget* titleWidget() const { return m_wgtMenu; }
     QStackedWidget* pageStack() const { return m_stkWgt; }
@@ -109,6 +117,10 @@ public slots:
      * after OutcomeMs and never blocks the window.
      */
     void showOutcome(const QString& text);
+
+signals:
+    /// A document was opened (or opened again); a refused one leaves the open one and says nothing here.
+    void documentOpened();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

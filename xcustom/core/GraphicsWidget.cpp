@@ -1,12 +1,13 @@
 #include <xcustom/GraphicsWidget.h>
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/ColourButton.h>
+#include <xcustom/TemplateText.h>
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,17 +37,18 @@ GraphicsWidget::GraphicsWidget(BaseModule* module, QWidget* parent)
     groupBox->setObjectName(QStringLiteral("groupBox"));
     auto* form = new QFormLayout(groupBox);
     form->setObjectName(QStringLiteral("formLayout"));
-    auto row = [groupBox, form](const char* labelName, const QString& text, const char* editName) {
+    auto row = [groupBox, form](const char* labelName, const QString& text, const char* buttonName) {
         auto* label = new QLabel(text, groupBox);
         label->setObjectName(QLatin1String(labelName));
-        auto* edit = new QLineEdit(groupBox);
-        edit->setObjectName(QLatin1String(editName));
-        form->addRow(label, edit);
-        return edit;
+        auto* button = new ColourButton(groupBox);
+        button->setObjectName(QLatin1String(buttonName));
+        label->setBuddy(button);
+        form->addRow(label, button);
+        return button;
     };
-    m_edtModuleBackground = row("label_2", tr("Background"), "edtModuleBackground");
-    m_edtModuleLine = row("label_3", tr("Line"), "edtModuleLine");
-    m_edtModuleText = row("label_4", tr("Text"), "edtModuleText");
+    m_btnBackground = row("label_2", tr("Background"), "btnModuleBackground");
+    m_btnLine = row("label_3", tr("Line"), "btnModuleLine");
+    m_btnText = row("label_4", tr("Text"), "btnModuleText");
     outer->addWidget(groupBox);
 
     auto* groupBox2 = new QGroupBox(tr("Buttons"), this);
@@ -54,7 +56,7 @@ GraphicsWidget::GraphicsWidget(BaseModule* module, QWidget* parent)
     auto* buttonsLayout = new QVBoxLayout(groupBox2);
     buttonsLayout->setObjectName(QStringLiteral("verticalLayout"));
     for (int i = 0; i < ButtonCount; ++i) {
-        m_chbBtn[i] = new QCheckBox(QString::number(i), groupBox2);
+        m_chbBtn[i] = new QCheckBox(tr("Button %1").arg(i + 1), groupBox2);
         m_chbBtn[i]->setObjectName(QStringLiteral("chbBtn%1").arg(i));
         buttonsLayout->addWidget(m_chbBtn[i]);
     }
@@ -66,13 +68,17 @@ GraphicsWidget::GraphicsWidget(BaseModule* module, QWidget* parent)
 
     if (m_module) {
         const XNode& graphics = m_module->graphics();
-        m_edtModuleBackground->setText(graphics.at(QLatin1String(BackgroundPath)).getString());
-        m_edtModuleLine->setText(graphics.at(QLatin1String(LinePath)).getString());
-        m_edtModuleText->setText(graphics.at(QLatin1String(TextPath)).getString());
+        m_btnBackground->setValue(graphics.at(QLatin1String(BackgroundPath)).getString());
+        m_btnLine->setValue(graphics.at(QLatin1String(LinePath)).getString());
+        m_btnText->setValue(graphics.at(QLatin1String(TextPath)).getString());
         for (int i = 0; i < ButtonCount; ++i) {
             Node* button = m_module->buttonNode(i);
             m_chbBtn[i]->setVisible(!button->isEmptyMobj());
             m_chbBtn[i]->setChecked(button->c(QStringLiteral("enable"))->getBool(true));
+            // Named as the operator sees the button on the block (its text as the block shows it now).
+            const QString text = xcustom::templateText(button->r(QStringLiteral("text.str"))->getString());
+            m_chbBtn[i]->setText(text.isEmpty() ? tr("Button %1").arg(i + 1)
+                                                : tr("Button %1: %2").arg(i + 1).arg(text));
         }
     } else {
         for (QCheckBox* box : m_chbBtn)
@@ -93,12 +99,12 @@ void GraphicsWidget::save() {
     const XNode& graphics = m_module->graphics();
     struct Field {
         const char* path;
-        QLineEdit* edit;
+        ColourButton* button;
     };
     QList<Field> changed;
-    for (const Field& field : {Field{BackgroundPath, m_edtModuleBackground}, Field{LinePath, m_edtModuleLine},
-                               Field{TextPath, m_edtModuleText}}) {
-        if (field.edit->text() != graphics.at(QLatin1String(field.path)).getString())
+    for (const Field& field :
+         {Field{BackgroundPath, m_btnBackground}, Field{LinePath, m_btnLine}, Field{TextPath, m_btnText}}) {
+        if (field.button->value() != graphics.at(QLatin1String(field.path)).getString())
             changed.append(field);
     }
     QList<int> toggled;
@@ -113,7 +119,7 @@ void GraphicsWidget::save() {
     emit aboutToSave();
     Node* own = graphics.data();
     for (const Field& field : changed)
-        own->set(this, QLatin1String(field.path), field.edit->text(), true);
+        own->set(this, QLatin1String(field.path), field.button->value(), true);
     for (int i : toggled)
         m_module->buttonNode(i)->set(this, QStringLiteral("enable"), m_chbBtn[i]->isChecked(), true);
     m_module->refresh();

@@ -5,14 +5,15 @@
 #include <QWidget>
 
 class BaseModule;
+class ColourButton;
 class QCheckBox;
-class QLineEdit;
 class QPushButton;
 
 /*!
  * The Graphics tab: the block's background, line and text colours and which of its buttons show. The
- * colours are read through the kind's template; a save writes only what differs from what is read, so an
- * entry never takes copies of its template's values.
+ * colours are read through the kind's template and shown as swatches with their names; a save writes only
+ * what differs from what is read, so an entry never takes copies of its template's values. Each button's
+ * box is named by the button's text.
  */
 class XCUSTOM_EXPORT GraphicsWidget : public QWidget {
     Q_OBJECT
@@ -26,9 +27,9 @@ public:
     ~GraphicsWidget() override;
 
     BaseModule* module() const { return m_module; }
-    QLineEdit* backgroundEdit() const { return m_edtModuleBackground; }
-    QLineEdit* lineEdit() const { return m_edtModuleLine; }
-    QLineEdit* textEdit() const { return m_edtModuleText; }
+    ColourButton* backgroundButton() const { return m_btnBackground; }
+    ColourButton* lineButton() const { return m_btnLine; }
+    ColourButton* textButton() const { return m_btnText; }
     QCheckBox* buttonBox(int i) const;
     QPushButton* saveButton() const { return m_btnSave; }
 
@@ -41,9 +42,9 @@ private slots:
 
 private:
     BaseModule* m_module = nullptr;
-    QLineEdit* m_edtModuleBackground = nullptr;
-    QLineEdit* m_edtModuleLine = nullptr;
-    QLineEdit* m_edtModuleText = nullptr;
+    ColourButton* m_btnBackground = nullptr;
+    ColourButton* m_btnLine = nullptr;
+    ColourButton* m_btnText = nullptr;
     QCheckBox* m_chbBtn[3] = {nullptr, nullptr, nullptr};
     QPushButton* m_btnSave = nullptr;
 };

@@ -42,10 +42,14 @@ PageDialog::~PageDialog() = default;
 Node* PageDialog::newPage(Node* pages) {
     if (xcustom::prompt::exec(this) != QDialog::Accepted)
         return nullptr;
+    return makePage(pages, m_edtTitle->text());
+}
+
+Node* PageDialog::makePage(Node* pages, const QString& title) {
     auto* page = new Node(pages ? pages->generateId(QStringLiteral("page")) : QStringLiteral("page0"));
-    if (!m_edtTitle->text().isEmpty())
-        page->set(this, QStringLiteral("title"), m_edtTitle->text(), true);
-    page->insert(this, QStringLiteral("modules"), true);
+    if (!title.isEmpty())
+        page->set(nullptr, QStringLiteral("title"), title, true);
+    page->insert(nullptr, QStringLiteral("modules"), true);
     return page;
 }
 

@@ -18,6 +18,8 @@ public:
 
     /// A new, unattached page entry for \a pages (the caller owns it), or null when cancelled.
     vx::Node* newPage(vx::Node* pages);
+    /// A new, unattached page entry for \a pages titled \a title (untitled when empty); the caller owns it.
+    static vx::Node* makePage(vx::Node* pages, const QString& title);
     /// \a page with its title changed (also to an empty one), or null when cancelled.
     vx::Node* editPage(vx::Node* page);
 

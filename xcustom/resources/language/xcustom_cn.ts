@@ -238,12 +238,12 @@
         <translation>%1 有未保存的更改。关闭前要保存吗？</translation>
     </message>
     <message>
-        <source>Save xCustom File</source>
-        <translation>保存 xCustom 文件</translation>
-    </message>
-    <message>
         <source>Save to %1 failed!</source>
         <translation>保存到 %1 失败！</translation>
+    </message>
+    <message>
+        <source>Not closed: the document has unsaved changes. Save it first.</source>
+        <translation>未关闭：文档有未保存的更改。请先保存。</translation>
     </message>
 </context>
 <context>
@@ -258,16 +258,143 @@
     </message>
 </context>
 <context>
+    <name>ColourButton</name>
+    <message>
+        <source>Dark red</source>
+        <translation>深红</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红色</translation>
+    </message>
+    <message>
+        <source>Light red</source>
+        <translation>浅红</translation>
+    </message>
+    <message>
+        <source>Brown</source>
+        <translation>棕色</translation>
+    </message>
+    <message>
+        <source>Orange</source>
+        <translation>橙色</translation>
+    </message>
+    <message>
+        <source>Light orange</source>
+        <translation>浅橙</translation>
+    </message>
+    <message>
+        <source>Olive</source>
+        <translation>橄榄绿</translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation>黄色</translation>
+    </message>
+    <message>
+        <source>Light yellow</source>
+        <translation>浅黄</translation>
+    </message>
+    <message>
+        <source>Dark green</source>
+        <translation>深绿</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>绿色</translation>
+    </message>
+    <message>
+        <source>Light green</source>
+        <translation>浅绿</translation>
+    </message>
+    <message>
+        <source>Dark cyan</source>
+        <translation>深青</translation>
+    </message>
+    <message>
+        <source>Cyan</source>
+        <translation>青色</translation>
+    </message>
+    <message>
+        <source>Light cyan</source>
+        <translation>浅青</translation>
+    </message>
+    <message>
+        <source>Dark blue</source>
+        <translation>深蓝</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>蓝色</translation>
+    </message>
+    <message>
+        <source>Light blue</source>
+        <translation>浅蓝</translation>
+    </message>
+    <message>
+        <source>Dark purple</source>
+        <translation>深紫</translation>
+    </message>
+    <message>
+        <source>Purple</source>
+        <translation>紫色</translation>
+    </message>
+    <message>
+        <source>Light purple</source>
+        <translation>浅紫</translation>
+    </message>
+    <message>
+        <source>Dark pink</source>
+        <translation>深粉</translation>
+    </message>
+    <message>
+        <source>Pink</source>
+        <translation>粉色</translation>
+    </message>
+    <message>
+        <source>Light pink</source>
+        <translation>浅粉</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Transparent</source>
+        <translation>透明</translation>
+    </message>
+    <message>
+        <source>Black</source>
+        <translation>黑色</translation>
+    </message>
+    <message>
+        <source>Dark grey</source>
+        <translation>深灰</translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation>灰色</translation>
+    </message>
+    <message>
+        <source>Light grey</source>
+        <translation>浅灰</translation>
+    </message>
+    <message>
+        <source>White</source>
+        <translation>白色</translation>
+    </message>
+    <message>
+        <source>No colour</source>
+        <translation>无颜色</translation>
+    </message>
+</context>
+<context>
     <name>DashboardEditor</name>
     <message numerus="yes">
         <source>... and %n more.</source>
         <translation>
             <numerusform>……还有 %n 项。</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Build xCustom File</source>
-        <translation>生成 xCustom 文件</translation>
     </message>
     <message>
         <source>Build failed!</source>
@@ -278,20 +405,12 @@
         <translation>没有打开的文档。</translation>
     </message>
     <message>
-        <source>%1 is still loading or could not be opened.</source>
-        <translation>%1 仍在加载或无法打开。</translation>
-    </message>
-    <message>
         <source>This controller kind has no program language: the dashboard cannot build for it.</source>
         <translation>此类控制器没有程序语言：仪表板无法为其生成程序。</translation>
     </message>
     <message>
         <source>Save to %1 failed!</source>
         <translation>保存到 %1 失败！</translation>
-    </message>
-    <message>
-        <source>Save xCustom File</source>
-        <translation>保存 xCustom 文件</translation>
     </message>
     <message>
         <source>Cannot remove %1 in %2.</source>
@@ -330,10 +449,6 @@
         <translation>确定要删除页面 %1 吗？</translation>
     </message>
     <message>
-        <source>xCustom Error</source>
-        <translation>xCustom 错误</translation>
-    </message>
-    <message>
         <source>No available page, please add a new page!</source>
         <translation>没有可用的页面，请添加新页面！</translation>
     </message>
@@ -365,16 +480,28 @@
         <source>The dashboard is locked: unlock it to change the document.</source>
         <translation>仪表板已锁定：请先解锁再修改文档。</translation>
     </message>
+    <message>
+        <source>Not built: the dashboard is still loading.</source>
+        <translation>未生成：仪表盘仍在加载。</translation>
+    </message>
+    <message>
+        <source>Not built: %1 could not be opened.</source>
+        <translation>未生成：无法打开 %1。</translation>
+    </message>
+    <message>
+        <source>Not edited: a page&apos;s title is edited in the window (Edit, Edit Page).</source>
+        <translation>未编辑：页面标题需在窗口中编辑（编辑 → 编辑页面）。</translation>
+    </message>
+    <message>
+        <source>Not added: a block&apos;s kind is chosen in the window (Edit, Add Module).</source>
+        <translation>未添加：块的种类需在窗口中选择（编辑 → 添加模块）。</translation>
+    </message>
 </context>
 <context>
     <name>DashboardWidget</name>
     <message>
         <source>Click to dismiss.</source>
         <translation>点击关闭提示。</translation>
-    </message>
-    <message>
-        <source>%1 was not saved: it is still loading or could not be opened.</source>
-        <translation>%1 未保存：仍在加载或无法打开。</translation>
     </message>
     <message>
         <source>The definitions module %1 does not match this document (was a build cut short?): build again before running the robot.</source>
@@ -457,10 +584,6 @@
         <translation>打开 xCustom 文件</translation>
     </message>
     <message>
-        <source>Save xCustom File</source>
-        <translation>保存 xCustom 文件</translation>
-    </message>
-    <message>
         <source>Save to %1 successfully!</source>
         <translation>已保存到 %1！</translation>
     </message>
@@ -499,6 +622,14 @@
     <message>
         <source>Points</source>
         <translation>点位</translation>
+    </message>
+    <message>
+        <source>Not saved: the dashboard is still loading.</source>
+        <translation>未保存：仪表盘仍在加载。</translation>
+    </message>
+    <message>
+        <source>Not saved: %1 could not be opened.</source>
+        <translation>未保存：无法打开 %1。</translation>
     </message>
 </context>
 <context>
@@ -587,7 +718,7 @@
     </message>
     <message>
         <source>Line</source>
-        <translation>行</translation>
+        <translation>线条</translation>
     </message>
     <message>
         <source>Text</source>
@@ -600,6 +731,14 @@
     <message>
         <source>Save</source>
         <translation>保存</translation>
+    </message>
+    <message>
+        <source>Button %1</source>
+        <translation>按钮 %1</translation>
+    </message>
+    <message>
+        <source>Button %1: %2</source>
+        <translation>按钮 %1：%2</translation>
     </message>
 </context>
 <context>
