@@ -88,14 +88,7 @@ void ControllerSession::handle(const QByteArray& message) {
     int delayMs = answer.contains(QStringLiteral("vexa")) ? 0 : m_answerDelayMs;
     if (answer.value(QStringLiteral("g")).toObject().contains(QStringLiteral("sys.posture")))
         delayMs = qMax(delayMs, m_postureDelayMs);
-    if (delayMs > 0) {
-        QTimer::singleShot(delayMs, this, [this, answer] {
-            if (m_socket->state() == QAbstractSocket::ConnectedState)
-                write(answer);
-        });
-        return;
-    }
-    write(answer);
+    writeAfter(answer, delayMs);
 }
 
 void ControllerSession::onDataChanged(const QString& key) {
@@ -109,7 +102,15 @@ void ControllerSession::onReloadFinished(const void* caller, int result) {
     QJsonObject commands = m_reloadAnswer.value(QStringLiteral("c")).toObject();
     commands.insert(QStringLiteral("project.reload"), result);
     m_reloadAnswer.insert(QStringLiteral("c"), commands);
-    write(std::exchange(m_reloadAnswer, QJsonObject()));
+    writeAfter(std::exchange(m_reloadAnswer, QJsonObject()), m_answerDelayMs);
+}
+
+void ControllerSession::writeAfter(const QJsonObject& message, int delayMs) {
+    if (delayMs <= 0) {
+        write(message);
+        return;
+    }
+    QTimer::singleShot(delayMs, this, [this, message] { write(message); });
 }
 
 void ControllerSession::write(const QJsonObject& message) {

@@ -50,6 +50,8 @@ private slots:
 
 private:
     void handle(const QByteArray& message);
+    /// Writes \a message \a delayMs late (a slow controller), at once for 0.
+    void writeAfter(const QJsonObject& message, int delayMs);
     void write(const QJsonObject& message);
 
     QTcpSocket* m_socket;

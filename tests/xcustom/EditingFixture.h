@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 
@@ -55,8 +56,16 @@ inline bool open(const Node* doc, const QString& path) {
     return widget()->openPath() == path;
 }
 
+/// Whether the build's reload has been answered (or given up) within \a ms; the window never waits for it.
+inline bool buildAnswered(int ms = 5000) {
+    return QTest::qWaitFor([] { return !widget()->editor()->isBuilding(); }, ms);
+}
+
+/// Fires \a trigger as the menu does; a build is followed until the controller answered its reload.
 inline void fire(const QString& trigger) {
     dash()->r(QStringLiteral("trigger.") + trigger)->trigger(nullptr);
+    if (trigger == QLatin1String("file.build"))
+        buildAnswered();
 }
 
 inline Node* modulesOf(int page) {

@@ -137,6 +137,7 @@ void TestBuild::silentWhenTheTriggerHoldsTrue() {
     QVERIFY(open(cell().get(), cellPath()));
     Prompts prompts;
     dash()->set(nullptr, QStringLiteral("trigger.file.build"), true);
+    QVERIFY(buildAnswered());
     QCOMPARE(m_controller.reloads, 1);
     QCOMPARE(prompts.texts, QStringList());
     QVERIFY(w->outcome().isEmpty());
@@ -154,6 +155,7 @@ void TestBuild::noDefinitionsNoFileButReload() {
     QVERIFY(open(doc.get(), cellPath()));
     Prompts prompts;
     QVERIFY(w->editor()->build(true));
+    QVERIFY(buildAnswered());
     QVERIFY(!QFileInfo::exists(definitionsPath()));
     QCOMPARE(m_controller.reloads, 1);
 

@@ -87,6 +87,10 @@ void TestVController::buildLoadsTheDocumentsValues() {
     QVERIFY(open(doc.get(), m_project.filePath(QStringLiteral("cell.xml"))));
     Prompts prompts;
     QVERIFY2(widget()->editor()->build(false), qPrintable(widget()->editor()->lastError()));
+    // The reload is answered later; the window does not wait for it.
+    QVERIFY(widget()->editor()->isBuilding());
+    QVERIFY(buildAnswered());
+    QVERIFY2(widget()->editor()->lastError().isEmpty(), qPrintable(widget()->editor()->lastError()));
     // Built: said in the window's bar, where it fades; no box waits for a click.
     QCOMPARE(prompts.texts, QStringList());
     QCOMPARE(widget()->outcome(), QStringLiteral("Build successfully!"));
@@ -118,7 +122,9 @@ void TestVController::buildWithoutTheControllerFails() {
     m_controller.waitForFinished(ConnectTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!m_service->isConnected(), ConnectTimeoutMs);
     Prompts prompts;
-    QVERIFY(!widget()->editor()->build(false));
+    // Written, then the reload is refused: the build fails when the service says so.
+    QVERIFY(widget()->editor()->build(false));
+    QVERIFY(buildAnswered());
     // In the window's bar until read; no box waits for a click.
     QCOMPARE(prompts.texts, QStringList());
     const QString notice = widget()->notice();

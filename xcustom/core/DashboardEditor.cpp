@@ -192,26 +192,41 @@ bool DashboardEditor::build(bool silent) {
             return false;
         }
     }
-    QString error;
-    if (!reloadProject(&error)) {
-        fail(error);
-        return false;
-    }
     markSaved();
-    vexa::logI() << "<xcustom> built: " << path;
-    if (!silent)
-        m_widget->showOutcome(tr("Build successfully!"));
+    // The files are written; the controller's reload completes the build through its answer, without
+    // holding the window.
+    reloadProject(path, silent);
     return true;
 }
 
-bool DashboardEditor::reloadProject(QString* error) {
+void DashboardEditor::reloadProject(const QString& path, bool silent) {
     XService* service = xservice();
     if (!service) {
-        *error = tr("There is no controller service to reload the project.");
-        return false;
+        fail(tr("There is no controller service to reload the project."));
+        emit buildFinished(false);
+        return;
     }
-    Node* answer = service->command(m_widget, ReloadCommand, QVariant());
-    // A code on the request's node is the service's own (duplicate, time-out); else the controller's answer.
+    ++m_reloading;
+    emit buildingChanged(true);
+    service->commandAsync(m_widget, ReloadCommand, nullptr, [this, path, silent](Node* answer) {
+        --m_reloading;
+        QString error;
+        const bool ok = reloadAnswered(answer, &error);
+        if (ok) {
+            vexa::logI() << "<xcustom> built: " << path;
+            if (!silent)
+                m_widget->showOutcome(tr("Build successfully!"));
+        } else {
+            fail(error);
+        }
+        if (m_reloading == 0)
+            emit buildingChanged(false);
+        emit buildFinished(ok);
+    });
+}
+
+bool DashboardEditor::reloadAnswered(Node* answer, QString* error) {
+    // A code on the request's node is the service's own (time-out); else the controller's answer.
     int code = XService::TimeoutCode;
     bool answered = false;
     if (answer->hasValue() && answer->getInt(0) < 0) {

@@ -41,11 +41,14 @@ public:
 
     /*!
      * Saves the document, removes the older temporary modules beside it, writes the definitions module and
-     * asks the controller to reload its project. With \a silent no message follows a success; failures are
-     * always shown. False when the build failed or did not run (no document); lastError() says why.
+     * asks the controller to reload its project, without waiting: the answer completes the build
+     * (buildFinished()). With \a silent no message follows a success; failures are always shown. False when
+     * the build failed before the reload or did not run (no document); lastError() says why.
      */
     bool build(bool silent);
     QString lastError() const { return m_lastError; }
+    /// Whether a build waits for the controller's reload.
+    bool isBuilding() const { return m_reloading > 0; }
 
     void addPage();
     void editPage();
@@ -83,6 +86,9 @@ public:
 
 signals:
     void dirtyChanged(bool dirty);
+    /// The controller answered a build's reload (or did not in time): whether the build is complete.
+    void buildFinished(bool ok);
+    void buildingChanged(bool building);
 
 private:
     using Snapshot = std::unique_ptr<vx::Node>;
@@ -90,13 +96,14 @@ private:
     vx::Node* dashboard() const;
     vx::Node* pageAt(int index) const;
     void fail(const QString& text);
-    bool reloadProject(QString* error);
     /// Asks \a text when the operation was started from the window; an order is its own confirmation.
     bool confirm(const QString& title, const QString& text);
     /// Whether the operation running was ordered by a trigger from outside the window.
     bool ordered() const { return m_ordered; }
     /// Runs \a fn for the trigger that just changed, knowing whether the window or an order fired it.
     void dispatch(const std::function<void()>& fn);
+    void reloadProject(const QString& path, bool silent);
+    bool reloadAnswered(vx::Node* answer, QString* error);
     Snapshot snapshot() const;
     void restore(Snapshot snap);
     void onBuildTrigger(vx::Node* node);
@@ -109,6 +116,7 @@ private:
     QString m_lastWhat;
     const void* m_lastSubject = nullptr;
     QString m_lastError;
+    int m_reloading = 0; // builds waiting for the controller's reload
     bool m_dirty = false;
     void setDirty(bool dirty);
     bool m_restoring = false;

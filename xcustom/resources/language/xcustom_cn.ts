@@ -763,6 +763,14 @@
         <source>Form</source>
         <translation>表单</translation>
     </message>
+    <message>
+        <source>Reading the signals…</source>
+        <translation>正在读取信号…</translation>
+    </message>
+    <message>
+        <source>The controller did not list its signals.</source>
+        <translation>控制器没有列出它的信号。</translation>
+    </message>
 </context>
 <context>
     <name>JogPanel</name>
