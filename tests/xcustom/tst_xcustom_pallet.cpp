@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -286,41 +287,51 @@ void TestXCustomPallet::calibrationTeachesFromTheJoggedRobot() {
     vx::Node entry(QStringLiteral("item"));
     entry.set(nullptr, QStringLiteral("key"), QStringLiteral("pallet"), true);
     entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("pal"), true);
-    CalibrationDialog dialog(&entry);
-    dialog.findChild<QSpinBox*>(QStringLiteral("spnRows"))->setValue(2);
-    dialog.findChild<QSpinBox*>(QStringLiteral("spnColumns"))->setValue(2);
-    dialog.findChild<QSpinBox*>(QStringLiteral("spnLayers"))->setValue(1);
-    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("dspnApproach"))->setValue(100.0);
-    dialog.show();
-    QVERIFY(dialog.problemText().contains(QStringLiteral("Teach the origin.")));
+    // The dialog goes away by itself once it stored the pattern, as in the window.
+    QPointer<CalibrationDialog> dialog = new CalibrationDialog(&entry);
+    dialog->findChild<QSpinBox*>(QStringLiteral("spnRows"))->setValue(2);
+    dialog->findChild<QSpinBox*>(QStringLiteral("spnColumns"))->setValue(2);
+    dialog->findChild<QSpinBox*>(QStringLiteral("spnLayers"))->setValue(1);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnApproach"))->setValue(100.0);
+    dialog->show();
+    QVERIFY(dialog->problemText().contains(QStringLiteral("Teach the origin.")));
 
+    // Teaching reads the posture without holding the window: the corner is taken once the answer is in.
+    auto teach = [dialog](PalletPattern::Corner corner) {
+        dialog->teach(corner);
+        return QTest::qWaitFor([dialog] { return !dialog->isWaiting(); }, 5000) &&
+               dialog->pattern().taught[corner];
+    };
     // Origin, 10 mm along X to the end of the row, 10 mm along Y to the far corner, back along X.
-    QVERIFY(dialog.teach(PalletPattern::Origin));
+    QVERIFY(teach(PalletPattern::Origin));
     QVERIFY(jog("X", 1));
-    QVERIFY(dialog.teach(PalletPattern::RowEnd));
+    QVERIFY(teach(PalletPattern::RowEnd));
     QVERIFY(jog("Y", 1));
-    QVERIFY(dialog.teach(PalletPattern::Check));
+    QVERIFY(teach(PalletPattern::Check));
     QVERIFY(jog("X", -1));
-    QVERIFY(dialog.teach(PalletPattern::ColumnEnd));
-    QVERIFY2(dialog.problemText().isEmpty(), qPrintable(dialog.problemText()));
-    const PalletPattern taught = dialog.pattern();
+    QVERIFY(teach(PalletPattern::ColumnEnd));
+    QVERIFY2(dialog->problemText().isEmpty(), qPrintable(dialog->problemText()));
+    const PalletPattern taught = dialog->pattern();
     QVERIFY((taught.columnStep() - Eigen::Vector3d(0.01, 0, 0)).norm() < ArrivalTolerance);
     QVERIFY((taught.rowStep() - Eigen::Vector3d(0, 0.01, 0)).norm() < ArrivalTolerance);
 
     // Two metres above the pallet is beyond the arm: refused with the reason, nothing stored.
-    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("dspnApproach"))->setValue(2000.0);
-    dialog.work();
-    QVERIFY2(dialog.problemText().contains(QStringLiteral("cannot reach the approach above slot 1")),
-             qPrintable(dialog.problemText()));
-    QVERIFY(dialog.isVisible());
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnApproach"))->setValue(2000.0);
+    dialog->work();
+    QTRY_VERIFY(!dialog->isWaiting());
+    QVERIFY2(dialog->problemText().contains(QStringLiteral("cannot reach the approach above slot 1")),
+             qPrintable(dialog->problemText()));
+    QVERIFY(dialog->isVisible());
     QVERIFY(entry.r(QStringLiteral("param.corners"))->isEmptyMobj());
 
-    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("dspnApproach"))->setValue(50.0);
-    dialog.work();
-    QVERIFY2(!dialog.isVisible(), qPrintable(dialog.problemText()));
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnApproach"))->setValue(50.0);
+    dialog->work();
+    QTRY_VERIFY(!dialog || !dialog->isWaiting());
+    QVERIFY2(!dialog || !dialog->isVisible(), qPrintable(dialog ? dialog->problemText() : QString()));
     const PalletPattern stored = PalletPattern::fromParam(entry.c(QStringLiteral("param")));
     QCOMPARE(stored.corner[PalletPattern::Check], taught.corner[PalletPattern::Check]);
     QCOMPARE(stored.approach, 0.05);
+    delete dialog.data();
 }
 
 void TestXCustomPallet::resetSetsTheControllersCounter() {

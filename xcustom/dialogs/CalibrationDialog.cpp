@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 using vx::Node;
 
@@ -140,6 +141,7 @@ CalibrationDialog::CalibrationDialog(Node* entry, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     layout->addWidget(buttons);
+    m_btnOk = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &CalibrationDialog::work);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -174,7 +176,7 @@ void CalibrationDialog::showPattern() {
     for (int i = 0; i < PalletPattern::CornerCount; ++i) {
         const bool needed = m_pattern.needs(PalletPattern::Corner(i));
         m_corners[i]->setText(needed ? cornerText(m_pattern, i) : tr("not needed"));
-        m_teach[i]->setEnabled(needed);
+        m_teach[i]->setEnabled(needed && !m_waiting);
     }
     m_view->setPattern(m_pattern);
     m_lblProblems->setText(m_pattern.problems().join(QLatin1Char('\n')));
@@ -184,36 +186,54 @@ QString CalibrationDialog::problemText() const {
     return m_lblProblems->text();
 }
 
-bool CalibrationDialog::teach(int which) {
+void CalibrationDialog::setWaiting(bool waiting) {
+    m_waiting = waiting;
+    if (m_btnOk)
+        m_btnOk->setEnabled(!waiting);
+    if (waiting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    showPattern();
+}
+
+void CalibrationDialog::teach(int which) {
     XService* client = xcustom::service();
-    Node posture(QStringLiteral("posture"));
-    if (client)
-        client->getAt(this, QStringLiteral("sys.posture"), &posture, 0);
-    const Node* trans = posture.c(QStringLiteral("trans"));
-    if (!client || xcustom::failed(&posture) || trans->cmobjs().size() != 3) {
+    if (!client) {
         m_lblProblems->setText(tr("The robot's posture could not be read: the controller does not answer."));
-        return false;
+        return;
     }
-    xcustom::toDashboardPosture(&posture);
+    if (m_waiting)
+        return;
+    setWaiting(true);
+    auto posture = std::make_shared<Node>(QStringLiteral("posture"));
+    client->getAsync(this, QStringLiteral("sys.posture"), QString(), posture.get(),
+                     [this, which, posture](Node*) {
+                         setWaiting(false);
+                         takeCorner(which, posture.get());
+                     });
+}
+
+void CalibrationDialog::takeCorner(int which, Node* posture) {
+    const Node* trans = posture->c(QStringLiteral("trans"));
+    if (xcustom::failed(posture) || trans->cmobjs().size() != 3) {
+        m_lblProblems->setText(tr("The robot's posture could not be read: the controller does not answer."));
+        return;
+    }
+    xcustom::toDashboardPosture(posture);
     m_pattern.corner[which] = {trans->c(0)->getDouble(), trans->c(1)->getDouble(), trans->c(2)->getDouble()};
     m_pattern.taught[which] = true;
     if (which == PalletPattern::Origin) {
-        const Node* rot = posture.c(QStringLiteral("rot"));
+        const Node* rot = posture->c(QStringLiteral("rot"));
         m_pattern.rotation = {rot->c(0)->getDouble(), rot->c(1)->getDouble(), rot->c(2)->getDouble()};
         m_pattern.near.clear();
-        for (const Node* joint : posture.c(QStringLiteral("near"))->cmobjs())
+        for (const Node* joint : posture->c(QStringLiteral("near"))->cmobjs())
             m_pattern.near.append(joint->getDouble());
     }
     showPattern();
-    return true;
 }
 
-QString CalibrationDialog::reachProblem(QString* unchecked) {
-    XService* client = xcustom::service();
-    if (!client) {
-        *unchecked = tr("There is no controller to check the robot's reach.");
-        return QString();
-    }
+QVariantMap CalibrationDialog::reachRequest() const {
     // Every slot and the point above it, in the origin's orientation, as the built program goes there.
     QVariantList targets;
     const QVariantList rot = listOf(m_pattern.rotation);
@@ -223,7 +243,10 @@ QString CalibrationDialog::reachProblem(QString* unchecked) {
              {m_pattern.position(k), Eigen::Vector3d(m_pattern.position(k) + above)})
             targets.append(QVariantMap{{QStringLiteral("trans"), listOf(at)}, {QStringLiteral("rot"), rot}});
     }
-    Node* answer = client->command(this, ReachCommand, QVariantMap{{QStringLiteral("targets"), targets}});
+    return QVariantMap{{QStringLiteral("targets"), targets}};
+}
+
+QString CalibrationDialog::reachProblem(Node* answer, QString* unchecked) const {
     Node* result = xcustom::commandResult(answer, ReachCommand);
     const Node* unreachable = result->c(QStringLiteral("unreachable"));
     if (xcustom::failed(result) || unreachable->isEmptyMobj()) {
@@ -248,6 +271,8 @@ QString CalibrationDialog::reachProblem(QString* unchecked) {
 }
 
 void CalibrationDialog::work() {
+    if (m_waiting)
+        return;
     showPattern();
     const QString name = m_edtName->text().trimmed();
     QStringList refused = m_pattern.problems();
@@ -256,18 +281,38 @@ void CalibrationDialog::work() {
             tr("The name must be letters, digits and '_', start with a letter and have at most %1 "
                "characters.")
                 .arg(Definitions::MaxNameLength - 6));
-    if (refused.isEmpty()) {
-        QString unchecked;
-        const QString reach = reachProblem(&unchecked);
-        if (!reach.isEmpty())
-            refused.append(reach);
-        else if (!unchecked.isEmpty())
-            xcustom::notify(unchecked);
-    }
     if (!refused.isEmpty()) {
         m_lblProblems->setText(refused.join(QLatin1Char('\n')));
         return;
     }
+    XService* client = xcustom::service();
+    if (!client) {
+        xcustom::notify(tr("There is no controller to check the robot's reach."));
+        store(name);
+        return;
+    }
+    // The controller checks the reach; the dialog stays usable meanwhile and stores once it has answered.
+    setWaiting(true);
+    Node request(QStringLiteral("param"));
+    request.importFromVariant(nullptr, reachRequest(), true, true, false);
+    // What is stored is the pattern the controller checked, whatever was typed meanwhile.
+    const PalletPattern checked = m_pattern;
+    client->commandAsync(this, ReachCommand, &request, [this, name, checked](Node* answer) {
+        setWaiting(false);
+        m_pattern = checked;
+        QString unchecked;
+        const QString reach = reachProblem(answer, &unchecked);
+        if (!reach.isEmpty()) {
+            m_lblProblems->setText(reach);
+            return;
+        }
+        if (!unchecked.isEmpty())
+            xcustom::notify(unchecked);
+        store(name);
+    });
+}
+
+void CalibrationDialog::store(const QString& name) {
     Node* param = m_entry->c(QStringLiteral("param"));
     if (param->isEmptyMobj()) {
         m_entry->set(this, QStringLiteral("param"), QVariant(), true);

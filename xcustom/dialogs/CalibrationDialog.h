@@ -6,6 +6,8 @@
 
 #include <vexa/core/ModuleObject.h>
 
+#include <QVariantMap>
+
 class PalletView;
 class QComboBox;
 class QDoubleSpinBox;
@@ -31,18 +33,28 @@ public:
     /// What keeps the pattern from being stored, as shown (empty when nothing does).
     QString problemText() const;
 
+    /// Whether a controller request of the dialog is still out (teaching and confirming wait for it).
+    bool isWaiting() const { return m_waiting; }
+
 public slots:
-    /// Reads the robot's tool centre point into the corner \a which; false (and said) when it cannot.
-    bool teach(int which);
-    /// Checks and stores; the dialog stays open with the reason when the pattern is refused.
+    /// Reads the robot's tool centre point into the corner \a which without holding the window; said in
+    /// the dialog when it cannot.
+    void teach(int which);
+    /// Checks, has the controller check the reach, and stores; the dialog stays open with the reason when
+    /// the pattern is refused.
     void work();
 
 private:
     void readForm();
     void showPattern();
-    /// Why the controller says the robot cannot reach the pattern; empty when it can (or cannot tell,
-    /// which \a unchecked then says).
-    QString reachProblem(QString* unchecked);
+    void setWaiting(bool waiting);
+    void takeCorner(int which, vx::Node* posture);
+    void store(const QString& name);
+    /// The controller's reach check of every slot and the point above it.
+    QVariantMap reachRequest() const;
+    /// Why the controller's \a answer says the robot cannot reach the pattern; empty when it can (or it
+    /// cannot tell, which \a unchecked then says).
+    QString reachProblem(vx::Node* answer, QString* unchecked) const;
 
     vx::Node* m_entry = nullptr;
     PalletPattern m_pattern;
@@ -58,4 +70,6 @@ private:
     QPushButton* m_teach[PalletPattern::CornerCount] = {};
     PalletView* m_view = nullptr;
     QLabel* m_lblProblems = nullptr;
+    QPushButton* m_btnOk = nullptr;
+    bool m_waiting = false;
 };
