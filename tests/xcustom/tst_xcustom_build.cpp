@@ -24,11 +24,13 @@ using namespace fixture;
 
 namespace {
 
-/// Answers every reload with \a code, or not at all when \a answer is false.
+/// Answers every reload with \a code, or not at all when \a answer is false; with \a timedOut the service
+/// gave up waiting (its code on the request's node).
 struct Controller {
     int reloads = 0;
     int code = 0;
     bool answer = true;
+    bool timedOut = false;
 };
 
 } // namespace
@@ -82,7 +84,9 @@ void TestBuild::initTestCase() {
         if (!package->r(QStringLiteral("c"))->hasCmobj(QStringLiteral("project.reload")))
             return;
         ++m_controller.reloads;
-        if (m_controller.answer)
+        if (m_controller.timedOut)
+            target->set(nullptr, int(XService::TimeoutCode));
+        else if (m_controller.answer)
             target->set(nullptr, QStringLiteral("project.reload"), m_controller.code, true);
     });
 }
@@ -198,6 +202,9 @@ void TestBuild::failuresAreReported_data() {
                                     << "refused the project reload (-4)" << 1;
     QTest::newRow("no answer") << "silent"
                                << "did not answer the project reload (-65537)" << 1;
+    // The service gave up waiting: no refusal of the controller's.
+    QTest::newRow("timed out") << "timeout"
+                               << "did not answer the project reload (-65537)" << 1;
     // Said once for the whole document, not once per variable and point.
     QTest::newRow("no grammar") << "grammar"
                                 << "This controller kind has no program language: the dashboard cannot "
@@ -218,6 +225,7 @@ void TestBuild::failuresAreReported() {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("_xcdef_cell.mod")));
     m_controller.code = fault == QLatin1String("refused") ? -4 : 0;
     m_controller.answer = fault != QLatin1String("silent");
+    m_controller.timedOut = fault == QLatin1String("timeout");
     BaseGrammar plain;
     if (fault == QLatin1String("grammar"))
         vx::grammar::setActiveGrammar(nullptr);

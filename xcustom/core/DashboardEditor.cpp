@@ -244,7 +244,7 @@ bool DashboardEditor::reloadAnswered(Node* answer, QString* error) {
             answered = true;
         }
     }
-    if (!answered) {
+    if (!answered || code == XService::TimeoutCode) {
         *error = tr("The controller did not answer the project reload (%1).").arg(XService::TimeoutCode);
         return false;
     }
