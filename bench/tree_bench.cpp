@@ -85,6 +85,13 @@ void row(const char* what, double ours, double base) {
     std::printf("%-44s %9.2f ms %9.2f ms %7.2fx\n", what, ours, base, base > 0 ? ours / base : 0.0);
 }
 
+// A row with its limit: the ratio of the medians, whether it is within the limit, and the spread of the
+// ratios of single pairs.
+void row(const char* what, const bench::SideBySide& r, double limit) {
+    std::printf("%-44s %9.2f ms %9.2f ms %7.2fx  limit %.1fx %s  (pairs %.2f-%.2fx)\n", what, r.ours, r.base,
+                r.ratio, limit, r.ratio <= limit ? "ok  " : "OVER", r.minRatio, r.maxRatio);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,11 +146,16 @@ int main(int argc, char** argv) {
     row("first JSON import (fresh memory) vs fromJson", coldImport, parse);
     row("import through a QJsonDocument vs fromJson", importViaQt, parse);
 
+    // JSON export: the tree's text written straight from the tree, against Qt writing the same document.
     const QJsonDocument parsed = QJsonDocument::fromJson(text);
     const double toJsonBase = cpuTimeIt([&] { parsed.toJson(QJsonDocument::Compact); });
-    const double exportJson =
-        cpuTimeIt([&] { QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact); });
-    row("JSON export vs QJsonDocument::toJson", exportJson, toJsonBase);
+    if (tree.exportToJsonText() !=
+        QJsonDocument(tree.exportToJson().toObject()).toJson(QJsonDocument::Compact))
+        std::printf("JSON export: the text differs from QJsonDocument's\n");
+    row("JSON export vs QJsonDocument::toJson",
+        bench::sideBySide([&] { tree.exportToJsonText(); }, [&] { parsed.toJson(QJsonDocument::Compact); }, 9,
+                          threadCpuMs),
+        2.0);
 
     const QByteArray bin = tree.exportToBin();
     const QString xml = tree.exportToXmlStr(-1, false);
@@ -165,7 +177,26 @@ int main(int argc, char** argv) {
     row("binary round trip vs JSON parse+toJson", binOut + binIn, parse + toJsonBase);
     row("XML round trip vs JSON parse+toJson", xmlOut + xmlIn, parse + toJsonBase);
 
-    // Resolving dotted paths against a flat hash of the same full paths.
+    // Resolving dotted paths (a list position and named children on the way) against a flat hash of the same
+    // full paths.
+    long sink = 0;
+    auto lookups = [&sink](const ModuleObject& root, const QStringList& paths,
+                           const QHash<QString, int>& flat) {
+        return bench::sideBySide(
+            [&] {
+                for (int r = 0; r < 1000; ++r) {
+                    for (const QString& p : paths)
+                        sink += root.r(p)->isEmptyMobj() ? 0 : 1;
+                }
+            },
+            [&] {
+                for (int r = 0; r < 1000; ++r) {
+                    for (const QString& p : paths)
+                        sink += flat.value(p);
+                }
+            },
+            5, threadCpuMs);
+    };
     QStringList paths;
     QHash<QString, int> flat;
     for (int i = 0; i < 1000; ++i) {
@@ -173,24 +204,20 @@ int main(int argc, char** argv) {
         paths << p;
         flat.insert(p, i);
     }
-    long sink = 0;
-    const double resolve = cpuTimeIt(
-        [&] {
-            for (int r = 0; r < 1000; ++r) {
-                for (const QString& p : qAsConst(paths))
-                    sink += tree.r(p)->isEmptyMobj() ? 0 : 1;
-            }
-        },
-        3);
-    const double hashed = cpuTimeIt(
-        [&] {
-            for (int r = 0; r < 1000; ++r) {
-                for (const QString& p : qAsConst(paths))
-                    sink += flat.value(p);
-            }
-        },
-        3);
-    row("1 000 000 dotted paths vs flat QHash", resolve, hashed);
+    row("1 000 000 dotted paths vs flat QHash", lookups(tree, paths, flat), 3.0);
+
+    // The same through a wide node: a cell's variables by name.
+    ModuleObject cell;
+    for (int i = 0; i < 5000; ++i)
+        cell.set(nullptr, QStringLiteral("vars.v%1.value").arg(i), i, true);
+    QStringList wide;
+    QHash<QString, int> wideFlat;
+    for (int i = 0; i < 1000; ++i) {
+        const QString p = QStringLiteral("vars.v%1.value").arg(i * 5);
+        wide << p;
+        wideFlat.insert(p, i);
+    }
+    row("1 000 000 paths through a wide node vs QHash", lookups(cell, wide, wideFlat), 3.0);
 
     // Memory over 1 000 imports of 50 KB with every key twice (as the terminal's "import JSON" does them),
     // against the same through a QJsonDocument.

@@ -123,6 +123,14 @@ bool ModuleManager::writeToJson(const QString& path, const QJsonValue& value, bo
     return writeFile(path, doc.toJson(indent ? QJsonDocument::Indented : QJsonDocument::Compact), -1, true);
 }
 
+bool ModuleManager::writeToJsonFile(const QString& path, const ModuleObject* node, bool indent) {
+    if (!node || node->isEmptyMobj() || (!node->isList() && node->cmobjCount() == 0)) {
+        logE() << "<core> cannot write " << path << ": JSON files hold an object or an array";
+        return false;
+    }
+    return writeFile(path, node->exportToJsonText(false, indent), -1, true);
+}
+
 QByteArray ModuleManager::readFromBin(const QString& path) {
     QByteArray bytes;
     readFile(path, &bytes);

@@ -33,6 +33,9 @@ public:
     static bool readFromJsonFile(QObject* sender, ModuleObject* node, const QString& path);
     /// With \a indent the document is indented, else compact.
     static bool writeToJson(const QString& path, const QJsonValue& value, bool indent = true);
+    /// Writes \a node's JSON text (see ModuleObject::exportToJsonText), the same bytes as writeToJson() of
+    /// its exportToJson(); a node that is neither an object nor a list is refused with a log line.
+    static bool writeToJsonFile(const QString& path, const ModuleObject* node, bool indent = true);
     /// Reads a file's bytes (an empty array and a log line when it cannot be read).
     static QByteArray readFromBin(const QString& path);
     /// \a permissions < 0 keeps the default; with \a createPath missing folders are made.

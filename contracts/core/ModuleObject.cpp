@@ -7,31 +7,267 @@
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
 
 namespace vexa {
 
-// Wide nodes get a hash from names to children; narrow ones are scanned, which is faster below this size.
+// Wide nodes get a table from names to children; narrow ones are scanned, which is faster below this size.
 static constexpr int kNameIndexThreshold = 16;
 
 // Number of watched nodes in the process: edits skip the walk up to the ancestors while it is zero.
 static int s_watchedCount = 0;
 
-struct ModuleObject::NameIndex {
-    QHash<QString, ModuleObject*> hash;
-};
-
 static bool isPositionName(QStringView name) {
     return TreeReader::isPositionName(name);
 }
 
+// Name hashing and lookups by hashed name. A path segment is hashed once, in place, and compared with the
+// hashes kept beside the child pointers: a lookup allocates nothing and touches only the child it finds.
+struct ModuleObject::Names {
+    // Mixes UTF-16 units four at a time; only has to agree between stored names and path segments.
+    static quint64 mix(quint64 h, quint64 word) {
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        return h ^ (h >> 32);
+    }
+    static quint32 finish(quint64 h, qsizetype size) { return quint32(mix(h, quint64(size)) >> 16); }
+    // The last one to three units, gathered in registers (a short copy through memory stalls the load).
+    static quint64 tail(const ushort* at, qsizetype count) {
+        quint64 word = 0;
+        switch (count) {
+        case 3:
+            word |= quint64(at[2]) << 32;
+            Q_FALLTHROUGH();
+        case 2:
+            word |= quint64(at[1]) << 16;
+            Q_FALLTHROUGH();
+        case 1:
+            word |= at[0];
+            break;
+        default:
+            break;
+        }
+        return word;
+    }
+    static quint32 hash(const QChar* text, qsizetype size) {
+        const ushort* at = reinterpret_cast<const ushort*>(text);
+        quint64 h = 0x9e3779b97f4a7c15ULL;
+        qsizetype left = size;
+        for (; left >= 4; left -= 4, at += 4) {
+            quint64 word;
+            std::memcpy(&word, at, 8);
+            h = mix(h, word);
+        }
+        if (left > 0)
+            h = mix(h, tail(at, left));
+        return finish(h, size);
+    }
+    // Finds the end of the path segment at \a text (the next dot or \a end) and hashes the segment on the
+    // way, four units at a time, exactly as hash() does.
+    static const QChar* segment(const QChar* text, const QChar* end, quint32* hashOut) {
+#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+        const QChar* dot = text;
+        while (dot != end && *dot != QLatin1Char('.'))
+            ++dot;
+        *hashOut = hash(text, dot - text);
+        return dot;
+#else
+        const ushort* at = reinterpret_cast<const ushort*>(text);
+        const ushort* const stop = reinterpret_cast<const ushort*>(end);
+        quint64 h = 0x9e3779b97f4a7c15ULL;
+        for (; stop - at >= 4; at += 4) {
+            quint64 word;
+            std::memcpy(&word, at, 8);
+            const quint64 x = word ^ 0x002e002e002e002eULL; // a dot becomes a zero unit
+            const quint64 zero = (x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL;
+            if (zero) {
+                const int units = __builtin_ctzll(zero) / 16; // before the first dot
+                if (units > 0)
+                    h = mix(h, tail(at, units));
+                at += units;
+                *hashOut = finish(h, at - reinterpret_cast<const ushort*>(text));
+                return reinterpret_cast<const QChar*>(at);
+            }
+            h = mix(h, word);
+        }
+        qsizetype units = 0;
+        while (at + units != stop && at[units] != '.')
+            ++units;
+        if (units > 0)
+            h = mix(h, tail(at, units));
+        at += units;
+        *hashOut = finish(h, at - reinterpret_cast<const ushort*>(text));
+        return reinterpret_cast<const QChar*>(at);
+#endif
+    }
+    static quint32 hash(QStringView name) {
+        return hash(name.data(), name.size());
+    }
+
+    // Names are short: a plain loop beats a call to memcmp.
+    static bool same(const QString& name, QStringView text) {
+        const qsizetype size = text.size();
+        if (name.size() != size)
+            return false;
+        const QChar* a = name.constData();
+        const QChar* b = text.data();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
+    // N of a position name "#N" read in place, else -1 (also when N is out of the int range).
+    static int position(QStringView name) {
+        const qsizetype size = name.size();
+        if (size < 2 || name[0] != QLatin1Char('#'))
+            return -1;
+        qint64 n = 0;
+        for (qsizetype i = 1; i < size; ++i) {
+            const ushort c = name[i].unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            n = n * 10 + (c - '0');
+            if (n > INT_MAX)
+                return -1;
+        }
+        return int(n);
+    }
+
+    static ModuleObject* at(const ModuleObject* node, int i) {
+        return i >= 0 && i < int(node->m_children.size()) ? node->m_children[size_t(i)].node : nullptr;
+    }
+    // The child named \a name (hash \a h), else the one at position "#i"; null when there is none.
+    static ModuleObject* named(const ModuleObject* node, QStringView name, quint32 h);
+    // As named(), hashing only when the node has names to compare: elements of a list are reached by
+    // position.
+    static ModuleObject* child(const ModuleObject* node, QStringView name) {
+        return node->m_list ? at(node, position(name)) : named(node, name, hash(name));
+    }
+    // The first match of \a name in the subtree below \a node, depth first.
+    static ModuleObject* deep(const ModuleObject* node, QStringView name, quint32 h) {
+        if (ModuleObject* n = node->m_list ? at(node, position(name)) : named(node, name, h))
+            return n;
+        for (const ModuleObject* c : node->m_children) {
+            if (ModuleObject* n = deep(c, name, h))
+                return n;
+        }
+        return nullptr;
+    }
+    // The child that the longest run of whole segments at the start of \a rest names; \a used is its length.
+    static ModuleObject* longest(const ModuleObject* node, QStringView rest, qsizetype* used) {
+        qsizetype end = rest.size();
+        while (end > 0) {
+            const QStringView candidate = rest.left(end);
+            if (ModuleObject* n = child(node, candidate)) {
+                *used = end;
+                return n;
+            }
+            end = candidate.lastIndexOf(QLatin1Char('.'));
+        }
+        return nullptr;
+    }
+};
+
+// Open addressing with linear probing over (child, hash) slots, at most half full.
+struct ModuleObject::NameIndex {
+    std::vector<Child> table; // a null node is a free slot
+    size_t used = 0;
+
+    explicit NameIndex(const std::vector<Child>& children) {
+        size_t size = 32;
+        while (size < children.size() * 2)
+            size *= 2;
+        table.resize(size);
+        for (const Child& c : children)
+            place(c);
+    }
+
+    void place(const Child& c) {
+        const size_t mask = table.size() - 1;
+        size_t i = c.hash & mask;
+        while (table[i].node)
+            i = (i + 1) & mask;
+        table[i] = c;
+        ++used;
+    }
+
+    void insert(const Child& c) {
+        if ((used + 1) * 2 > table.size()) {
+            std::vector<Child> old(table.size() * 2);
+            old.swap(table);
+            used = 0;
+            for (const Child& s : old) {
+                if (s.node)
+                    place(s);
+            }
+        }
+        place(c);
+    }
+
+    void remove(const ModuleObject* c) {
+        const size_t mask = table.size() - 1;
+        size_t i = c->m_nameHash & mask;
+        while (table[i].node != c) {
+            if (!table[i].node)
+                return;
+            i = (i + 1) & mask;
+        }
+        // Shift the rest of the run back so that no probe stops early at the hole.
+        size_t hole = i;
+        for (size_t j = (i + 1) & mask; table[j].node; j = (j + 1) & mask) {
+            const size_t home = table[j].hash & mask;
+            const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+            if (!stays) {
+                table[hole] = table[j];
+                hole = j;
+            }
+        }
+        table[hole] = Child();
+        --used;
+    }
+
+    // Names repeat only after setList(false) on elements that had names of their own; the first child wins
+    // then, as in a scan.
+    ModuleObject* find(QStringView name, quint32 h) const {
+        const size_t mask = table.size() - 1;
+        ModuleObject* found = nullptr;
+        for (size_t i = h & mask; table[i].node; i = (i + 1) & mask) {
+            const Child& s = table[i];
+            if (s.hash == h && Names::same(s.node->m_name, name) &&
+                (!found || s.node->m_index < found->m_index))
+                found = s.node;
+        }
+        return found;
+    }
+};
+
+inline ModuleObject* ModuleObject::Names::named(const ModuleObject* node, QStringView name, quint32 h) {
+    if (node->m_index_by_name) {
+        if (ModuleObject* n = node->m_index_by_name->find(name, h))
+            return n;
+    } else {
+        for (const Child& c : node->m_children) {
+            if (c.hash != h)
+                continue;
+            // The next step reads the child's fields past its name: fetch them while the name is compared.
+            __builtin_prefetch(&c.node->m_dotted);
+            if (same(c.node->m_name, name))
+                return c.node;
+        }
+    }
+    return at(node, position(name));
+}
+
 ModuleObject::ModuleObject(const QString& name, bool list)
     : m_name(name)
-    , m_list(list) {}
+    , m_list(list)
+    , m_nameHash(Names::hash(name)) {}
 
 ModuleObject::~ModuleObject() {
     if (m_parent) {
@@ -82,11 +318,8 @@ void ModuleObject::setList(bool list) {
             if (child->m_name.contains(QLatin1Char('.')))
                 ++m_dotted;
         }
-        if (int(m_children.size()) > kNameIndexThreshold) {
-            m_index_by_name = new NameIndex;
-            for (ModuleObject* child : m_children)
-                m_index_by_name->hash.insert(child->m_name, child);
-        }
+        if (int(m_children.size()) > kNameIndexThreshold)
+            m_index_by_name = new NameIndex(m_children);
     }
 }
 
@@ -99,11 +332,7 @@ QString ModuleObject::generateId(const QString& prefix) const {
 }
 
 int ModuleObject::indexOfRname(const QString& rname) {
-    if (!isPositionName(rname))
-        return -1;
-    bool ok = false;
-    const int i = QStringView(rname).mid(1).toInt(&ok);
-    return ok ? i : -1;
+    return Names::position(rname);
 }
 
 QString ModuleObject::mName(const QString& a, const QString& b) {
@@ -121,24 +350,7 @@ ModuleObject* ModuleObject::emptyNode() const {
 }
 
 ModuleObject* ModuleObject::childByName(QStringView name) const {
-    if (!m_list) {
-        if (m_index_by_name) {
-            if (ModuleObject* n = m_index_by_name->hash.value(name.toString()))
-                return n;
-        } else {
-            for (ModuleObject* child : m_children) {
-                if (child->m_name == name)
-                    return child;
-            }
-        }
-    }
-    if (isPositionName(name)) {
-        bool ok = false;
-        const int i = name.mid(1).toInt(&ok);
-        if (ok && i >= 0 && i < int(m_children.size()))
-            return m_children[size_t(i)];
-    }
-    return nullptr;
+    return Names::child(this, name);
 }
 
 ModuleObject* ModuleObject::childByName(const QString& name) const {
@@ -146,16 +358,8 @@ ModuleObject* ModuleObject::childByName(const QString& name) const {
 }
 
 ModuleObject* ModuleObject::c(const QString& name, bool recursive) const {
-    if (ModuleObject* n = childByName(name))
-        return n;
-    if (recursive) {
-        for (ModuleObject* child : m_children) {
-            ModuleObject* n = child->c(name, true);
-            if (!n->isEmptyMobj())
-                return n;
-        }
-    }
-    return emptyNode();
+    ModuleObject* n = recursive ? Names::deep(this, name, Names::hash(name)) : Names::child(this, name);
+    return n ? n : emptyNode();
 }
 
 ModuleObject* ModuleObject::c(int index) const {
@@ -166,41 +370,37 @@ ModuleObject* ModuleObject::c(int index) const {
 
 ModuleObject* ModuleObject::resolve(QStringView path) const {
     const ModuleObject* node = this;
-    int pos = 0;
-    const int len = path.size();
-    if (len == 0)
+    const QChar* at = path.data();
+    const QChar* const end = at + path.size();
+    if (at == end)
         return const_cast<ModuleObject*>(this);
-    while (pos < len) {
-        QStringView rest = path.mid(pos);
+    for (;;) {
         ModuleObject* next = nullptr;
-        int used = 0;
-        if (node->m_dotted > 0) {
+        const QChar* stop = at;
+        if (node->m_list) {
+            // Elements are reached by position only.
+            while (stop != end && *stop != QLatin1Char('.'))
+                ++stop;
+            next = Names::at(node, Names::position(QStringView(at, stop)));
+        } else if (node->m_dotted > 0) {
             // Some children carry dots in their names: the longest run of segments that names one wins.
-            int end = rest.size();
-            while (end > 0) {
-                QStringView candidate = rest.left(end);
-                if ((next = node->childByName(candidate))) {
-                    used = end;
-                    break;
-                }
-                end = candidate.lastIndexOf(QLatin1Char('.'));
-            }
+            qsizetype used = 0;
+            next = Names::longest(node, QStringView(at, end), &used);
+            stop = at + used;
         } else {
-            const int dot = rest.indexOf(QLatin1Char('.'));
-            used = dot < 0 ? rest.size() : dot;
-            next = node->childByName(rest.left(used));
+            quint32 h = 0;
+            stop = Names::segment(at, end, &h);
+            next = Names::named(node, QStringView(at, stop), h);
         }
         if (!next)
             return nullptr;
         node = next;
-        pos += used;
-        if (pos < len) {
-            ++pos; // the dot
-            if (pos == len)
-                return nullptr; // trailing dot
-        }
+        if (stop == end)
+            return next;
+        at = stop + 1; // the dot
+        if (at == end)
+            return nullptr; // trailing dot
     }
-    return const_cast<ModuleObject*>(node);
 }
 
 ModuleObject* ModuleObject::r(const QString& path) const {
@@ -243,7 +443,7 @@ ModuleObject* ModuleObject::prevBmobj() const {
 bool ModuleObject::hasCmobj(const QString& name, bool recursive) const {
     if (name.isEmpty())
         return !m_children.empty();
-    return !c(name, recursive)->isEmptyMobj();
+    return (recursive ? Names::deep(this, name, Names::hash(name)) : Names::child(this, name)) != nullptr;
 }
 
 bool ModuleObject::hasRmobj(const QString& path) const {
@@ -361,14 +561,10 @@ void ModuleObject::indexName(ModuleObject* child) {
         return;
     if (child->m_name.contains(QLatin1Char('.')))
         ++m_dotted;
-    if (m_index_by_name) {
-        m_index_by_name->hash.insert(child->m_name, child);
-    } else if (int(m_children.size()) > kNameIndexThreshold) {
-        m_index_by_name = new NameIndex;
-        m_index_by_name->hash.reserve(int(m_children.size()) * 2);
-        for (ModuleObject* c : m_children)
-            m_index_by_name->hash.insert(c->m_name, c);
-    }
+    if (m_index_by_name)
+        m_index_by_name->insert(child);
+    else if (int(m_children.size()) > kNameIndexThreshold)
+        m_index_by_name = new NameIndex(m_children);
 }
 
 void ModuleObject::unindexName(ModuleObject* child) {
@@ -377,7 +573,7 @@ void ModuleObject::unindexName(ModuleObject* child) {
     if (child->m_name.contains(QLatin1Char('.')))
         --m_dotted;
     if (m_index_by_name)
-        m_index_by_name->hash.remove(child->m_name);
+        m_index_by_name->remove(child);
 }
 
 void ModuleObject::reindexFrom(int index) {
@@ -422,22 +618,19 @@ ModuleObject* ModuleObject::createPath(QObject* sender, QStringView path, bool* 
         return this;
     // Walk the part that exists, then split the rest at its dots.
     ModuleObject* node = this;
-    int pos = 0;
+    qsizetype pos = 0;
     while (pos < path.size()) {
-        QStringView rest = path.mid(pos);
+        const QStringView rest = path.mid(pos);
         ModuleObject* next = nullptr;
-        int used = 0;
-        int end = node->m_dotted > 0 ? rest.size() : rest.indexOf(QLatin1Char('.'));
-        if (end < 0)
-            end = rest.size();
-        while (end > 0) {
-            if ((next = node->childByName(rest.left(end)))) {
-                used = end;
-                break;
-            }
-            if (node->m_dotted == 0)
-                break;
-            end = rest.left(end).lastIndexOf(QLatin1Char('.'));
+        qsizetype used = 0;
+        if (node->m_dotted > 0) {
+            next = Names::longest(node, rest, &used);
+        } else {
+            used = rest.indexOf(QLatin1Char('.'));
+            if (used < 0)
+                used = rest.size();
+            if (used > 0)
+                next = Names::child(node, rest.left(used));
         }
         if (!next)
             break;
@@ -446,12 +639,16 @@ ModuleObject* ModuleObject::createPath(QObject* sender, QStringView path, bool* 
     }
     if (pos >= path.size())
         return node; // it existed already
-    const auto parts = path.mid(pos).split(QLatin1Char('.'));
-    for (QStringView part : parts) {
-        if (part.isEmpty())
-            return nullptr;
-    }
-    for (QStringView part : parts) {
+    const QStringView missing = path.mid(pos);
+    if (missing.startsWith(QLatin1Char('.')) || missing.endsWith(QLatin1Char('.')) ||
+        missing.contains(QLatin1String("..")))
+        return nullptr; // an empty name
+    for (qsizetype at = 0; at < missing.size();) {
+        qsizetype dot = missing.indexOf(QLatin1Char('.'), at);
+        if (dot < 0)
+            dot = missing.size();
+        const QStringView part = missing.mid(at, dot - at);
+        at = dot + 1;
         ModuleObject* child = nullptr;
         if (node->m_list) {
             // A list grows only at its end.
@@ -593,7 +790,7 @@ bool ModuleObject::reorder(QObject* sender, int from, int to) {
 bool ModuleObject::reorder(QObject* sender, const QStringList& names) {
     if (m_empty)
         return false;
-    std::vector<ModuleObject*> order;
+    std::vector<Child> order;
     order.reserve(m_children.size());
     QSet<const ModuleObject*> placed;
     for (const QString& name : names) {
@@ -665,7 +862,7 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
     int refused = 0; // children this node cannot take (a name only a list can have)
     for (size_t i = 0; i < source->m_children.size(); ++i) {
         ModuleObject* child = source->m_children[i];
-        if (ModuleObject* mine = childByName(child->m_name)) {
+        if (ModuleObject* mine = Names::named(this, child->m_name, child->m_nameHash)) {
             mine->adoptFrom(sender, child, autoInsert, autoRemove, steal);
         } else if (autoInsert) {
             ModuleObject* node = child;
@@ -684,7 +881,8 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
         }
     }
     if (stole) {
-        source->m_children.erase(std::remove(source->m_children.begin(), source->m_children.end(), nullptr),
+        source->m_children.erase(std::remove_if(source->m_children.begin(), source->m_children.end(),
+                                                [](const Child& c) { return !c.node; }),
                                  source->m_children.end());
         delete source->m_index_by_name;
         source->m_index_by_name = nullptr;
@@ -741,6 +939,10 @@ bool ModuleObject::copyFrom(QObject* sender, const ModuleObject* source, bool au
 
 QJsonValue ModuleObject::exportToJson(bool typedText) const {
     return TreeWriter::toJson(this, typedText);
+}
+
+QByteArray ModuleObject::exportToJsonText(bool typedText, bool indented) const {
+    return TreeWriter::toJsonText(this, typedText, indented);
 }
 
 QByteArray ModuleObject::exportToBin(bool compress) const {

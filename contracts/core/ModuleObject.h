@@ -141,6 +141,12 @@ public:
      * otherwise as null. Run-time pointers are always null.
      */
     QJsonValue exportToJson(bool typedText = false) const;
+    /*!
+     * The same JSON written as text straight from the tree: byte for byte what QJsonDocument::toJson() makes
+     * of exportToJson(\a typedText), compact or (with \a indented) indented, UTF-8. A node that is neither a
+     * list nor has children gives its value's JSON text ("3", "\"a\"", "null").
+     */
+    QByteArray exportToJsonText(bool typedText = false, bool indented = false) const;
     /// Binary form: magic, version and CBOR; round-trips names, order, list-ness and value types exactly.
     /// With \a compress the CBOR is zlib-compressed (readers tell by the header).
     QByteArray exportToBin(bool compress = false) const;
@@ -190,6 +196,9 @@ private:
     friend class TreeReader;
     friend class TreeWriter;
 
+    struct NameIndex;
+    struct Names; // name hashing and lookups by hashed name
+
     ModuleObject* emptyNode() const;
     ModuleObject* childByName(const QString& name) const;
     ModuleObject* childByName(QStringView name) const;
@@ -205,17 +214,30 @@ private:
     bool adoptScratch(QObject* sender, ModuleObject* scratch, bool autoInsert, bool autoRemove, bool quiet);
     static ModuleObject* cloneTree(const ModuleObject* source);
 
+    // A child and the hash of its name side by side: a lookup compares hashes without touching the children
+    // it passes.
+    struct Child {
+        Child(ModuleObject* n = nullptr)
+            : node(n)
+            , hash(n ? n->m_nameHash : 0) {}
+        operator ModuleObject*() const { return node; }
+        ModuleObject* operator->() const { return node; }
+        ModuleObject* node;
+        quint32 hash;
+    };
+
+    // What a lookup reads comes first, close together.
     QString m_name;
-    QVariant m_value;
-    ModuleObject* m_parent = nullptr;
-    std::vector<ModuleObject*> m_children;
-    struct NameIndex;
+    std::vector<Child> m_children;
     NameIndex* m_index_by_name = nullptr; // built only for wide nodes
-    int m_index = 0;                      // position in the parent
     int m_dotted = 0;                     // children whose names contain a dot
     bool m_list = false;
     bool m_watched = false;
     bool m_empty = false;
+    QVariant m_value;
+    ModuleObject* m_parent = nullptr;
+    int m_index = 0;        // position in the parent
+    quint32 m_nameHash = 0; // of m_name
 };
 
 } // namespace vexa

@@ -1,6 +1,7 @@
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/ModuleObject.h>
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -66,6 +67,21 @@ private slots:
                                     << "";
         QTest::newRow("empty is self") << ""
                                        << "test.base";
+        QTest::newRow("position with leading zeros") << "list.#002"
+                                                     << "test.base.list.#2";
+        QTest::newRow("position in a dotted run") << "data.var.#0"
+                                                  << "test.base.data.var.speed";
+        QTest::newRow("bare hash") << "list.#"
+                                   << "";
+        QTest::newRow("negative position") << "list.#-1"
+                                           << "";
+        QTest::newRow("position and letters") << "list.#1x"
+                                              << "";
+        QTest::newRow("position beyond int") << "list.#4294967297"
+                                             << "";
+        QTest::newRow("non-ASCII digit") << QStringLiteral("list.#\u0661") << "";
+        QTest::newRow("leading dot") << ".a"
+                                     << "";
     }
     void paths() {
         QFETCH(QString, path);
@@ -300,6 +316,80 @@ private slots:
         QVERIFY(!base->hasCmobj(QStringLiteral("self")));
         QVERIFY(!guard.isNull());
         QTRY_VERIFY(guard.isNull());
+    }
+
+    // Lookups by name, by position and by dotted path stay right through every kind of edit, for nodes that
+    // are scanned and for nodes wide enough to keep a name table.
+    void namesFollowEdits_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dotted");
+        QTest::newRow("narrow") << 8 << false;
+        QTest::newRow("narrow with dotted names") << 8 << true;
+        QTest::newRow("wide") << 300 << false;
+        QTest::newRow("wide with dotted names") << 300 << true;
+    }
+    void namesFollowEdits() {
+        QFETCH(int, width);
+        QFETCH(bool, dotted);
+        QRandomGenerator random(width * 2 + dotted);
+        int made = 0;
+        QStringList gone;
+        auto newName = [&] {
+            const int n = made++;
+            return (dotted && n % 3 == 0 ? QStringLiteral("d.%1") : QStringLiteral("k%1")).arg(n);
+        };
+        for (int i = 0; i < width; ++i)
+            base->append(&sender, newName())->append(&sender, QStringLiteral("leaf"));
+        auto check = [&](const char* after) {
+            for (int i = 0; i < base->cmobjCount(); ++i) {
+                ModuleObject* child = base->c(i);
+                const QString name = child->name();
+                QVERIFY2(base->c(name) == child, qPrintable(name + QLatin1String(" after ") + after));
+                QCOMPARE(base->r(name + QStringLiteral(".leaf")), child->c(QStringLiteral("leaf")));
+                QCOMPARE(base->c(ModuleObject::mIndex(i)), child);
+                QCOMPARE(child->indexInPmobj(), i);
+            }
+            for (const QString& name : qAsConst(gone)) {
+                QVERIFY2(!base->hasCmobj(name), qPrintable(name + QLatin1String(" after ") + after));
+                QVERIFY(base->r(name + QStringLiteral(".leaf"))->isEmptyMobj());
+            }
+        };
+        for (int round = 0; round < 200; ++round) {
+            const int count = base->cmobjCount();
+            switch (count < 2 ? 1 : random.bounded(5)) {
+            case 0: {
+                ModuleObject* child = base->c(random.bounded(count));
+                gone << child->name();
+                QVERIFY(base->remove(&sender, child->name()));
+                check("remove");
+                break;
+            }
+            case 1:
+                base->append(&sender, newName())->append(&sender, QStringLiteral("leaf"));
+                check("append");
+                break;
+            case 2:
+                QVERIFY(base->reorder(&sender, random.bounded(count), random.bounded(count)));
+                check("reorder");
+                break;
+            case 3: {
+                // Taken out and put back elsewhere.
+                ModuleObject* child = base->take(&sender, base->c(random.bounded(count)));
+                QVERIFY(base->insert(&sender, child, false, random.bounded(count)));
+                check("take and insert");
+                break;
+            }
+            default: {
+                // Replaced by a new node of the same name.
+                auto* fresh = new ModuleObject(base->c(random.bounded(count))->name());
+                fresh->append(&sender, QStringLiteral("leaf"));
+                QVERIFY(base->insert(&sender, fresh, true, random.bounded(count)));
+                QCOMPARE(base->c(fresh->name()), fresh);
+                check("replace");
+                break;
+            }
+            }
+        }
     }
 
     void wideNodesStayConsistent() {

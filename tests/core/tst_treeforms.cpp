@@ -127,6 +127,142 @@ bool sameTree(const ModuleObject* a, const ModuleObject* b, QString* why, const 
     return true;
 }
 
+QString utf16(std::initializer_list<ushort> units) {
+    const std::vector<ushort> v(units);
+    return QString::fromUtf16(v.data(), int(v.size()));
+}
+
+// Trees that push the JSON text writer to its corners: numbers near every format boundary, every escape and
+// unpaired surrogates, member order of non-ASCII names, empty containers, depth, values JSON cannot hold.
+QMap<QString, Builder> jsonFixtures() {
+    QMap<QString, Builder> f = fixtures();
+    f.insert(QStringLiteral("numbers"), [](ModuleObject* n) {
+        n->setList(true);
+        using L = std::numeric_limits<double>;
+        const double two53 = 9007199254740992.0;
+        const double two64 = 18446744073709551616.0;
+        const QVariantList values{0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.5,
+                                  -2.5,
+                                  0.1,
+                                  1.0 / 3.0,
+                                  1e-4,
+                                  1e-5,
+                                  1e-7,
+                                  1.5e-5,
+                                  123456.5,
+                                  1e15,
+                                  1e16,
+                                  1e17,
+                                  1.25e16,
+                                  1e20,
+                                  1.5e20,
+                                  1e21,
+                                  1e22,
+                                  1e100,
+                                  -1e300,
+                                  two53 - 1,
+                                  two53,
+                                  two53 + 2,
+                                  -two53 - 2,
+                                  9.2233720368547758e18,
+                                  two64,
+                                  std::nextafter(two64, L::infinity()),
+                                  -two64,
+                                  1.7976931348623157e308,
+                                  L::min(),
+                                  L::denorm_min(),
+                                  -L::denorm_min(),
+                                  L::infinity(),
+                                  -L::infinity(),
+                                  L::quiet_NaN(),
+                                  float(0.1f),
+                                  float(-3.25e38f),
+                                  3,
+                                  -2147483647 - 1,
+                                  qlonglong(9007199254740993LL),
+                                  qlonglong(-9007199254740993LL),
+                                  std::numeric_limits<qlonglong>::max(),
+                                  std::numeric_limits<qlonglong>::min(),
+                                  qulonglong(9007199254740993ULL),
+                                  std::numeric_limits<qulonglong>::max(),
+                                  uint(4000000000u),
+                                  short(-3),
+                                  QVariant::fromValue<char>('x'),
+                                  true,
+                                  false,
+                                  QVariant()};
+        for (const QVariant& v : values)
+            n->append(nullptr, QString())->set(nullptr, v);
+    });
+    f.insert(QStringLiteral("escapes"), [](ModuleObject* n) {
+        QString controls;
+        for (ushort c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        add(n, QStringLiteral("controls"), controls);
+        add(n, QStringLiteral("quotes"), QStringLiteral("\"quoted\" \\back\\slash/ \x7f"));
+        add(n, QStringLiteral("lone high"), utf16({'a', 0xd800, 'b'}));
+        add(n, QStringLiteral("lone low"), utf16({'a', 0xdc00, 'b'}));
+        add(n, QStringLiteral("high at end"), utf16({'a', 0xdbff}));
+        add(n, QStringLiteral("reversed pair"), utf16({0xdc00, 0xd800}));
+        add(n, QStringLiteral("two highs then low"), utf16({0xd800, 0xd83e, 0xdd16}));
+        add(n, QStringLiteral("non-characters"), utf16({0xfffe, 0xffff, 0xfdd0}));
+        add(n, QStringLiteral("separators"), utf16({0x2028, 0x2029, 0x85, 0xa0, 0x7ff, 0x800}));
+        add(n, utf16({'k', 0x0, '"', 0xd800}), QStringLiteral("a key that needs escapes"));
+    });
+    f.insert(QStringLiteral("member order"), [](ModuleObject* n) {
+        // Appended out of order; QString order is by UTF-16 unit, so the robot (a surrogate pair) comes
+        // before the full-width letter.
+        for (const QString& name :
+             {QStringLiteral("z"), QStringLiteral("Z"), QStringLiteral("é"), QStringLiteral("e"),
+              QStringLiteral("Ａ"), QStringLiteral("🤖"), QStringLiteral("a.b"), QStringLiteral("a"),
+              QStringLiteral("#x"), QStringLiteral("10"), QStringLiteral("9")})
+            add(n, name, name);
+    });
+    f.insert(QStringLiteral("empty containers"), [](ModuleObject* n) {
+        n->insert(nullptr, QStringLiteral("list"), true);
+        n->insert(nullptr, QStringLiteral("nested.list"), true);
+        n->c(QStringLiteral("nested.list"))->append(nullptr, QString())->setList(true);
+        n->c(QStringLiteral("nested.list"))->append(nullptr, QString());
+        n->set(nullptr, QStringLiteral("leaf"), QString(), true);
+    });
+    f.insert(QStringLiteral("empty list"), [](ModuleObject* n) { n->setList(true); });
+    f.insert(QStringLiteral("deep"), [](ModuleObject* n) {
+        ModuleObject* at = n;
+        for (int i = 0; i < 200; ++i) {
+            at = at->append(nullptr, i % 2 ? QString() : QStringLiteral("k"));
+            at->setList(i % 3 == 0);
+        }
+        at->set(nullptr, 1.5);
+    });
+    f.insert(QStringLiteral("values JSON cannot hold"), [](ModuleObject* n) {
+        add(n, QStringLiteral("bytes"), QByteArray("\x00\xff bin", 6));
+        add(n, QStringLiteral("date"), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC));
+        add(n, QStringLiteral("url"), QUrl(QStringLiteral("http://example.com/a b")));
+        add(n, QStringLiteral("pointer"), QVariant::fromValue<QObject*>(n));
+        add(n, QStringLiteral("list of variants"), QVariantList{1, 2});
+    });
+    f.insert(QStringLiteral("leaf"),
+             [](ModuleObject* n) { n->set(nullptr, QStringLiteral("only \"a\" value")); });
+    f.insert(QStringLiteral("leaf number"), [](ModuleObject* n) { n->set(nullptr, 1e21); });
+    return f;
+}
+
+// What QJsonDocument writes for \a value: a document for an object or an array, the member's text inside an
+// array otherwise.
+QByteArray qtJsonText(const QJsonValue& value, bool indented) {
+    const auto format = indented ? QJsonDocument::Indented : QJsonDocument::Compact;
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(format);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(format);
+    const QByteArray inArray = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return inArray.mid(1, inArray.size() - 2) + (indented ? "\n" : "");
+}
+
 QByteArray nestedXml(int depth) {
     return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
 }
@@ -342,6 +478,76 @@ private slots:
                  QStringLiteral("aGk="));
         QVERIFY(n.exportToJson(true).toObject().value(QStringLiteral("ptr")).isNull());
         QVERIFY(!n.exportToBin().contains("QObject"));
+    }
+
+    // The JSON text is written straight from the tree and must be exactly what Qt writes for exportToJson().
+    void jsonTextIsQtText_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("typedText");
+        QTest::addColumn<bool>("indented");
+        for (const QString& name : jsonFixtures().keys()) {
+            for (bool typed : {false, true}) {
+                for (bool indented : {false, true})
+                    QTest::newRow(qPrintable(
+                        QStringLiteral("%1 / %2 / %3")
+                            .arg(name, typed ? QStringLiteral("typed") : QStringLiteral("plain"),
+                                 indented ? QStringLiteral("indented") : QStringLiteral("compact"))))
+                        << name << typed << indented;
+            }
+        }
+    }
+    void jsonTextIsQtText() {
+        QFETCH(QString, fixture);
+        QFETCH(bool, typedText);
+        QFETCH(bool, indented);
+        ModuleObject n(QStringLiteral("root"));
+        jsonFixtures().value(fixture)(&n);
+        const QByteArray expected = qtJsonText(n.exportToJson(typedText), indented);
+        const QByteArray text = n.exportToJsonText(typedText, indented);
+        QVERIFY2(text == expected,
+                 qPrintable(QStringLiteral("\nwritten:  %1\nexpected: %2")
+                                .arg(QString::fromLatin1(text.toPercentEncoding(" \n")),
+                                     QString::fromLatin1(expected.toPercentEncoding(" \n")))));
+    }
+
+    // The text comes back the same after a trip through the reader and the tree.
+    void jsonTextRoundTrip_data() {
+        QTest::addColumn<QString>("fixture");
+        // Leaves are no documents; unpaired surrogates and a whole number written in full below -2^63
+        // ("-9223372036854776000") are written as Qt writes them, but the reader refuses them.
+        const QStringList notReadable{"empty node", "leaf", "leaf number", "escapes", "numbers"};
+        for (const QString& name : jsonFixtures().keys()) {
+            if (!notReadable.contains(name))
+                QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+    void jsonTextRoundTrip() {
+        QFETCH(QString, fixture);
+        ModuleObject source;
+        jsonFixtures().value(fixture)(&source);
+        const QByteArray text = source.exportToJsonText(false, true);
+        ModuleObject back;
+        QVERIFY(back.importFromJsonText(&sender, text));
+        QCOMPARE(back.exportToJsonText(false, true), text);
+    }
+
+    void jsonFileIsQtFile() {
+        QTemporaryDir dir;
+        ModuleObject n;
+        jsonFixtures().value(QStringLiteral("every value type"))(&n);
+        for (bool indent : {true, false}) {
+            const QString viaValue = dir.filePath(QStringLiteral("value.json"));
+            const QString viaTree = dir.filePath(QStringLiteral("sub/tree.json"));
+            QVERIFY(ModuleManager::writeToJson(viaValue, n.exportToJson(false), indent));
+            QVERIFY(ModuleManager::writeToJsonFile(viaTree, &n, indent));
+            QCOMPARE(ModuleManager::readFromBin(viaTree), ModuleManager::readFromBin(viaValue));
+        }
+        // JSON files hold an object or an array: a leaf is refused and nothing is written.
+        ModuleObject leaf;
+        leaf.set(nullptr, 3);
+        const QString path = dir.filePath(QStringLiteral("leaf.json"));
+        QVERIFY(!ModuleManager::writeToJsonFile(path, &leaf));
+        QVERIFY(!QFile::exists(path));
     }
 
     void badInput_data() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vexa {
@@ -266,6 +267,308 @@ QJsonValue TreeWriter::toJson(const ModuleObject* node, bool typedText) {
     for (const ModuleObject* child : node->m_children)
         members.insert(child->m_name, QVariant::fromValue(toJson(child, typedText)));
     return QJsonObject::fromVariantMap(members);
+}
+
+// JSON text written straight from the tree, byte for byte what QJsonDocument::toJson() writes for the value
+// that toJson() builds: members in QString order (a repeated name keeps its last child, as a QVariantMap
+// does), every number through a double, whole numbers up to 2^64 without an exponent, the rest in their
+// shortest 'g' form, non-finite numbers as null, strings as UTF-8 with only the escapes JSON requires.
+class TreeWriter::JsonText {
+public:
+    JsonText(bool typedText, bool indented)
+        : m_typedText(typedText)
+        , m_indented(indented) {
+        m_out.resize(4096);
+        m_at = m_out.data();
+        m_end = m_at + m_out.size();
+    }
+
+    QByteArray take() {
+        m_out.resize(int(m_at - m_out.constData()));
+        return std::move(m_out);
+    }
+
+    void node(const ModuleObject* n, int level) {
+        if (n->m_list) {
+            const auto& children = n->m_children;
+            open('[');
+            for (size_t i = 0; i < children.size(); ++i) {
+                indent(level + 1);
+                node(children[i], level + 1);
+                next(i + 1 == children.size());
+            }
+            close(']', level);
+        } else if (n->m_children.empty()) {
+            value(n->m_value);
+        } else {
+            object(n, level);
+        }
+    }
+
+    void put(char c) {
+        reserve(1);
+        *m_at++ = c;
+    }
+
+private:
+    void object(const ModuleObject* n, int level) {
+        // Children usually come in name order already (readers and writers keep it); others are sorted
+        // in a scratch range shared by the whole walk.
+        const auto& children = n->m_children;
+        bool ordered = true;
+        for (size_t i = 1; ordered && i < children.size(); ++i)
+            ordered = children[i - 1]->m_name < children[i]->m_name;
+        const size_t base = m_sorted.size();
+        if (!ordered) {
+            m_sorted.insert(m_sorted.end(), children.begin(), children.end());
+            std::stable_sort(
+                m_sorted.begin() + base, m_sorted.end(),
+                [](const ModuleObject* a, const ModuleObject* b) { return a->m_name < b->m_name; });
+        }
+        const size_t count = children.size();
+        auto at = [&](size_t i) -> const ModuleObject* {
+            return ordered ? children[i].node : m_sorted[base + i];
+        };
+        open('{');
+        for (size_t i = 0; i < count; ++i) {
+            const ModuleObject* child = at(i);
+            if (!ordered && i + 1 < count && at(i + 1)->m_name == child->m_name)
+                continue; // a later child of the same name replaces this one
+            indent(level + 1);
+            string(child->m_name);
+            if (m_indented)
+                append(": ", 2);
+            else
+                put(':');
+            node(child, level + 1);
+            next(i + 1 == count);
+        }
+        close('}', level);
+        m_sorted.resize(base);
+    }
+
+    void open(char bracket) {
+        put(bracket);
+        if (m_indented)
+            put('\n');
+    }
+
+    void next(bool last) {
+        if (!last)
+            put(',');
+        if (m_indented)
+            put('\n');
+    }
+
+    void close(char bracket, int level) {
+        indent(level);
+        put(bracket);
+    }
+
+    void indent(int level) {
+        if (!m_indented || level <= 0)
+            return;
+        reserve(4 * level);
+        std::memset(m_at, ' ', size_t(4 * level));
+        m_at += 4 * level;
+    }
+
+    void value(const QVariant& v) {
+        switch (v.userType()) {
+        case QMetaType::Double:
+            number(*static_cast<const double*>(v.constData()));
+            return;
+        case QMetaType::Int:
+            integer(*static_cast<const int*>(v.constData()));
+            return;
+        case QMetaType::Bool:
+            literal(*static_cast<const bool*>(v.constData()) ? "true" : "false");
+            return;
+        case QMetaType::QString:
+            string(*static_cast<const QString*>(v.constData()));
+            return;
+        default:
+            break;
+        }
+        switch (kindOf(v)) {
+        case Kind::None:
+            break;
+        case Kind::Bool:
+            literal(v.toBool() ? "true" : "false");
+            return;
+        case Kind::Int:
+            integer(v.toLongLong());
+            return;
+        case Kind::UInt: {
+            const qulonglong u = v.toULongLong();
+            if (u <= kExactWhole)
+                integer(qint64(u));
+            else
+                number(double(u));
+            return;
+        }
+        case Kind::Double:
+            number(v.toDouble());
+            return;
+        case Kind::String:
+            string(v.toString());
+            return;
+        case Kind::Bytes:
+            if (!m_typedText)
+                break;
+            string(QString::fromLatin1(v.toByteArray().toBase64()));
+            return;
+        case Kind::Other: {
+            bool ok = false;
+            const QString text = otherAsText(v, &ok);
+            if (!m_typedText || !ok)
+                break;
+            string(text);
+            return;
+        }
+        }
+        literal("null");
+    }
+
+    // Below 2^53 a whole double's shortest text is its integer, which needs no double formatting.
+    static constexpr qint64 kExactWhole = qint64(1) << 53;
+
+    void integer(qint64 v) {
+        if (v > kExactWhole || v < -kExactWhole) {
+            number(double(v));
+            return;
+        }
+        char digits[24];
+        char* end = digits + sizeof digits;
+        char* at = end;
+        quint64 u = v < 0 ? quint64(-v) : quint64(v);
+        do {
+            *--at = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0)
+            *--at = '-';
+        append(at, int(end - at));
+    }
+
+    void number(double d) {
+        if (!std::isfinite(d)) {
+            literal("null");
+            return;
+        }
+        const bool whole = std::trunc(d) == d;
+        if (whole && std::fabs(d) <= double(kExactWhole)) {
+            integer(qint64(d)); // -0 included: written "0"
+            return;
+        }
+        // Whole numbers up to 2^64 are written positionally, the rest in the shortest 'g' form.
+        const bool positional = whole && std::fabs(d) <= 18446744073709551616.0;
+        const QByteArray text = QByteArray::number(d, positional ? 'f' : 'g', QLocale::FloatingPointShortest);
+        append(text.constData(), text.size());
+    }
+
+    void literal(const char* text) { append(text, int(std::strlen(text))); }
+
+    static char hex(uint u) { return char(u < 10 ? '0' + u : 'a' + u - 10); }
+
+    void string(const QString& s) {
+        const qsizetype size = s.size();
+        reserve(6 * size + 2); // "\uXXXX" is the longest a UTF-16 unit gets
+        char* out = m_at;
+        *out++ = '"';
+        const ushort* src = reinterpret_cast<const ushort*>(s.constData());
+        const ushort* const end = src + size;
+        while (src != end) {
+            const uint u = *src++;
+            if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+                *out++ = char(u);
+            } else if (u < 0x80) {
+                *out++ = '\\';
+                switch (u) {
+                case '"':
+                    *out++ = '"';
+                    break;
+                case '\\':
+                    *out++ = '\\';
+                    break;
+                case '\b':
+                    *out++ = 'b';
+                    break;
+                case '\f':
+                    *out++ = 'f';
+                    break;
+                case '\n':
+                    *out++ = 'n';
+                    break;
+                case '\r':
+                    *out++ = 'r';
+                    break;
+                case '\t':
+                    *out++ = 't';
+                    break;
+                default:
+                    *out++ = 'u';
+                    *out++ = '0';
+                    *out++ = '0';
+                    *out++ = hex(u >> 4);
+                    *out++ = hex(u & 0xf);
+                }
+            } else if (u < 0x800) {
+                *out++ = char(0xc0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3f));
+            } else if (!QChar::isSurrogate(u)) {
+                *out++ = char(0xe0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3f));
+                *out++ = char(0x80 | (u & 0x3f));
+            } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+                const uint c = QChar::surrogateToUcs4(ushort(u), *src++);
+                *out++ = char(0xf0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3f));
+                *out++ = char(0x80 | ((c >> 6) & 0x3f));
+                *out++ = char(0x80 | (c & 0x3f));
+            } else {
+                // A lone surrogate has no UTF-8 form: it is escaped.
+                *out++ = '\\';
+                *out++ = 'u';
+                *out++ = hex(u >> 12);
+                *out++ = hex((u >> 8) & 0xf);
+                *out++ = hex((u >> 4) & 0xf);
+                *out++ = hex(u & 0xf);
+            }
+        }
+        *out++ = '"';
+        m_at = out;
+    }
+
+    void append(const char* text, int size) {
+        reserve(size);
+        std::memcpy(m_at, text, size_t(size));
+        m_at += size;
+    }
+
+    void reserve(qsizetype size) {
+        if (m_end - m_at >= size)
+            return;
+        const qsizetype used = m_at - m_out.constData();
+        m_out.resize(int(std::max<qsizetype>(qsizetype(m_out.size()) * 2, used + size + 4096)));
+        m_at = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
+    }
+
+    const bool m_typedText;
+    const bool m_indented;
+    QByteArray m_out;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
+    std::vector<const ModuleObject*> m_sorted;
+};
+
+QByteArray TreeWriter::toJsonText(const ModuleObject* node, bool typedText, bool indented) {
+    JsonText text(typedText, indented);
+    text.node(node, 0);
+    if (indented)
+        text.put('\n');
+    return text.take();
 }
 
 QByteArray TreeWriter::toBin(const ModuleObject* root, bool compress) {

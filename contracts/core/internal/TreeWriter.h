@@ -16,6 +16,8 @@ public:
     enum BinFlag { Compressed = 1 };
 
     static QJsonValue toJson(const ModuleObject* node, bool typedText);
+    /// The text QJsonDocument::toJson() makes of toJson(), written straight from the tree.
+    static QByteArray toJsonText(const ModuleObject* node, bool typedText, bool indented);
     static QByteArray toBin(const ModuleObject* node, bool compress);
     /// Indented XML beyond this depth is written compact instead (its indentation would dwarf the tree).
     static constexpr int MaxIndentedDepth = 64;
@@ -25,6 +27,7 @@ public:
     static bool isXmlName(const QString& name);
 
 private:
+    class JsonText;
     /// How many levels the tree below \a root goes down (0 for a leaf), counted without recursion.
     static int depthOf(const ModuleObject* root);
 };
