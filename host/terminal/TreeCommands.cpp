@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace Internal {
@@ -288,7 +287,7 @@ void TreeCommands::exportTo(TerminalSession& session, const QString& param) {
     if (pathAt >= 0) {
         bool done = false;
         if (form == Json)
-            done = vexa::ModuleManager::writeToJson(path, node->exportToJson(false), true);
+            done = vexa::ModuleManager::writeToJsonFile(path, node, true);
         else if (form == Xml)
             done = vexa::ModuleManager::writeToXmlFile(path, node, true, false);
         else
@@ -297,33 +296,31 @@ void TreeCommands::exportTo(TerminalSession& session, const QString& param) {
         return;
     }
     if (form == Json) {
-        const QJsonValue value = node->exportToJson(false);
-        const QJsonDocument::JsonFormat format = compact ? QJsonDocument::Compact : QJsonDocument::Indented;
-        if (value.isArray()) {
-            session.out(QString::fromUtf8(QJsonDocument(value.toArray()).toJson(format)));
-        } else if (value.isObject()) {
-            session.out(QString::fromUtf8(QJsonDocument(value.toObject()).toJson(format)));
-        } else {
-            QString type = QStringLiteral("undefined");
-            switch (value.type()) {
-            case QJsonValue::Null:
-                type = QStringLiteral("null");
-                break;
-            case QJsonValue::Bool:
-                type = QStringLiteral("bool");
-                break;
-            case QJsonValue::Double:
-                type = QStringLiteral("double");
-                break;
-            case QJsonValue::String:
-                type = QStringLiteral("string");
-                break;
-            default:
-                break;
-            }
-            session.out(
-                TerminalSession::tr("type: [%1], value: [%2]").arg(type, value.toVariant().toString()));
+        // A whole subtree is written as text straight from the tree: a large one shows without first being
+        // built a second time as JSON values.
+        if (node->isList() || node->cmobjCount() > 0) {
+            session.out(QString::fromUtf8(node->exportToJsonText(false, !compact)));
+            return;
         }
+        const QJsonValue value = node->exportToJson(false);
+        QString type = QStringLiteral("undefined");
+        switch (value.type()) {
+        case QJsonValue::Null:
+            type = QStringLiteral("null");
+            break;
+        case QJsonValue::Bool:
+            type = QStringLiteral("bool");
+            break;
+        case QJsonValue::Double:
+            type = QStringLiteral("double");
+            break;
+        case QJsonValue::String:
+            type = QStringLiteral("string");
+            break;
+        default:
+            break;
+        }
+        session.out(TerminalSession::tr("type: [%1], value: [%2]").arg(type, value.toVariant().toString()));
     } else if (form == Xml) {
         session.out(node->exportToXmlStr(compact ? -1 : 4, false));
     } else {

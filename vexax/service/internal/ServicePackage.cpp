@@ -1,6 +1,5 @@
 #include "ServicePackage.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace vx::Internal {
@@ -30,7 +29,7 @@ vx::Node* ServicePackage::keyChild(const QString& sectionName, const QString& ke
 }
 
 QByteArray ServicePackage::wire() const {
-    QByteArray bytes = QJsonDocument(m_node->exportToJson(true).toObject()).toJson(QJsonDocument::Compact);
+    QByteArray bytes = m_node->exportToJsonText(true, false);
     bytes.append('\r');
     return bytes;
 }
