@@ -9,6 +9,7 @@
 #include <xcustom/McWidget.h>
 #include <xcustom/Operation.h>
 #include <xcustom/TitleWidget.h>
+#include <xcustom/WaitingControls.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
@@ -244,13 +245,8 @@ DashboardWidget::DashboardWidget(QWidget* parent)
     watchDocument();
     m_editor = new DashboardEditor(this);
     // The build's reload is answered later: the build icon shows that it waits for the controller.
-    connect(m_editor, &DashboardEditor::buildingChanged, m_btnBuild, [this](bool building) {
-        m_btnBuild->setEnabled(!building);
-        if (building)
-            m_btnBuild->setCursor(Qt::BusyCursor);
-        else
-            m_btnBuild->unsetCursor();
-    });
+    connect(m_editor, &DashboardEditor::buildingChanged, m_btnBuild,
+            [this](bool building) { xcustom::showWaiting(building, m_btnBuild, {m_btnBuild}); });
 }
 
 DashboardWidget::~DashboardWidget() {

@@ -6,6 +6,7 @@
 #include <xcustom/PalletModule.h>
 #include <xcustom/PalletView.h>
 #include <xcustom/PostureShape.h>
+#include <xcustom/WaitingControls.h>
 
 #include <vexax/XService.h>
 
@@ -188,12 +189,7 @@ QString CalibrationDialog::problemText() const {
 
 void CalibrationDialog::setWaiting(bool waiting) {
     m_waiting = waiting;
-    if (m_btnOk)
-        m_btnOk->setEnabled(!waiting);
-    if (waiting)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
+    xcustom::showWaiting(waiting, this, {m_btnOk}); // the Teach buttons follow in showPattern()
     showPattern();
 }
 

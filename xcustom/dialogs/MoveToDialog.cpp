@@ -2,6 +2,7 @@
 
 #include <xcustom/Definitions.h>
 #include <xcustom/KindSupport.h>
+#include <xcustom/WaitingControls.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexa/zuno/TouchButton.h>
@@ -173,13 +174,8 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
     m_btnStart->hide();
     connect(btnConfirm, &QPushButton::clicked, this, &MoveToDialog::confirmMotion);
     connect(m_session, &MotionSession::prepared, this, &MoveToDialog::showMonitor);
-    connect(m_session, &MotionSession::preparingChanged, btnConfirm, [btnConfirm](bool preparing) {
-        btnConfirm->setEnabled(!preparing);
-        if (preparing)
-            btnConfirm->setCursor(Qt::BusyCursor);
-        else
-            btnConfirm->unsetCursor();
-    });
+    connect(m_session, &MotionSession::preparingChanged, btnConfirm,
+            [btnConfirm](bool preparing) { xcustom::showWaiting(preparing, btnConfirm, {btnConfirm}); });
     connect(btnBack, &QPushButton::clicked, this, &MoveToDialog::goBack);
     connect(btnClose, &QPushButton::clicked, this, &MoveToDialog::reject);
     // The start waits its turn (and is dropped when the release overtook it); the stop goes at once,

@@ -4,6 +4,7 @@
 #include <xcustom/DialogButtons.h>
 #include <xcustom/KindSupport.h>
 #include <xcustom/PostureShape.h>
+#include <xcustom/WaitingControls.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexa/zuno/DoubleSpin.h>
@@ -127,13 +128,7 @@ RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWi
 
 void RefreshPostureDialog::setWaiting(bool waiting) {
     m_waiting += waiting ? 1 : -1;
-    const bool busy = m_waiting > 0;
-    m_btnOk->setEnabled(!busy);
-    m_btnRefresh->setEnabled(!busy);
-    if (busy)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
+    xcustom::showWaiting(m_waiting > 0, this, {m_btnOk, m_btnRefresh});
 }
 
 RefreshPostureDialog::~RefreshPostureDialog() = default;

@@ -2,6 +2,7 @@
 
 #include <xcustom/BaseModule.h>
 #include <xcustom/KindSupport.h>
+#include <xcustom/WaitingControls.h>
 
 #include <vexax/XService.h>
 
@@ -43,9 +44,8 @@ IoMcWidget::IoMcWidget(BaseModule* module, QWidget* parent)
 
     if (XService* client = xcustom::service()) {
         // The list comes from the controller; until it answers the form shows that it waits.
-        m_cmbName->setEnabled(false);
         m_cmbName->setPlaceholderText(tr("Reading the signals…"));
-        m_cmbName->setCursor(Qt::BusyCursor);
+        xcustom::showWaiting(true, m_cmbName, {m_cmbName});
         client->getAsync(this, IoKey, QString(), m_signals.get(),
                          [this](Node* answer) { fillSignals(answer); });
     }
@@ -56,8 +56,7 @@ IoMcWidget::IoMcWidget(BaseModule* module, QWidget* parent)
 IoMcWidget::~IoMcWidget() = default;
 
 void IoMcWidget::fillSignals(Node* answer) {
-    m_cmbName->unsetCursor();
-    m_cmbName->setEnabled(true);
+    xcustom::showWaiting(false, m_cmbName, {m_cmbName});
     if (xcustom::failed(answer)) {
         m_cmbName->setPlaceholderText(tr("The controller did not list its signals."));
         return;
@@ -104,11 +103,9 @@ void IoMcWidget::refreshValue(int index) {
     if (!client)
         return;
     const QString name = m_cmbName->currentText();
-    m_cmbValue->setEnabled(false);
-    m_cmbValue->setCursor(Qt::BusyCursor);
+    xcustom::showWaiting(true, m_cmbValue, {m_cmbValue});
     client->getAsync(this, IoKey, name, m_value.get(), [this, name](Node* answer) {
-        m_cmbValue->unsetCursor();
-        m_cmbValue->setEnabled(true);
+        xcustom::showWaiting(false, m_cmbValue, {m_cmbValue});
         if (m_cmbName->currentText() != name)
             return; // another signal was chosen meanwhile; its own answer follows
         const int value = answer->getInt(0);
