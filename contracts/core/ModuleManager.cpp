@@ -1,6 +1,7 @@
 #include <vexa/core/ModuleManager.h>
 
 #include "internal/TreeReader.h"
+#include "internal/XmlText.h"
 #include <vexa/core/JsonReader.h>
 #include <vexa/core/QLog.h>
 
@@ -11,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <functional>
 
 namespace vexa {
 
@@ -151,11 +154,55 @@ bool ModuleManager::readFromXmlFile(QObject* sender, ModuleObject* node, const Q
     return node->importFromXmlStr(sender, QString::fromUtf8(bytes), true, true, false);
 }
 
+// Writes an XML file as it is made, through a buffer of fixed size; a tree too deep to indent starts over,
+// compact.
+static bool writeXmlFile(const QString& path, bool indent, const QStringList& skip, bool createPath,
+                         const std::function<XmlText::Result(XmlText&, QIODevice*)>& write) {
+    if (createPath) {
+        const QString dir = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(dir)) {
+            logE() << "<core> cannot create folder " << dir;
+            return false;
+        }
+    }
+    for (const int spaces : {indent ? 4 : -1, -1}) {
+        XmlText text(spaces, skip);
+        if (!text.ok()) {
+            logE() << "<core> cannot write " << path << ": " << text.error();
+            return false;
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            logE() << "<core> cannot write " << path << ": " << file.errorString();
+            return false;
+        }
+        const XmlText::Result result = write(text, &file);
+        if (result == XmlText::TooDeep)
+            continue; // the unfinished file is dropped
+        if (result != XmlText::Written || !file.commit()) {
+            logE() << "<core> cannot write " << path << ": " << file.errorString();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 bool ModuleManager::writeToXmlFile(const QString& path, const ModuleObject* node, bool indent,
                                    bool createPath) {
     if (!node || node->isEmptyMobj())
         return false;
-    return writeFile(path, node->exportToXmlStr(indent ? 4 : -1, true).toUtf8(), -1, createPath);
+    // The root is written under its own name, also when it is an element of a list.
+    const QString name = node->m_name;
+    return writeXmlFile(path, indent, QStringList(), createPath,
+                        [&](XmlText& text, QIODevice* file) { return text.write(file, name, node); });
+}
+
+bool ModuleManager::writeToXmlFile(const QString& path, const QString& rootName,
+                                   const QVector<XmlPart>& parts, const QStringList& skip, bool indent,
+                                   bool createPath) {
+    return writeXmlFile(path, indent, skip, createPath,
+                        [&](XmlText& text, QIODevice* file) { return text.write(file, rootName, parts); });
 }
 
 ModuleManager& m() {

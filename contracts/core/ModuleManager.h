@@ -3,6 +3,8 @@
 #include <vexa/core/ModuleObject.h>
 
 #include <QJsonValue>
+#include <QStringList>
+#include <QVector>
 
 namespace vexa {
 
@@ -43,8 +45,32 @@ public:
                            bool createPath = true);
     /// Reads an XML tree file into \a node (see ModuleObject::importFromXmlStr); false on any failure.
     static bool readFromXmlFile(QObject* sender, ModuleObject* node, const QString& path);
-    /// With \a indent the file is indented; with \a createPath missing folders are made.
+    /// With \a indent the file is indented; with \a createPath missing folders are made. The text is
+    /// exportToXmlStr(4 or -1, true) in UTF-8, written straight from the tree.
     static bool writeToXmlFile(const QString& path, const ModuleObject* node, bool indent = true,
+                               bool createPath = false);
+
+    /// A child of the root of an XML file written from parts: \a node's value, list-ness and children under
+    /// the name \a name. A null node stands for an empty one.
+    struct XmlPart {
+        QString name;
+        const ModuleObject* node = nullptr;
+    };
+    /*!
+     * Writes an XML file straight from the open tree, without copying anything into a tree of the file's
+     * shape: the root element \a rootName, without a value, has \a parts as its children, in order.
+     *
+     * \a skip names run-time children that mean nothing in a file; each is left out with its subtree. A skip
+     * path runs from the root's children down, names joined by "." and "*" standing for any one name:
+     * "pages.*.modules.*._p.ref" leaves out the "ref" child of every "_p" of every element of every page's
+     * "modules". At most 64 paths; a name in a path cannot contain a dot.
+     *
+     * The file holds the same bytes as writeToXmlFile() of a root node named \a rootName holding copies of
+     * the parts, in order, without the skipped nodes. False with a log line for a malformed skip path or a
+     * failed write.
+     */
+    static bool writeToXmlFile(const QString& path, const QString& rootName, const QVector<XmlPart>& parts,
+                               const QStringList& skip = QStringList(), bool indent = true,
                                bool createPath = false);
 
 private:
