@@ -1,11 +1,15 @@
 #include "GrammarFixture.h"
 
+#include <vexax/Format.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
 
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using vx::Node;
@@ -19,6 +23,11 @@ private slots:
     void completeOutput();
     void values_data();
     void values();
+    void numbersInTheDoubleForm_data();
+    void numbersInTheDoubleForm();
+    void randomNumbersInTheDoubleForm();
+    void integers_data();
+    void integers();
     void nodeIsNeverChanged();
     void outIsReplacedOrLeftAlone();
 
@@ -149,6 +158,129 @@ void TestGrammarCompile::values() {
     if (value.isValid())
         node.set(nullptr, QStringLiteral("value"), value, true);
     QCOMPARE(vx::grammar::compile(&node), text);
+}
+
+namespace {
+
+// The texts of a double wherever the grammar writes one: alone, as a joint angle and as a position.
+struct NumberTexts {
+    QString value;
+    QString joint;
+    QString cart;
+};
+
+NumberTexts compiled(double value) {
+    Node number(QStringLiteral("d"));
+    number.set(nullptr, QStringLiteral("type"), QStringLiteral("double"), true);
+    number.set(nullptr, QStringLiteral("value"), value, true);
+    auto joint = dataNode(QStringLiteral("j"), {{"type", "joint"}, {"near", QJsonArray{0, 0}}});
+    joint->c(QStringLiteral("near"))->c(1)->set(nullptr, value);
+    auto cart = dataNode(QStringLiteral("p"), {{"type", "cart"}, {"trans", QJsonArray{0, 0, 0}}});
+    cart->c(QStringLiteral("trans"))->c(2)->set(nullptr, value);
+    return {vx::grammar::compile(&number), vx::grammar::compile(joint.get()),
+            vx::grammar::compile(cart.get())};
+}
+
+// What the library's double form gives for the same numbers.
+NumberTexts expected(double value) {
+    using vx::format::toString;
+    return {
+        toString(value),
+        QStringLiteral("j:{0,%1,0,0,0,0}{EJ 0,0,0,0,0,0}").arg(toString(value * 57.29577951308232)),
+        QStringLiteral("p:{{0,0,%1},{1,0,0,0}}{cfg 0,0,0,0}{EJ 0,0,0,0,0,0}").arg(toString(value * 1000.0))};
+}
+
+} // namespace
+
+// The grammar writes numbers without the library's double form in between: it must give the same text at
+// every edge of that form (rounding at the twelfth decimal, halves, zeros that lose their sign, whole numbers
+// beyond 64 and 128 bits, the extremes and what is no number).
+void TestGrammarCompile::numbersInTheDoubleForm_data() {
+    QTest::addColumn<double>("value");
+    using L = std::numeric_limits<double>;
+    const double two64 = 18446744073709551616.0;
+    QTest::newRow("zero") << 0.0;
+    QTest::newRow("negative zero") << -0.0;
+    QTest::newRow("rounds to zero, negative") << -4e-13;
+    QTest::newRow("half of the last decimal rounds up") << 0.5e-12;
+    QTest::newRow("half of the last decimal, negative") << -0.5e-12;
+    QTest::newRow("just below half") << 0.49999999999e-12;
+    QTest::newRow("exact half at the 13th decimal") << 0.0001220703125;
+    QTest::newRow("exact half at the 13th decimal, negative") << -0.0001220703125;
+    QTest::newRow("last decimal") << 1e-12;
+    QTest::newRow("tenth") << 0.1;
+    QTest::newRow("third") << 1.0 / 3.0;
+    QTest::newRow("all twelve decimals") << 0.123456789012;
+    QTest::newRow("trailing zeros") << 1.5;
+    QTest::newRow("whole") << -2.0;
+    QTest::newRow("fraction near 2^53") << 4503599627370495.5;
+    QTest::newRow("2^53 + 2") << 9007199254740994.0;
+    QTest::newRow("below 2^64") << std::nextafter(two64, 0.0);
+    QTest::newRow("2^64") << two64;
+    QTest::newRow("1e21") << 1e21;
+    QTest::newRow("2^127") << std::ldexp(1.0, 127);
+    QTest::newRow("beyond 128 bits") << 3.4e38;
+    QTest::newRow("1e300") << 1e300;
+    QTest::newRow("largest") << L::max();
+    QTest::newRow("lowest") << L::lowest();
+    QTest::newRow("smallest normal") << L::min();
+    QTest::newRow("smallest denormal, negative") << -L::denorm_min();
+    QTest::newRow("infinity") << L::infinity();
+    QTest::newRow("negative infinity") << -L::infinity();
+    QTest::newRow("NaN") << L::quiet_NaN();
+}
+
+void TestGrammarCompile::numbersInTheDoubleForm() {
+    QFETCH(double, value);
+    const NumberTexts written = compiled(value);
+    const NumberTexts wanted = expected(value);
+    QCOMPARE(written.value, wanted.value);
+    QCOMPARE(written.joint, wanted.joint);
+    QCOMPARE(written.cart, wanted.cart);
+}
+
+void TestGrammarCompile::randomNumbersInTheDoubleForm() {
+    QRandomGenerator random(7);
+    for (int i = 0; i < 4000; ++i) {
+        double value;
+        if (i % 2 == 0) {
+            const quint64 bits = random.generate64();
+            std::memcpy(&value, &bits, sizeof value);
+        } else {
+            // Positions and angles as they come from a robot.
+            value = random.bounded(8.0) - 4.0;
+        }
+        const NumberTexts written = compiled(value);
+        const NumberTexts wanted = expected(value);
+        if (written.value != wanted.value || written.joint != wanted.joint || written.cart != wanted.cart)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 | %3 | %4")
+                                 .arg(value, 0, 'g', 17)
+                                 .arg(written.value, written.joint, written.cart)));
+    }
+}
+
+void TestGrammarCompile::integers_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("int min") << QVariant(INT_MIN) << "-2147483648";
+    QTest::newRow("int max") << QVariant(INT_MAX) << "2147483647";
+    QTest::newRow("zero") << QVariant(0) << "0";
+    QTest::newRow("negative double rounds") << QVariant(-2.6) << "-3";
+    QTest::newRow("long in range") << QVariant(qlonglong(-123456789)) << "-123456789";
+}
+
+void TestGrammarCompile::integers() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    Node node(QStringLiteral("v"));
+    node.set(nullptr, QStringLiteral("type"), QStringLiteral("int"), true);
+    node.set(nullptr, QStringLiteral("value"), value, true);
+    QCOMPARE(vx::grammar::compile(&node), text);
+    // The same in a position's configuration.
+    auto cart = dataNode(QStringLiteral("p"), {{"type", "cart"}, {"conf", QJsonArray{0, 0, 0, 0}}});
+    cart->c(QStringLiteral("conf"))->c(3)->set(nullptr, value);
+    QCOMPARE(vx::grammar::compile(cart.get()),
+             QStringLiteral("p:{{0,0,0},{1,0,0,0}}{cfg 0,0,0,%1}{EJ 0,0,0,0,0,0}").arg(text));
 }
 
 void TestGrammarCompile::nodeIsNeverChanged() {

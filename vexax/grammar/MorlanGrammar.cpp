@@ -1,5 +1,6 @@
 #include <vexax/MorlanGrammar.h>
 
+#include "internal/DecimalText.h"
 #include "internal/PositionLiteral.h"
 
 #include <vexax/Format.h>
@@ -75,10 +76,10 @@ bool MorlanGrammar::compileKnown(const QString& type, Node* node, QString& out) 
     QString v;
     switch (kind) {
     case DATA_INT:
-        v = QString::number(intValue(value));
+        literal::DecimalText::appendInteger(v, intValue(value));
         break;
     case DATA_DOUBLE:
-        v = vx::format::toString(value->getDouble(0.0));
+        literal::DecimalText::appendDouble(v, value->getDouble(0.0));
         break;
     case DATA_BOOL:
         v = vx::format::toString(value->getBool(false));

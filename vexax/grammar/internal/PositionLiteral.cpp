@@ -1,9 +1,9 @@
 #include "PositionLiteral.h"
 
+#include "DecimalText.h"
 #include "NumberScan.h"
 
 #include <vexax/Calc.h>
-#include <vexax/Format.h>
 #include <vexax/XNode.h>
 
 #include <climits>
@@ -31,7 +31,7 @@ void appendDoubles(QString& out, Node* list, int count, double factor) {
     const int n = list->cmobjCount();
     for (int i = 0; i < n; ++i) {
         appendSeparator(out, i);
-        out += vx::format::toString(list->c(i)->getDouble(0.0) * factor);
+        DecimalText::appendDouble(out, list->c(i)->getDouble(0.0) * factor);
     }
     for (int i = n; i < count; ++i) {
         appendSeparator(out, i);
@@ -43,7 +43,7 @@ void appendIntegers(QString& out, Node* list, int count) {
     const int n = list->cmobjCount();
     for (int i = 0; i < n; ++i) {
         appendSeparator(out, i);
-        out += QString::number(integerOf(list->c(i)->get()));
+        DecimalText::appendInteger(out, integerOf(list->c(i)->get()));
     }
     for (int i = n; i < count; ++i) {
         appendSeparator(out, i);
