@@ -34,7 +34,6 @@ int Program::run(int argc, char** argv, const Options& options) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vexa"));
-    Startup::registerFonts();
     Startup::substituteFonts();
     // An empty setting follows the system's language; plug-ins install their catalogues in the same one.
     const QString language = vexa::Translator::resolve(
@@ -51,6 +50,8 @@ int Program::run(int argc, char** argv, const Options& options) {
         return 0;
     }
     Startup::applyEnvPath(profile.mobj());
+    // Only the bundled fonts the profile names; the splash may be the first to use one.
+    Startup::registerFonts(profile.mobj());
 
     std::unique_ptr<QSplashScreen> splash = Startup::createSplash(profile.mobj(), scale);
     Server server;

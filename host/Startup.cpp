@@ -1,5 +1,7 @@
 #include <vexa/host/Startup.h>
 
+#include <vexa/host/SplashImage.h>
+
 #include <vexa/core/ModuleObject.h>
 #include <vexa/core/QLog.h>
 #include <vexa/core/Translator.h>
@@ -10,7 +12,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QSet>
 #include <QSplashScreen>
 #include <QTextStream>
 
@@ -73,13 +77,47 @@ void Startup::setAttributes(const vexa::ModuleObject* config) {
                                    config->r(QStringLiteral("attr.use_high_dpi_pixmaps"))->getBool(false));
 }
 
-int Startup::registerFonts(const QString& directory) {
-    int registered = 0;
+namespace {
+
+// A font family as file names and texts spell it: "Source Code Pro", "SourceCodePro" and "sourcecodepro" are
+// one.
+QString familyKey(const QString& text) {
+    QString key = text.toLower();
+    key.remove(QLatin1Char(' '));
+    return key;
+}
+
+// Every text of the tree, cut where a style sheet separates family names from the rest.
+void collectNames(const vexa::ModuleObject* node, QSet<QString>* names) {
+    const QVariant value = node->get();
+    if (value.userType() == QMetaType::QString) {
+        const QString text = familyKey(value.toString());
+        int start = 0;
+        for (int i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !QStringLiteral("\"',;:{}()").contains(text.at(i)))
+                continue;
+            if (i > start)
+                names->insert(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    for (const vexa::ModuleObject* child : node->cmobjs())
+        collectNames(child, names);
+}
+
+} // namespace
+
+QStringList Startup::registerFonts(const vexa::ModuleObject* profile, const QString& directory) {
+    QSet<QString> names;
+    collectNames(profile, &names);
+    QStringList registered;
     QDirIterator files(directory, {QStringLiteral("*.ttf")},
                        QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     while (files.hasNext()) {
-        if (QFontDatabase::addApplicationFont(files.next()) >= 0)
-            ++registered;
+        const QString path = files.next();
+        const QString family = familyKey(QFileInfo(path).completeBaseName().section(QLatin1Char('-'), 0, 0));
+        if (names.contains(family) && QFontDatabase::addApplicationFont(path) >= 0)
+            registered.append(path);
     }
     return registered;
 }
@@ -126,16 +164,17 @@ QIcon Startup::splashIcon(const vexa::ModuleObject* profile, double scale, QSize
     QIcon icon;
     QSize pixmapSize;
     const QString custom = profile->r(QStringLiteral("splash.pixmap"))->getString();
+    // The splash is the first image of the start-up: read without waiting for Qt's image plug-ins.
     if (!custom.isEmpty()) {
-        const QPixmap pixmap(custom);
+        const QPixmap pixmap = QPixmap::fromImage(SplashImage::read(custom));
         icon.addPixmap(pixmap);
         pixmapSize = pixmap.size();
     } else {
-        const QPixmap pixmap(QStringLiteral(":/vexa/splash.png"));
+        const QPixmap pixmap = QPixmap::fromImage(SplashImage::read(QStringLiteral(":/vexa/splash.png")));
         icon.addPixmap(pixmap);
         pixmapSize = pixmap.size();
         if (scale > 1.01)
-            icon.addFile(QStringLiteral(":/vexa/splash@2x.png"));
+            icon.addPixmap(QPixmap::fromImage(SplashImage::read(QStringLiteral(":/vexa/splash@2x.png"))));
     }
     if (profile->hasRmobj(QStringLiteral("splash.size"))) {
         pixmapSize = QSize(profile->r(QStringLiteral("splash.size.w"))->getInt(0),

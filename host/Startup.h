@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -39,8 +40,14 @@ public:
     /// Sets the application attributes of the configuration; before the application object exists.
     static void setAttributes(const vexa::ModuleObject* config);
 
-    /// Registers every "*.ttf" file of \a directory; returns how many registered.
-    static int registerFonts(const QString& directory = QStringLiteral(":/vexa/asset/font/"));
+    /*!
+     * Registers the "*.ttf" files of \a directory whose family a text of \a profile names (the splash font, a
+     * family in a style sheet, ...) and returns their paths. A file's family is its name up to the first "-"
+     * ("SourceCodePro-Bold.ttf" is "Source Code Pro"), compared without blanks or letter case. The other
+     * files are never read: parsing every bundled font is most of what a start-up spends on fonts.
+     */
+    static QStringList registerFonts(const vexa::ModuleObject* profile,
+                                     const QString& directory = QStringLiteral(":/vexa/asset/font/"));
     /// Lets the Windows CJK family names render with a CJK family of this system.
     static void substituteFonts();
     /// Installs ":/vexa/language/vexa_<language>.qm"; false when there is none (English has none).

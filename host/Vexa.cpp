@@ -154,9 +154,10 @@ void Vexa::createHotkey() {
     if (key.isEmpty())
         return;
     m_hotkey = std::make_unique<QHotkey>(QKeySequence(key), true, nullptr);
-    Terminal* terminal = Terminal::instance();
-    terminal->close();
-    connect(m_hotkey.get(), &QHotkey::activated, terminal, [terminal] {
+    // The terminal is made when it is first shown: most runs never open it.
+    Terminal::watchShowNode();
+    connect(m_hotkey.get(), &QHotkey::activated, m_hotkey.get(), [] {
+        Terminal* terminal = Terminal::instance();
         terminal->show();
         terminal->raise();
     });

@@ -13,6 +13,8 @@
 #include <vexa/core/VersionManager.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +31,7 @@ namespace {
 const bool s_registered = vexa::ver().regist(QLatin1String(vexa::node::Terminal), 9);
 
 QPointer<Terminal> s_terminal;
+QPointer<vexa::ModuleObject> s_showNode;
 
 void destroyTerminal() {
     delete s_terminal.data();
@@ -61,6 +64,18 @@ QStringList bannerLines() {
     return lines;
 }
 
+// The banner's family ships with the program and is registered when the terminal is made, not at start-up.
+void registerBannerFont() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    QDirIterator files(QStringLiteral(":/vexa/asset/font/"), {QStringLiteral("SourceCodePro-*.ttf")},
+                       QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    while (files.hasNext())
+        QFontDatabase::addApplicationFont(files.next());
+}
+
 } // namespace
 
 Terminal* Terminal::instance() {
@@ -72,10 +87,30 @@ Terminal* Terminal::instance() {
     return s_terminal.data();
 }
 
+Terminal* Terminal::existing() {
+    return s_terminal.data();
+}
+
+void Terminal::watchShowNode() {
+    vexa::ModuleObject* show = vexa::m()
+                                   .regist(nullptr, QLatin1String(vexa::node::Terminal))
+                                   ->append(nullptr, QStringLiteral("show"));
+    if (show == s_showNode)
+        return;
+    s_showNode = show;
+    connect(show, &vexa::ModuleObject::changed, show, [](const QVariant& value) {
+        if (value.toBool())
+            instance()->show();
+        else if (Terminal* terminal = existing())
+            terminal->close();
+    });
+}
+
 Terminal::Terminal(QWidget* parent)
     : QWidget(parent)
     , m_session(new TerminalSession(TerminalSession::Local, this)) {
     Q_UNUSED(s_registered)
+    registerBannerFont();
     setupForm();
     m_session->setView(this);
     connect(m_session, &TerminalSession::output, this, &Terminal::appendParagraph);
@@ -94,19 +129,11 @@ Terminal::Terminal(QWidget* parent)
 
     greet();
 
-    vexa::ModuleObject* node = vexa::m().regist(this, QLatin1String(vexa::node::Terminal));
-    vexa::ModuleObject* show = node->append(this, QStringLiteral("show"));
-    connect(show, &vexa::ModuleObject::changed, this, [this](const QVariant& value) {
-        if (value.toBool())
-            this->show();
-        else
-            close();
-    });
+    watchShowNode();
 }
 
-Terminal::~Terminal() {
-    vexa::m().cancel(this, QLatin1String(vexa::node::Terminal));
-}
+// The show node outlives the window: setting it again makes a new terminal.
+Terminal::~Terminal() = default;
 
 void Terminal::setupForm() {
     if (objectName().isEmpty())

@@ -29,7 +29,16 @@ class TerminalHighlighter;
 class Terminal : public QWidget {
     Q_OBJECT
 public:
+    /// The terminal, made on the first call.
     static Terminal* instance();
+    /// The terminal when it has been made, else null.
+    static Terminal* existing();
+    /*!
+     * Registers "vexa.terminal.show" without making the terminal: setting it true makes the terminal (when
+     * it does not exist yet) and shows it, false hides it. The window is made when it is first shown, so a
+     * start-up that only binds the hot key pays nothing for it.
+     */
+    static void watchShowNode();
     ~Terminal() override;
 
     /// The local session, shown in this window.

@@ -1,15 +1,20 @@
 #include <vexa/host/Config.h>
 #include <vexa/host/Profile.h>
+#include <vexa/host/SplashImage.h>
 #include <vexa/host/Startup.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/VersionManager.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSplashScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +35,12 @@ private slots:
     void brokenProfileIsRefused_data();
     void brokenProfileIsRefused();
     void splashFollowsProfile();
+    void splashPngReadsAsQtReadsIt_data();
+    void splashPngReadsAsQtReadsIt();
+    void otherImagesGoThroughQt_data();
+    void otherImagesGoThroughQt();
+    void fontsThatTheProfileNames_data();
+    void fontsThatTheProfileNames();
 
 private:
     static vexa::ModuleObject* tree(const QByteArray& json);
@@ -204,6 +215,133 @@ void TstHostStartup::splashFollowsProfile() {
     splash = Startup::createSplash(m_tree.get(), 1.0);
     QVERIFY(splash);
     QVERIFY(!splash->isVisible());
+}
+
+namespace {
+
+// Noise and gradients, so that the PNG writer picks every row filter.
+QImage testImage(int width, int height, QImage::Format format) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    QRandomGenerator random(uint(width * 31 + height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int noise = int(random.bounded(24));
+            image.setPixel(
+                x, y,
+                qRgba((x * 7 + noise) & 0xff, (y * 5) & 0xff, (x * y + noise) & 0xff, (x + y * 3) & 0xff));
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray resource(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TstHostStartup::splashPngReadsAsQtReadsIt_data() {
+    QTest::addColumn<QByteArray>("png");
+    QTest::newRow("shipped splash") << resource(QStringLiteral(":/vexa/splash.png"));
+    QTest::newRow("shipped 2x splash") << resource(QStringLiteral(":/vexa/splash@2x.png"));
+    QTest::newRow("RGB") << pngOf(testImage(97, 41, QImage::Format_RGB32));
+    QTest::newRow("RGBA") << pngOf(testImage(64, 33, QImage::Format_ARGB32));
+    QTest::newRow("one pixel") << pngOf(testImage(1, 1, QImage::Format_RGB32));
+    QTest::newRow("one column") << pngOf(testImage(1, 50, QImage::Format_ARGB32));
+    QTest::newRow("flat colour") << pngOf(QImage(300, 20, QImage::Format_RGB32));
+}
+
+void TstHostStartup::splashPngReadsAsQtReadsIt() {
+    QFETCH(QByteArray, png);
+    QVERIFY(!png.isEmpty());
+    const QImage qt = QImage::fromData(png, "PNG");
+    const QImage ours = SplashImage::decodePng(png);
+    QVERIFY(!ours.isNull());
+    QCOMPARE(ours.size(), qt.size());
+    QCOMPARE(ours.hasAlphaChannel(), qt.hasAlphaChannel());
+    QCOMPARE(ours.convertToFormat(QImage::Format_ARGB32), qt.convertToFormat(QImage::Format_ARGB32));
+}
+
+// Images the straight reader does not take are read by Qt, as before; a broken PNG is not an image at all.
+void TstHostStartup::otherImagesGoThroughQt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isImage");
+    const QByteArray rgb = pngOf(testImage(40, 30, QImage::Format_RGB32));
+    QTest::newRow("grey") << pngOf(testImage(40, 30, QImage::Format_Grayscale8)) << true;
+    QTest::newRow("palette")
+        << pngOf(testImage(40, 30, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8)) << true;
+    QTest::newRow("16 bits a channel") << pngOf(testImage(40, 30, QImage::Format_RGBA64)) << true;
+    QTest::newRow("bitmap file") << [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        testImage(10, 10, QImage::Format_RGB32).save(&buffer, "BMP");
+        return bytes;
+    }() << true;
+    QByteArray badCrc = rgb;
+    badCrc[badCrc.size() / 2] = char(badCrc.at(badCrc.size() / 2) ^ 0x55);
+    QTest::newRow("damaged data") << badCrc << false;
+    QTest::newRow("cut short") << rgb.left(rgb.size() / 2) << false;
+    QTest::newRow("signature only") << rgb.left(8) << false;
+    QTest::newRow("no image") << QByteArray("just text") << false;
+}
+
+void TstHostStartup::otherImagesGoThroughQt() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, isImage);
+    QVERIFY(SplashImage::decodePng(bytes).isNull());
+    writeFile(QStringLiteral("image"), bytes);
+    const QImage image = SplashImage::read(QStringLiteral("image"));
+    QCOMPARE(!image.isNull(), isImage);
+    QCOMPARE(image, QImage(QStringLiteral("image")));
+}
+
+void TstHostStartup::fontsThatTheProfileNames_data() {
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<QStringList>("registered");
+    QTest::newRow("nothing named") << QByteArray(R"({"splash": {"font_family": "Microsoft YaHei UI"}})")
+                                   << QStringList();
+    QTest::newRow("the splash font") << QByteArray(R"({"splash": {"font_family": "Roboto Condensed"}})")
+                                     << QStringList{"RobotoCondensed-Bold.ttf",
+                                                    "RobotoCondensed-Regular.ttf"};
+    QTest::newRow("a style sheet deep in a list")
+        << QByteArray(R"({"module": [{"style": "QLabel{font: 9pt 'source code pro';}"}]})")
+        << QStringList{"SourceCodePro-Regular.ttf"};
+    QTest::newRow("Roboto is not Roboto Condensed")
+        << QByteArray(R"({"title": "Roboto"})") << QStringList{"Roboto-Regular.ttf"};
+}
+
+void TstHostStartup::fontsThatTheProfileNames() {
+    QFETCH(QByteArray, profile);
+    QFETCH(QStringList, registered);
+    // Any font file serves: the family is taken from the file's name; registering reads the file itself.
+    QDirIterator fonts(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    if (!fonts.hasNext())
+        QSKIP("no TrueType font on this system");
+    const QString font = fonts.next();
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(QStringLiteral("fonts")));
+    for (const char* name : {"RobotoCondensed-Regular.ttf", "RobotoCondensed-Bold.ttf", "Roboto-Regular.ttf",
+                             "SourceCodePro-Regular.ttf", "Menlo-Regular.ttf"})
+        QVERIFY(QFile::copy(font, dir.filePath(QStringLiteral("fonts/") + QLatin1String(name))));
+
+    m_tree.reset(tree(profile));
+    QStringList files;
+    for (const QString& path : Startup::registerFonts(m_tree.get(), dir.filePath(QStringLiteral("fonts"))))
+        files.append(QFileInfo(path).fileName());
+    files.sort();
+    registered.sort();
+    QCOMPARE(files, registered);
 }
 
 QTEST_MAIN(TstHostStartup)

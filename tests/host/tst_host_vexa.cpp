@@ -42,6 +42,7 @@ private slots:
     void libraryUnitsArePlacedByTheirLibrary();
     void sizeModes();
     void hotkeyOnlyInDebugProfiles();
+    void terminalNodeShowsTheTerminalItMakes();
 
 private:
     std::unique_ptr<Vexa> start(const QByteArray& json);
@@ -198,10 +199,29 @@ void TstHostVexa::hotkeyOnlyInDebugProfiles() {
     QVERIFY(vexa->hotkey());
     QVERIFY(vexa->hotkey()->isRegistered());
     QCOMPARE(vexa->hotkey()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+T")));
-    QVERIFY(!Terminal::instance()->isVisible());
+    // The terminal is made when first shown, by the hot key or by its node.
+    QVERIFY(!Terminal::existing());
     QTest::keyClick(vexa->mainWindow(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_VERIFY(Terminal::instance()->isVisible());
+    QTRY_VERIFY(Terminal::existing() && Terminal::existing()->isVisible());
     Terminal::instance()->close();
+    vexa::ModuleObject* show = vexa::m(QStringLiteral("vexa.terminal.show"));
+    show->set(nullptr, true);
+    QVERIFY(Terminal::instance()->isVisible());
+    show->set(nullptr, false);
+    QVERIFY(!Terminal::instance()->isVisible());
+}
+
+void TstHostVexa::terminalNodeShowsTheTerminalItMakes() {
+    auto vexa = start(R"({"debug": true})");
+    delete Terminal::existing();
+    QVERIFY(!Terminal::existing());
+    // Another component shows the terminal through its node before anyone has made it.
+    vexa::m(QStringLiteral("vexa.terminal.show"))->set(nullptr, true);
+    QVERIFY(Terminal::existing());
+    QVERIFY(Terminal::existing()->isVisible());
+    QVERIFY(Terminal::existing()->history().contains(QStringLiteral("hello engineer")));
+    vexa::m(QStringLiteral("vexa.terminal.show"))->set(nullptr, false);
+    QVERIFY(!Terminal::existing()->isVisible());
 }
 
 QTEST_MAIN(TstHostVexa)
