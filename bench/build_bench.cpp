@@ -1,5 +1,8 @@
 // Building a dashboard document of 10 000 points against compiling the same points with the grammar alone
-// (the floor), in one run. The parts of the build are timed too, to show what the rest goes to.
+// (the floor), in one run: the two alternate, and the figure is the ratio of each pair, min / median / max,
+// on the wall clock and in the CPU time of the thread. The parts of the build are timed too, to show what
+// the rest goes to. With --ir the bench runs itself once more under callgrind and compares the instructions
+// of one build and one floor, which the load of a shared machine does not move.
 #include "BenchTiming.h"
 #include "DashboardBench.h"
 
@@ -17,19 +20,37 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VEXA_CALLGRIND 1
+#endif
 
 using vx::Node;
 
 namespace {
 
 constexpr int Points = 10000;
-constexpr int Runs = 5;
+constexpr int Runs = 7;
+constexpr double Limit = 2.0;
+const char* const InstructionsOption = "--ir";
+const char* const CountedChildOption = "--counted";
 
 QJsonObject pointJson(int i) {
     const double x = 0.0001 * i;
@@ -39,10 +60,83 @@ QJsonObject pointJson(int i) {
                        {QStringLiteral("tag"), QStringLiteral("point %1").arg(i)}};
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double wallMs() {
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Medians of both sides and the ratios of the pairs, as bench::sideBySide() gives them.
+bench::SideBySide pairRatios(const std::vector<double>& ours, const std::vector<double>& base) {
+    bench::SideBySide r;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (base[i] > 0)
+            ratios.push_back(ours[i] / base[i]);
+    }
+    r.ours = bench::median(ours);
+    r.base = bench::median(base);
+    r.ratio = bench::median(ratios);
+    if (!ratios.empty()) {
+        r.minRatio = *std::min_element(ratios.begin(), ratios.end());
+        r.maxRatio = *std::max_element(ratios.begin(), ratios.end());
+    }
+    return r;
+}
+
+QString ratioLine(const char* clock, const bench::SideBySide& r) {
+    return QStringLiteral("  %1 build %2 ms vs floor %3 ms: ratio %4 / %5 / %6 (min / median / max, limit <= "
+                          "%7) %8\n")
+        .arg(QLatin1String(clock), -6)
+        .arg(r.ours, 0, 'f', 1)
+        .arg(r.base, 0, 'f', 1)
+        .arg(r.minRatio, 0, 'f', 2)
+        .arg(r.ratio, 0, 'f', 2)
+        .arg(r.maxRatio, 0, 'f', 2)
+        .arg(Limit, 0, 'f', 1)
+        .arg(r.ratio <= Limit ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+}
+
+// Runs this bench under callgrind, counting one floor and one build; their instruction counts, or zeros.
+std::pair<double, double> countInstructions(const QString& self) {
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    QTemporaryDir dir;
+    if (valgrind.isEmpty() || !dir.isValid())
+        return {0, 0};
+    const QString file = dir.filePath(QStringLiteral("callgrind.out"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(valgrind,
+                  {QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
+                   QStringLiteral("--collect-atstart=no"), QStringLiteral("--callgrind-out-file=") + file,
+                   self, QLatin1String(CountedChildOption)});
+    process.waitForFinished(-1);
+    process.readAllStandardOutput();
+    auto total = [&](int part) {
+        QFile dump(file + QLatin1Char('.') + QString::number(part));
+        if (!dump.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QRegularExpression line(QStringLiteral("^(?:summary|totals): (\\d+)"),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(dump.readAll()));
+        return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
+    };
+    return {total(1), total(2)};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool counted = argc > 1 && std::strcmp(argv[1], CountedChildOption) == 0;
+    const bool countAlso = argc > 1 && std::strcmp(argv[1], InstructionsOption) == 0;
     QApplication app(argc, argv);
     QTextStream out(stdout);
 
@@ -90,53 +184,138 @@ int main(int argc, char** argv) {
         }
     }
     qsizetype floorSize = 0;
-    const double floor = bench::timeIt(
-        [&] {
-            QString text;
-            for (Node* node : floorTree.cmobjs())
-                text += vx::grammar::compile(node);
-            floorSize = text.size();
-        },
-        Runs);
-
+    auto floorOnce = [&] {
+        QString text;
+        for (Node* node : floorTree.cmobjs())
+            text += vx::grammar::compile(node);
+        floorSize = text.size();
+    };
     bool built = true;
-    const double build = bench::timeIt([&] { built = widget->editor()->build(true) && built; }, Runs);
+    auto buildOnce = [&] { built = widget->editor()->build(true) && built; };
+
+    floorOnce();
+    buildOnce(); // the first build writes files that the later ones replace
+
+#ifdef VEXA_CALLGRIND
+    if (counted) {
+        // Under callgrind (see countInstructions): one floor, then one build, each in a dump of its own.
+        CALLGRIND_TOGGLE_COLLECT;
+        floorOnce();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT("floor");
+        CALLGRIND_TOGGLE_COLLECT;
+        buildOnce();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT("build");
+        xcustom::prompt::setHandler(nullptr);
+        vx::grammar::setActiveGrammar(nullptr);
+        service.startDetach();
+        return built ? 0 : 1;
+    }
+#else
+    Q_UNUSED(counted)
+#endif
+
+    // Build and floor alternate, each pair timed on both clocks.
+    std::vector<double> buildWall, floorWall, buildCpu, floorCpu;
+    auto timed = [](const std::function<void()>& work, std::vector<double>& wall, std::vector<double>& cpu) {
+        const double w = wallMs();
+        const double c = threadCpuMs();
+        work();
+        cpu.push_back(threadCpuMs() - c);
+        wall.push_back(wallMs() - w);
+    };
+    for (int i = 0; i < Runs; ++i) {
+        timed(buildOnce, buildWall, buildCpu);
+        timed(floorOnce, floorWall, floorCpu);
+    }
     if (!built) {
         out << "the build failed: " << widget->editor()->lastError() << "\n";
         return 1;
     }
+    const bench::SideBySide wall = pairRatios(buildWall, floorWall);
+    const bench::SideBySide cpu = pairRatios(buildCpu, floorCpu);
 
-    // Where the rest goes.
-    Node* define = vexa::m(QStringLiteral("xcustom.dashboard.define"));
-    const double save = bench::timeIt([&] { widget->save(path); }, Runs);
-    // The save itself: the file's tree made from the open document, then its XML text.
-    const double copy = bench::timeIt(
+    // Where the rest goes: each part alone, the median of a few runs in the CPU time of the thread.
+    auto cpuTimeIt = [](const std::function<void()>& work, int runs,
+                        const std::function<void()>& after = {}) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            const double start = threadCpuMs();
+            work();
+            times.push_back(threadCpuMs() - start);
+            if (after)
+                after();
+        }
+        return bench::median(times);
+    };
+    Node* dash = vexa::m(QStringLiteral("xcustom.dashboard"));
+    Node* define = dash->c(QStringLiteral("define"));
+    const double save = cpuTimeIt([&] { widget->save(path); }, Runs);
+    // The save as the dashboard makes it: the file's tree copied from the open document, then written.
+    std::unique_ptr<Node> file;
+    auto copyDocument = [&] {
+        file = DashboardWidget::newDocument();
+        file->c(QStringLiteral("define"))->copyFrom(nullptr, define, true, false);
+        file->c(QStringLiteral("pages"))->copyFrom(nullptr, dash->c(QStringLiteral("pages")), true, false);
+    };
+    const double copy = cpuTimeIt(copyDocument, Runs, [&] { file.reset(); });
+    const double drop = cpuTimeIt([&] { file.reset(); }, Runs, copyDocument);
+    copyDocument();
+    const double xml =
+        cpuTimeIt([&] { vexa::ModuleManager::writeToXmlFile(path, file.get(), true, false); }, Runs);
+    file.reset();
+    // The same file written straight from the open document, as the dashboard can have it written.
+    Node* defaults = vexa::m(QStringLiteral("xcustom.default.file"));
+    const QVector<vexa::ModuleManager::XmlPart> parts{
+        {QStringLiteral("version"), defaults->c(QStringLiteral("version"))},
+        {QStringLiteral("api"), defaults->c(QStringLiteral("api"))},
+        {QStringLiteral("define"), define},
+        {QStringLiteral("pages"), dash->c(QStringLiteral("pages"))}};
+    const QStringList skip{QStringLiteral("pages.*.modules.*._p.ref")};
+    const double straight = cpuTimeIt(
         [&] {
-            std::unique_ptr<Node> file = DashboardWidget::newDocument();
-            file->c(QStringLiteral("define"))->copyFrom(nullptr, define, true, false);
+            vexa::ModuleManager::writeToXmlFile(path, QStringLiteral("xc_file_node"), parts, skip, true,
+                                                false);
         },
         Runs);
-    const double xml = bench::timeIt([&] { define->exportToXmlStr(4, true); }, Runs);
-    const double checks = bench::timeIt([&] { Definitions::problems(define); }, Runs);
+    const double checks = cpuTimeIt([&] { Definitions::problems(define); }, Runs);
     QString text;
-    const double compile = bench::timeIt(
+    const double compile = cpuTimeIt(
         [&] { text = Definitions::moduleText(define, QStringLiteral("bench"), nullptr, nullptr); }, Runs);
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("_xcdef_bench.mod"));
-    const double write = bench::timeIt([&] { Definitions::writeFile(file, text, nullptr); }, Runs);
+    const QString module = QDir(dir.path()).filePath(QStringLiteral("_xcdef_bench.mod"));
+    const double write = cpuTimeIt([&] { Definitions::writeFile(module, text, nullptr); }, Runs);
 
-    out << QStringLiteral("build of a document with %1 points, median of %2 runs\n").arg(Points).arg(Runs);
-    out << QStringLiteral("  the points through the grammar (floor): %1 ms (%2 characters)\n")
-               .arg(floor, 0, 'f', 1)
-               .arg(floorSize);
-    out << QStringLiteral("  build:                                  %1 ms\n").arg(build, 0, 'f', 1);
-    out << QStringLiteral("  ratio: %1 (target <= 3)\n").arg(build / floor, 0, 'f', 2);
-    out << QStringLiteral("  of the build: document saved            %1 ms\n").arg(save, 0, 'f', 1);
-    out << QStringLiteral("                  (tree copied %1 ms, XML text %2 ms)\n")
-               .arg(copy, 0, 'f', 1)
-               .arg(xml, 0, 'f', 1);
-    out << QStringLiteral("                names and values checked  %1 ms\n").arg(checks, 0, 'f', 1);
-    out << QStringLiteral("                names set and compiled    %1 ms\n").arg(compile, 0, 'f', 1);
-    out << QStringLiteral("                module written            %1 ms\n").arg(write, 0, 'f', 1);
+    out << QStringLiteral("build of a document with %1 points vs the same points through the grammar alone "
+                          "(%2 characters), %3 alternating pairs\n")
+               .arg(Points)
+               .arg(floorSize)
+               .arg(Runs);
+    out << ratioLine("wall", wall);
+    out << ratioLine("cpu", cpu);
+    if (countAlso) {
+        const auto [floorIr, buildIr] = countInstructions(QCoreApplication::applicationFilePath());
+        if (floorIr > 0 && buildIr > 0)
+            out << QStringLiteral("  instructions build %1 M vs floor %2 M: ratio %3 (limit <= %4) %5\n")
+                       .arg(buildIr / 1e6, 0, 'f', 0)
+                       .arg(floorIr / 1e6, 0, 'f', 0)
+                       .arg(buildIr / floorIr, 0, 'f', 2)
+                       .arg(Limit, 0, 'f', 1)
+                       .arg(buildIr / floorIr <= Limit ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+        else
+            out << "  instructions: callgrind (valgrind) is not available\n";
+    }
+    out << QStringLiteral("  of the build (thread CPU time, median of %1 runs each):\n").arg(Runs);
+    out << QStringLiteral("    document saved                            %1 ms\n").arg(save, 0, 'f', 1);
+    out << QStringLiteral("      its tree copied from the open document  %1 ms\n").arg(copy, 0, 'f', 1);
+    out << QStringLiteral("      the copy written as an XML file         %1 ms\n").arg(xml, 0, 'f', 1);
+    out << QStringLiteral("      the copy destroyed                      %1 ms\n").arg(drop, 0, 'f', 1);
+    out << QStringLiteral("    names and values checked                  %1 ms\n").arg(checks, 0, 'f', 1);
+    out << QStringLiteral("    names set and compiled                    %1 ms\n").arg(compile, 0, 'f', 1);
+    out << QStringLiteral("    module written                            %1 ms\n").arg(write, 0, 'f', 1);
+    out << QStringLiteral("  the document written straight from the open tree, no copy, as the dashboard can "
+                          "have it: %1 ms\n")
+               .arg(straight, 0, 'f', 1);
     xcustom::prompt::setHandler(nullptr);
     vx::grammar::setActiveGrammar(nullptr);
     service.startDetach();
