@@ -1,7 +1,8 @@
 // Service client round trips against the virtual controller, next to a raw socket ping-pong of the same
-// bytes between the same two processes; then a long run checking that no answer is lost or mismatched.
+// bytes between the same two processes, one request of each in turn; then the parts of a round trip timed
+// one by one, and a long run checking that no answer is lost or mismatched.
 //
-//   service_bench [count]      (vexa-vcontroller is started from the same folder)
+//   service_bench [pairs per run]      (vexa-vcontroller is started from the same folder)
 
 #include "BenchTiming.h"
 
@@ -12,19 +13,26 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int WaitMs = 15000;
+/// The round trip may take at most this many times the raw ping-pong.
+constexpr double RoundTripLimit = 1.5;
+constexpr int Runs = 7;
 
 quint16 freePort() {
     QTcpServer probe;
@@ -59,12 +67,57 @@ QByteArray repeatedKeysRequest() {
     return "{\"id\":\"#c1\",\"g\":{" + keys + "}}\r";
 }
 
+double microseconds(const QElapsedTimer& clock) {
+    return clock.nsecsElapsed() / 1000.0;
+}
+
+/// Min, median and max of \a values.
+QString spread(std::vector<double> values, int precision) {
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("min %1 / median %2 / max %3")
+        .arg(values.front(), 0, 'f', precision)
+        .arg(bench::median(values), 0, 'f', precision)
+        .arg(values.back(), 0, 'f', precision);
+}
+
+/// Median time of one hand-off pair: this thread wakes another through a wait condition and sleeps until that
+/// one wakes it back; what the caller pays when a second thread writes its request or reads its answer.
+double handOffPairUs(int pairs) {
+    QMutex lock;
+    QWaitCondition toOther;
+    QWaitCondition toUs;
+    int turn = 0; // odd: the other thread's turn
+    std::thread other([&] {
+        QMutexLocker locker(&lock);
+        for (int i = 0; i < pairs; ++i) {
+            while (turn % 2 == 0)
+                toOther.wait(&lock);
+            ++turn;
+            toUs.wakeOne();
+        }
+    });
+    std::vector<double> times;
+    for (int i = 0; i < pairs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QMutexLocker locker(&lock);
+        ++turn;
+        toOther.wakeOne();
+        while (turn % 2 == 1)
+            toUs.wait(&lock);
+        locker.unlock();
+        times.push_back(microseconds(clock));
+    }
+    other.join();
+    return bench::median(times);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int count = argc > 1 ? std::max(100, QString::fromLocal8Bit(argv[1]).toInt()) : 5000;
+    const int pairs = argc > 1 ? std::max(100, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
     constexpr int Warmup = 200;
     constexpr int Sequential = 10000;
 
@@ -79,32 +132,26 @@ int main(int argc, char* argv[]) {
     }
 
     // Raw baseline: the exact bytes the client sends for get("sys.state"), read back up to the carriage
-    // return.
+    // return, on this thread.
     const QByteArray request = "{\"g\":{\"sys.state\":null},\"id\":\"sys.state\"}\r";
-    std::vector<double> raw;
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(WaitMs)) {
-            out << "raw socket cannot connect\n";
-            return 1;
-        }
-        for (int i = 0; i < Warmup + count; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            socket.write(request);
-            QByteArray answer;
-            while (!answer.endsWith('\r')) {
-                if (!socket.waitForReadyRead(WaitMs)) {
-                    out << "raw socket lost its answer\n";
-                    return 1;
-                }
-                answer += socket.readAll();
-            }
-            if (i >= Warmup)
-                raw.push_back(clock.nsecsElapsed() / 1000.0);
-        }
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(WaitMs)) {
+        out << "raw socket cannot connect\n";
+        return 1;
     }
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    auto rawPingPong = [&socket, &request] {
+        socket.write(request);
+        socket.flush();
+        QByteArray answer;
+        while (!answer.endsWith('\r')) {
+            if (!socket.waitForReadyRead(WaitMs))
+                return false;
+            answer += socket.readAll();
+        }
+        return true;
+    };
 
     auto* service = new XService;
     service->runToState(zuno::BModule::Init);
@@ -115,24 +162,46 @@ int main(int argc, char* argv[]) {
         out << "service client cannot connect\n";
         return 1;
     }
+    auto clientGet = [service] {
+        return service->get(nullptr, QStringLiteral("sys.state"))->getString() == QLatin1String("idle");
+    };
 
-    std::vector<double> client;
-    QElapsedTimer total;
-    for (int i = 0; i < Warmup + count; ++i) {
-        if (i == Warmup)
-            total.start();
-        QElapsedTimer clock;
-        clock.start();
-        vx::Node* answer = service->get(nullptr, QStringLiteral("sys.state"));
-        const double us = clock.nsecsElapsed() / 1000.0;
-        if (answer->getString() != QLatin1String("idle")) {
-            out << "unexpected answer at " << i << ": " << answer->get().toString() << '\n';
+    // One raw ping-pong and one get in turn, so both see the same machine; a ratio per run.
+    for (int i = 0; i < Warmup; ++i) {
+        if (!rawPingPong() || !clientGet()) {
+            out << "no answer while warming up\n";
             return 1;
         }
-        if (i >= Warmup)
-            client.push_back(us);
     }
-    const double seconds = total.nsecsElapsed() / 1e9;
+    std::vector<double> ratios;
+    std::vector<double> rawMedians;
+    std::vector<double> clientMedians;
+    std::vector<double> throughputs;
+    for (int run = 0; run < Runs; ++run) {
+        std::vector<double> raw;
+        std::vector<double> client;
+        double clientTotalUs = 0;
+        for (int i = 0; i < pairs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!rawPingPong()) {
+                out << "raw socket lost its answer\n";
+                return 1;
+            }
+            raw.push_back(microseconds(clock));
+            clock.restart();
+            if (!clientGet()) {
+                out << "unexpected answer in run " << run << '\n';
+                return 1;
+            }
+            client.push_back(microseconds(clock));
+            clientTotalUs += client.back();
+        }
+        rawMedians.push_back(bench::median(raw));
+        clientMedians.push_back(bench::median(client));
+        ratios.push_back(clientMedians.back() / rawMedians.back());
+        throughputs.push_back(pairs / (clientTotalUs / 1e6));
+    }
 
     // Every answer must be the one asked for: each command carries its own angle and id.
     int lost = 0;
@@ -154,14 +223,82 @@ int main(int argc, char* argv[]) {
     }
     const double longSeconds = longRun.nsecsElapsed() / 1e9;
 
-    const double rawMedian = bench::median(raw);
-    const double clientMedian = bench::median(client);
-    out << QStringLiteral("raw socket ping-pong   median %1 us\n").arg(rawMedian, 0, 'f', 1);
-    out << QStringLiteral("XService::get          median %1 us\n").arg(clientMedian, 0, 'f', 1);
-    out << QStringLiteral("ratio client/raw       %1 (limit 2.0)\n").arg(clientMedian / rawMedian, 0, 'f', 2);
-    out << QStringLiteral("throughput             %1 requests/s over %2 gets\n")
-               .arg(count / seconds, 0, 'f', 0)
-               .arg(count);
+    // The parts of a round trip, each on its own.
+    // An answer nobody waits for, handed in as the socket would and applied where the tree lives.
+    const QByteArray answerText = "{\"g\":{\"sys.state\":\"idle\"},\"id\":\"sys.state\"}\r";
+    std::vector<double> inbound;
+    for (int i = 0; i < Warmup + pairs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        service->onReceived(answerText);
+        QCoreApplication::sendPostedEvents(service, QEvent::MetaCall);
+        if (i >= Warmup)
+            inbound.push_back(microseconds(clock));
+    }
+    const double handOffUs = handOffPairUs(Warmup + pairs);
+    // The request as the client builds it: a package node with the id and the key, written as compact JSON.
+    std::vector<double> requestText;
+    for (int i = 0; i < Warmup + pairs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        vx::Node package(QStringLiteral("pkg"));
+        package.append(nullptr, QStringLiteral("id"))->set(nullptr, QStringLiteral("sys.state"));
+        package.append(nullptr, QStringLiteral("g"))->append(nullptr, QStringLiteral("sys.state"));
+        QByteArray text = package.exportToJsonText(true, false);
+        text.append('\r');
+        if (i >= Warmup)
+            requestText.push_back(microseconds(clock));
+        if (text != request) {
+            out << "the request text differs from the raw one: " << text << '\n';
+            return 1;
+        }
+    }
+
+    // Without a connection a get goes to the supporter: the request is built and its node cleared, nothing
+    // is sent.
+    service->mobj()->r(QStringLiteral("trigger.disconnect"))->trigger(nullptr);
+    if (!waitFor([service] { return !service->isConnected(); })) {
+        out << "service client cannot disconnect\n";
+        return 1;
+    }
+    QObject::connect(service, &XService::support, service,
+                     [](vx::Node* target, const vx::Node*) { target->set(nullptr, QStringLiteral("idle")); });
+    std::vector<double> outbound;
+    for (int i = 0; i < Warmup + pairs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const bool answered = clientGet();
+        if (i >= Warmup)
+            outbound.push_back(microseconds(clock));
+        if (!answered) {
+            out << "the supporter did not answer\n";
+            return 1;
+        }
+    }
+
+    const double rawUs = bench::median(rawMedians);
+    const double clientUs = bench::median(clientMedians);
+    out << QStringLiteral("round trip, %1 runs of %2 pairs side by side\n").arg(Runs).arg(pairs);
+    out << QStringLiteral("  raw socket ping-pong (one thread)   %1 us\n").arg(spread(rawMedians, 1));
+    out << QStringLiteral("  XService::get                       %1 us\n").arg(spread(clientMedians, 1));
+    out << QStringLiteral("  ratio get/raw                       %1 (limit %2)\n")
+               .arg(spread(ratios, 2))
+               .arg(RoundTripLimit, 0, 'f', 1);
+    out << QStringLiteral("  get throughput                      %1 requests/s\n")
+               .arg(spread(throughputs, 0));
+    out << QStringLiteral("breakdown (medians)\n");
+    out << QStringLiteral("  get minus raw ping-pong             %1 us\n").arg(clientUs - rawUs, 0, 'f', 1);
+    out << QStringLiteral(
+               "  get answered without a connection   %1 us (node cleared, package built, supporter "
+               "answers; no text)\n")
+               .arg(bench::median(outbound), 0, 'f', 1);
+    out << QStringLiteral("  request package built, as text      %1 us\n")
+               .arg(bench::median(requestText), 0, 'f', 1);
+    out << QStringLiteral("  answer parsed and applied           %1 us (onReceived and its drain)\n")
+               .arg(bench::median(inbound), 0, 'f', 1);
+    out << QStringLiteral(
+               "  thread hand-off pair                %1 us (wake another thread, be woken back)\n")
+               .arg(handOffUs, 0, 'f', 1);
     out << QStringLiteral("sequential commands    %1 sent, %2 lost, %3 mismatched, %4 requests/s\n")
                .arg(Sequential)
                .arg(lost)
@@ -172,19 +309,19 @@ int main(int argc, char* argv[]) {
     const QByteArray flood = repeatedKeysRequest();
     double floodGrowth = -1;
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        auto exchange = [&socket] {
+        QTcpSocket floodSocket;
+        floodSocket.connectToHost(QHostAddress::LocalHost, port);
+        auto exchange = [&floodSocket] {
             QByteArray answer;
-            while (!answer.endsWith('\r') && socket.waitForReadyRead(WaitMs))
-                answer += socket.readAll();
+            while (!answer.endsWith('\r') && floodSocket.waitForReadyRead(WaitMs))
+                answer += floodSocket.readAll();
             return answer.endsWith('\r');
         };
-        if (socket.waitForConnected(WaitMs) && socket.write(flood) > 0 && exchange()) {
+        if (floodSocket.waitForConnected(WaitMs) && floodSocket.write(flood) > 0 && exchange()) {
             const long start = residentKb(controller.processId());
             int answered = 0;
             for (int i = 0; i < 1000; ++i) {
-                socket.write(flood);
+                floodSocket.write(flood);
                 answered += exchange() ? 1 : 0;
             }
             if (answered == 1000)
@@ -200,5 +337,6 @@ int main(int argc, char* argv[]) {
     delete service;
     controller.kill();
     controller.waitForFinished(WaitMs);
-    return (clientMedian / rawMedian <= 2.0 && lost == 0 && mismatched == 0) ? 0 : 2;
+    const double ratio = bench::median(ratios);
+    return (ratio <= RoundTripLimit && lost == 0 && mismatched == 0) ? 0 : 2;
 }

@@ -12,6 +12,7 @@ public:
     Responder responder;
     QList<QJsonObject> received;
     int connections = 0;
+    int receiveBufferSize = 0;
     QTcpServer* server = nullptr;
     QTcpSocket* client = nullptr;
     QByteArray buffer;
@@ -28,6 +29,9 @@ public:
                 {
                     QMutexLocker locker(&mutex);
                     ++connections;
+                    if (receiveBufferSize > 0)
+                        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                                receiveBufferSize);
                 }
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             }
@@ -99,6 +103,11 @@ FakePeer::~FakePeer() {
 void FakePeer::setResponder(const Responder& responder) {
     QMutexLocker locker(&m_worker->mutex);
     m_worker->responder = responder;
+}
+
+void FakePeer::setReceiveBufferSize(int bytes) {
+    QMutexLocker locker(&m_worker->mutex);
+    m_worker->receiveBufferSize = bytes;
 }
 
 QList<QJsonObject> FakePeer::received() const {

@@ -33,6 +33,9 @@ public:
 
     quint16 port() const { return m_port; }
     void setResponder(const Responder& responder);
+    /// Keeps the system's receive buffer of the next connections at about \a bytes: a peer that stops
+    /// reading then holds back its client after little data instead of megabytes.
+    void setReceiveBufferSize(int bytes);
     QList<QJsonObject> received() const;
     QStringList receivedIds() const;
     void clearReceived();

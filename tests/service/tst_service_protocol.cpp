@@ -61,6 +61,7 @@ private slots:
     void duplicateIsRefused();
     void requestWhileDisconnectedUsesSupport();
     void lostConnectionEndsWait();
+    void lateAnswerIsNotTheNextRequestsAnswer();
     void badInput_data();
     void badInput();
     void unclaimedMessagesLandAtTheirKeys();
@@ -283,6 +284,8 @@ void TestServiceProtocol::requestWhileDisconnectedUsesSupport() {
 void TestServiceProtocol::lostConnectionEndsWait() {
     FakePeer peer;
     peer.setResponder(withSpecial([](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) == QLatin1String("y.z"))
+            return true; // never answered
         if (requestId(request) != QLatin1String("x"))
             return false;
         reply->closeAfter = true;
@@ -293,13 +296,59 @@ void TestServiceProtocol::lostConnectionEndsWait() {
     QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
     service->mobj()->set(nullptr, QStringLiteral("timeout"), 1600);
 
+    // A caller on another thread waits too; the thread that reads must wake it when the connection goes.
+    XService* xs = service.get();
+    std::atomic<int> otherCode{0};
+    std::atomic<qint64> otherElapsed{-1};
+    std::thread other([xs, &otherCode, &otherElapsed] {
+        Node free(QStringLiteral("free"));
+        QElapsedTimer clock;
+        clock.start();
+        otherCode = xs->getAt(nullptr, QStringLiteral("y"), QStringLiteral("z"), &free)->getInt();
+        otherElapsed = clock.elapsed();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(peer.receivedIds().contains(QStringLiteral("y.z")), ConnectTimeoutMs);
+
     QElapsedTimer clock;
     clock.start();
     Node* answer = service->get(this, QStringLiteral("x"));
     const qint64 elapsed = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(otherElapsed >= 0, ConnectTimeoutMs);
+    other.join();
     QCOMPARE(answer->getInt(), XService::TimeoutCode);
     QVERIFY2(elapsed < 800, qPrintable(QString::number(elapsed)));
+    QCOMPARE(otherCode.load(), XService::TimeoutCode);
+    QVERIFY2(otherElapsed < 1200, qPrintable(QString::number(otherElapsed)));
     QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+}
+
+// An answer that missed its caller's time-out and came while nobody read is not the next answer of the same
+// key: it lands where answers nobody waits for land, before the real one.
+void TestServiceProtocol::lateAnswerIsNotTheNextRequestsAnswer() {
+    FakePeer peer;
+    std::atomic<int> asked{0};
+    peer.setResponder(withSpecial([&asked](const QJsonObject& request, PeerReply* reply) {
+        if (requestId(request) != QLatin1String("x"))
+            return false;
+        if (++asked > 1) // the first one is answered late, below
+            reply->chunks.append(
+                FakePeer::frame({{QStringLiteral("id"), QStringLiteral("x")},
+                                 {QStringLiteral("g"), QJsonObject{{QStringLiteral("x"), 2}}}}));
+        return true;
+    }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 200);
+
+    QCOMPARE(service->get(this, QStringLiteral("x"))->getInt(), XService::TimeoutCode);
+    peer.send({FakePeer::frame({{QStringLiteral("id"), QStringLiteral("x")},
+                                {QStringLiteral("g"), QJsonObject{{QStringLiteral("x"), 1}}}})});
+    QThread::msleep(300); // busy elsewhere: the late answer waits unread
+    Node* answer = service->get(this, QStringLiteral("x"));
+    QCOMPARE(answer->getInt(), 2);
+    QTest::qWait(100);
+    QCOMPARE(answer->getInt(), 2);
 }
 
 namespace {

@@ -21,10 +21,10 @@ namespace {
 /// The controller answers posture reads this late: a read is always outstanding when the button is let go.
 constexpr int PostureDelayMs = 400;
 constexpr int Releases = 100;
-/// The worst release to stop at the controller, in microseconds. A quiet machine stays under 20 ms (a stop
-/// held back for the peer's delayed acknowledgement came 40 ms late); a CI machine that compiles beside the
-/// test may hold a process off its core for some milliseconds more.
-constexpr qint64 WorstStopUs = 30000;
+/// The worst release to stop at the controller, in microseconds. The stop is written on the socket in the
+/// release's own call, ahead of whatever waits to be sent, so only the scheduling of the two processes is
+/// left (a stop held back for the peer's delayed acknowledgement came 40 ms late).
+constexpr qint64 WorstStopUs = 20000;
 
 qint64 steadyMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -111,8 +111,10 @@ void TestXCustomJogStop::releaseStopsAtOnce() {
     }
     std::sort(delays.begin(), delays.end());
     qInfo() << "the five slowest (us):" << delays.mid(Releases - 5);
-    qInfo("jog release to stop over %d releases: min %.2f ms, median %.2f ms, worst %.2f ms", Releases,
-          delays.first() / 1000.0, delays.at(Releases / 2) / 1000.0, delays.last() / 1000.0);
+    qInfo("jog release to stop over %d releases: min %.2f ms, median %.2f ms, worst %.2f ms, "
+          "worst/limit %.2f (limit %.0f ms)",
+          Releases, delays.first() / 1000.0, delays.at(Releases / 2) / 1000.0, delays.last() / 1000.0,
+          double(delays.last()) / WorstStopUs, WorstStopUs / 1000.0);
     QVERIFY2(delays.last() <= WorstStopUs, qPrintable(QStringLiteral("worst %1 us").arg(delays.last())));
 }
 

@@ -5,6 +5,7 @@
 #include "internal/PendingTable.h"
 #include "internal/Reconnector.h"
 #include "internal/ServicePackage.h"
+#include "internal/ServiceSocket.h"
 #include "internal/XServiceCommand.h"
 #include "internal/XServiceConnectCommand.h"
 #include "internal/XServiceDisconnectCommand.h"
@@ -16,11 +17,10 @@
 #include <vexa/core/JsonReader.h>
 #include <vexa/core/MessageFramer.h>
 #include <vexa/core/ModuleManager.h>
-#include <vexa/core/NetManager.h>
-#include <vexa/core/NetObject.h>
 #include <vexa/core/QLog.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThread>
@@ -33,6 +33,7 @@
 using vx::Node;
 using vx::Internal::PendingTable;
 using vx::Internal::ServicePackage;
+using vx::Internal::ServiceSocket;
 
 namespace {
 
@@ -79,14 +80,43 @@ bool takesWholeSection(const QString& id) {
     return id.startsWith(QLatin1Char('#')) || id == QLatin1String("@all");
 }
 
+/// A stop goes ahead of every request that waits to be sent, however it is sent.
+ServiceSocket::Priority priorityOf(const ServicePackage& package) {
+    return package.isStop() ? ServiceSocket::Priority::Stop : ServiceSocket::Priority::Normal;
+}
+
+/*!
+ * The wait of a caller on the socket's thread: it reads the socket itself until its answer is in \a pending,
+ * the connection goes down or \a timeoutMs passed (false, the entry gone).
+ */
+bool readUntilAnswered(PendingTable& pending, ServiceSocket* socket, const QString& id, int timeoutMs,
+                       PendingTable::Message* answer) {
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    for (;;) {
+        switch (pending.take(id, answer)) {
+        case PendingTable::State::Answered:
+            return true;
+        case PendingTable::State::Gone:
+            return false;
+        case PendingTable::State::Waiting:
+            break;
+        }
+        if (deadline.hasExpired() || !socket || !socket->isConnected()) {
+            pending.remove(id);
+            return false;
+        }
+        socket->waitForBytes(deadline);
+    }
+}
+
 } // namespace
 
 struct XService::Private {
-    QPointer<vexa::NetObject> net;
-    bool ownsNet = false;
+    /// Null before init() and after detach().
+    QPointer<ServiceSocket> socket;
     MobjHandler* handler = nullptr;
     vx::Internal::Reconnector* reconnector = nullptr;
-    vexa::MessageFramer framer{XService::MaxMessageBytes}; // network thread
+    vexa::MessageFramer framer{XService::MaxMessageBytes}; // the socket's thread
     std::atomic<bool> bigMessage{false}; // a large answer came in: its memory goes back once it is applied
     PendingTable pending;
     int timeoutMs = DefaultTimeoutMs;
@@ -141,14 +171,10 @@ XService::XService(QObject* parent)
 }
 
 XService::~XService() {
-    // The watcher's functions use the private state: they go first.
+    // The watcher's functions and the socket's handlers use the private state: they go first.
     delete d->handler;
     d->handler = nullptr;
-    if (d->ownsNet) {
-        d->ownsNet = false;
-        d->net = nullptr;
-        vexa::net().cancel(ServiceName);
-    }
+    delete d->socket;
 }
 
 QString XService::name() const {
@@ -160,37 +186,30 @@ void XService::init() {
     vexa::command()->regist(new vx::Internal::XServiceConnectCommand(this));
     vexa::command()->regist(new vx::Internal::XServiceDisconnectCommand(this));
 
-    vexa::NetChannel channel;
-    channel.bindAddress = QHostAddress::Any;
-    channel.host = QHostAddress::LocalHost;
-    channel.port = 0;
-    vexa::NetObject* net = vexa::net().regist(ServiceName, vexa::NetManager::Tcp, channel);
-    if (!net) {
-        vexa::logE(LogFile) << "<xservice> network object not available";
-    } else {
-        d->net = net;
-        d->ownsNet = true;
-        net->handle()->setPackageType(vexa::NetManager::Raw);
-        connect(net->handle(), &vexa::NetObject::connected, this, &XService::onConnected);
-        connect(net->handle(), &vexa::NetObject::disconnected, this, &XService::onDisconnected);
-        connect(net->handle(), &vexa::NetObject::errorOccurred, this, [this](const QString& reason) {
-            d->reconnector->connectionFailed(reason);
-            emit connectionFailed(reason);
+    if (!d->socket) {
+        // The connection lives on this thread: a caller waiting here reads its answer itself, so a round trip
+        // wakes no other thread.
+        ServiceSocket* socket = new ServiceSocket(this);
+        d->socket = socket;
+        connect(socket, &ServiceSocket::received, this, &XService::onReceived);
+        // A new connection starts with an empty buffer, and a lost one wakes a caller waiting on another
+        // thread at once instead of at its next look.
+        connect(socket, &ServiceSocket::connected, this, [this] { d->framer.reset(); });
+        connect(socket, &ServiceSocket::disconnected, this, [this] {
+            d->framer.reset();
+            d->pending.wakeAll();
         });
-        connect(net->handle(), &vexa::NetObject::rawObtained, this, &XService::onReceived,
-                Qt::DirectConnection);
-        // On the network thread: a new connection starts with an empty buffer, and a lost one wakes the
-        // waiting caller at once instead of at its next look.
+        // Queued: the socket reports from inside a caller's wait too, and the handshake, the callbacks of
+        // failed requests and the listeners must not run inside someone else's request.
+        connect(socket, &ServiceSocket::connected, this, &XService::onConnected, Qt::QueuedConnection);
+        connect(socket, &ServiceSocket::disconnected, this, &XService::onDisconnected, Qt::QueuedConnection);
         connect(
-            net->handle(), &vexa::NetObject::connected, this, [this] { d->framer.reset(); },
-            Qt::DirectConnection);
-        connect(
-            net->handle(), &vexa::NetObject::disconnected, this,
-            [this] {
-                d->framer.reset();
-                d->pending.wakeAll();
+            socket, &ServiceSocket::errorOccurred, this,
+            [this](const QString& reason) {
+                d->reconnector->connectionFailed(reason);
+                emit connectionFailed(reason);
             },
-            Qt::DirectConnection);
+            Qt::QueuedConnection);
     }
 
     Node* root = d->node(d->root);
@@ -204,9 +223,9 @@ void XService::init() {
     });
     d->handler->watchChanged(root->r(QStringLiteral("trigger.disconnect")), [this](Node*) {
         d->reconnector->setWanted(false);
-        if (!d->node(d->connected)->getBool() || !d->net)
+        if (!d->node(d->connected)->getBool() || !d->socket)
             return;
-        d->net->tryDisconnectFromHost();
+        d->socket->disconnectFrom();
     });
     d->handler->watchChanged(d->node(d->debugNode), [this](Node* node) { d->debug = node->getBool(); });
 }
@@ -214,19 +233,25 @@ void XService::init() {
 void XService::idle() {}
 
 void XService::detach() {
-    d->net = nullptr;
-    if (d->ownsNet) {
-        d->ownsNet = false;
-        vexa::net().cancel(ServiceName);
+    if (d->socket) {
+        d->socket->disconnect(this);
+        d->socket->abort();
+        d->socket->deleteLater();
+        d->socket = nullptr;
     }
+    d->pending.wakeAll();
 }
 
 void XService::attemptConnection() {
-    if (d->node(d->connected)->getBool() || !d->net)
+    if (d->node(d->connected)->getBool() || !d->socket)
         return;
     Node* root = d->node(d->root);
-    d->net->tryConnectToHost(root->r(QStringLiteral("host.ip"))->getString(),
-                             quint16(root->r(QStringLiteral("host.port"))->getInt()));
+    const QString host = root->r(QStringLiteral("host.ip"))->getString();
+    if (host.trimmed().isEmpty()) {
+        vexa::logW(LogFile) << "<xservice> no controller address";
+        return;
+    }
+    d->socket->connectTo(host, quint16(root->r(QStringLiteral("host.port"))->getInt()));
 }
 
 bool XService::isConnected() const {
@@ -249,8 +274,8 @@ void XService::onConnected() {
     // connected would make every request wait out its time-out, and nothing would try again.
     if (answer->hasValue() && answer->getInt(0) == TimeoutCode) {
         // Either way it is tried again at the reconnect pace, like a refused connection.
-        if (d->net && d->net->isConnected()) {
-            d->net->tryDisconnectFromHost();
+        if (d->socket && d->socket->isConnected()) {
+            d->socket->disconnectFrom();
             d->reconnector->connectionFailed(QStringLiteral("no answer to the handshake"));
         } else {
             d->reconnector->closedAtOnce();
@@ -293,6 +318,13 @@ Node* XService::send(ServicePackage& package, bool force) {
     const QString id = package.id();
     Node* target = package.target();
     QPointer<Node> alive(target);
+    QPointer<ServiceSocket> socket = d->socket;
+    // On the socket's thread the caller reads its answer itself; another thread is woken by this one.
+    const bool here = socket && socket->thread() == QThread::currentThread();
+    // What came before the request is not its answer (one that missed its own caller's time-out): it lands
+    // where answers nobody waits for land.
+    if (here)
+        socket->readArrived();
     if (!d->pending.add(id)) {
         vexa::logW(LogFile) << "<xservice> duplicated: " << id;
         target->set(package.changer(), DuplicateCode);
@@ -302,26 +334,30 @@ Node* XService::send(ServicePackage& package, bool force) {
     if (d->debug)
         trace(QStringLiteral("send(%1): %2")
                   .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
-    QPointer<vexa::NetObject> net = d->net;
-    if (net)
-        net->sendRaw(bytes, false);
+    if (socket)
+        socket->send(bytes, priorityOf(package));
 
     PendingTable::Message answer;
-    const bool answered = d->pending.wait(
-        id, d->timeoutMs, [net] { return net && net->isConnected(); }, &answer);
+    const bool answered =
+        here ? readUntilAnswered(d->pending, socket, id, d->timeoutMs, &answer)
+             : d->pending.wait(
+                   id, d->timeoutMs, [socket] { return socket && socket->isConnected(); }, &answer);
     if (!answered) {
         // A handshake cut short by the peer closing is a connection state, which the reconnector reports
         // once; a controller that closes at once, again and again, must not write a line per attempt.
-        const bool lostHandshake = force && !(net && net->isConnected());
+        const bool lostHandshake = force && !(socket && socket->isConnected());
         if (!lostHandshake)
             vexa::logW(LogFile) << "<xservice> timeout: " << id;
         if (alive)
             target->set(package.changer(), TimeoutCode);
         return alive ? target : vexa::m().emptyMobj();
     }
-    // What the peer sent before this answer lands first, so a push never overwrites a newer answer.
-    for (const PendingTable::Message& earlier : d->pending.takeQueued(answer.seq))
-        applyArrived(earlier.body);
+    // What the peer sent before this answer lands first, so a push never overwrites a newer answer. Only
+    // where the tree lives: elsewhere the drain applies them, in order.
+    if (here) {
+        for (const PendingTable::Message& earlier : d->pending.takeQueued(answer.seq))
+            applyArrived(earlier.body);
+    }
     applyMessage(answer.body, alive ? target : vexa::m().emptyMobj());
     giveBackMemory();
     return alive ? target : vexa::m().emptyMobj();
@@ -629,7 +665,7 @@ bool XService::sendWithoutWaiting(ServicePackage& package) {
         trace(QStringLiteral("post(%1): %2")
                   .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
     // The fresh "#" id is in nobody's pending entry: the answer is queued and copied in by the drain.
-    return d->net && d->net->sendRaw(bytes, false);
+    return d->socket && d->socket->send(bytes, priorityOf(package));
 }
 
 bool XService::post(QObject* changer, const QString& key) {
@@ -663,7 +699,7 @@ void XService::sendAsync(ServicePackage& package, const QString& answerKey, QObj
     if (d->debug)
         trace(QStringLiteral("send(%1): %2")
                   .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
-    const bool sent = d->net && d->net->sendRaw(bytes, false);
+    const bool sent = d->socket && d->socket->send(bytes, priorityOf(package));
     QTimer::singleShot(sent ? d->timeoutMs : 0, this, [this, id] {
         if (d->async.contains(id)) {
             vexa::logW(LogFile) << "<xservice> timeout: " << id;

@@ -26,9 +26,15 @@ class ServicePackage;
  * While no server is connected nothing is sent: support() is emitted once per request so a supporter can
  * answer into the target instead.
  *
- * Threads: call the operations on the thread of the tree (the GUI thread). The network thread only parses
- * messages and hands them over; the waiting caller copies its answer into the tree, and messages nobody waits
- * for (watch pushes, late answers) are copied on the GUI thread, in the order they arrived.
+ * Threads: call the operations on the thread of the tree (the GUI thread), where the connection lives too. A
+ * request is written in the call that makes it, and a waiting caller reads the socket itself until its answer
+ * is there, so a round trip wakes no other thread. Messages nobody waits for (watch pushes, late answers) are
+ * copied into the tree on that thread, in the order they arrived. A call from another thread is sent and
+ * read by the tree's thread, which wakes it: at once when that thread is idle, else at its next request or
+ * when an answer it waits for comes.
+ *
+ * Stops: a command whose key is a stop ("project.stop", "jog.stop") is written ahead of every request that
+ * still waits to be sent (behind a controller that reads slowly), behind only the message already on its way.
  *
  * Answers nobody waits for land below "proto.data" and "proto.command" at the node of their key.
  *
@@ -141,7 +147,7 @@ public slots:
 
     void onConnected();
     void onDisconnected();
-    /// Network thread: frames, parses and hands over the bytes received.
+    /// The connection's thread: frames, parses and hands over the bytes received.
     void onReceived(const QByteArray& raw);
 
 signals:

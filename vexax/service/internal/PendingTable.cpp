@@ -56,6 +56,24 @@ PendingTable::Offer PendingTable::offer(const QString& id, const QJsonObject& bo
     return Offer::QueuedFirst;
 }
 
+PendingTable::State PendingTable::take(const QString& id, Message* answer) {
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_pending.find(id);
+    if (it == m_pending.end())
+        return State::Gone;
+    if (!it->answered)
+        return State::Waiting;
+    if (answer)
+        *answer = std::move(it->answer);
+    m_pending.erase(it);
+    return State::Answered;
+}
+
+void PendingTable::remove(const QString& id) {
+    QMutexLocker locker(&m_mutex);
+    m_pending.remove(id);
+}
+
 QList<PendingTable::Message> PendingTable::takeQueued(quint64 before) {
     QMutexLocker locker(&m_mutex);
     QList<Message> taken;

@@ -11,13 +11,14 @@
 namespace vx::Internal {
 
 /*!
- * Hands the service's answers from the network thread to the thread that waits for them.
+ * Hands the service's answers from the thread that reads them to the caller that waits for them.
  *
- * The waiting thread registers a request id and blocks in wait(); the network thread offers every message it
- * has parsed. A message whose id is pending is stored with its entry and wakes the waiter, which then copies
- * it into the tree itself. A message nobody waits for is queued; the owner posts one drain to the tree's
- * thread per batch. Every message gets a sequence number, so a waiter can first apply the queued messages
- * that arrived before its answer and keep the order in which the peer sent them.
+ * The caller registers a request id. On the reading thread itself it reads until take() has its answer; on
+ * any other thread it blocks in wait(). The reading thread offers every message it has parsed. A message
+ * whose id is pending is stored with its entry and wakes the waiter, which then copies it into the tree
+ * itself. A message nobody waits for is queued; the owner posts one drain to the tree's thread per batch.
+ * Every message gets a sequence number, so a waiter can first apply the queued messages that arrived before
+ * its answer and keep the order in which the peer sent them.
  */
 class PendingTable {
 public:
@@ -42,8 +43,18 @@ public:
      */
     bool wait(const QString& id, int timeoutMs, const std::function<bool()>& up, Message* answer);
 
-    /// Network thread: delivers a message with the id \a id.
+    /// The reading thread: delivers a message with the id \a id.
     Offer offer(const QString& id, const QJsonObject& body);
+
+    enum class State {
+        Answered, ///< \a answer filled, the entry gone
+        Waiting,
+        Gone, ///< no such entry
+    };
+    /// Without blocking, for a waiter that reads the answers itself: whether the answer for \a id came.
+    State take(const QString& id, Message* answer);
+    /// Forgets \a id: its waiter gave up.
+    void remove(const QString& id);
 
     /// Takes the queued messages older than \a before, in arrival order.
     QList<Message> takeQueued(quint64 before);

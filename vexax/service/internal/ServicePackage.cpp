@@ -34,4 +34,14 @@ QByteArray ServicePackage::wire() const {
     return bytes;
 }
 
+bool ServicePackage::isStop() const {
+    const vx::Node* commands = m_node->c(QStringLiteral("c"));
+    for (int i = 0; i < commands->cmobjCount(); ++i) {
+        const QString name = commands->c(i)->name();
+        if (name == QLatin1String("stop") || name.endsWith(QLatin1String(".stop")))
+            return true;
+    }
+    return false;
+}
+
 } // namespace vx::Internal

@@ -35,6 +35,8 @@ public:
 
     /// The message on the wire: the package as compact JSON followed by one carriage return.
     QByteArray wire() const;
+    /// Whether it stops the robot: a command whose key is a stop ("project.stop", "jog.stop").
+    bool isStop() const;
 
 private:
     std::unique_ptr<vx::Node> m_node;

@@ -2,10 +2,11 @@
 
 #include <vexax/XService.h>
 
+#include "ServiceSocket.h"
 #include <vexa/core/ModuleManager.h>
-#include <vexa/core/NetObject.h>
 
 #include <QMutex>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace vx::Internal {
 
 namespace {
 
-/// The first outcome of a connection attempt, handed over from the network thread.
+/// The first outcome of a connection attempt, handed over from the connection's thread.
 class Outcome {
 public:
     void finish(const QString& error) {
@@ -76,16 +77,18 @@ bool XServiceConnectCommand::execute(vexa::ModuleObject*, const QString& text) {
     const int port = vexa::m(QStringLiteral("xservice.host.port"))->getInt();
     emit output(tr("connect to %1:%2").arg(ip).arg(port));
 
-    // The attempt reports on the network thread; the command waits for it like a request waits for its
-    // answer, so a refusal or a time-out is said here rather than only in the log.
-    vexa::NetObject* net = vexa::net(QStringLiteral("xservice"));
-    const bool wait = net && !vexa::m(QStringLiteral("xservice.connected"))->getBool();
+    // The command waits for the attempt like a request waits for its answer, so a refusal or a time-out is
+    // said here rather than only in the log.
+    XService* service = xservice();
+    ServiceSocket* socket = service ? service->findChild<ServiceSocket*>() : nullptr;
+    const bool wait = socket && !vexa::m(QStringLiteral("xservice.connected"))->getBool();
+    const bool here = socket && socket->thread() == QThread::currentThread();
     const auto outcome = std::make_shared<Outcome>();
     QMetaObject::Connection up;
     QMetaObject::Connection refused;
-    if (wait) {
-        up = connect(net, &vexa::NetObject::connected, [outcome] { outcome->finish(QString()); });
-        refused = connect(net, &vexa::NetObject::errorOccurred,
+    if (wait && !here) {
+        up = connect(socket, &ServiceSocket::connected, [outcome] { outcome->finish(QString()); });
+        refused = connect(socket, &ServiceSocket::errorOccurred,
                           [outcome](const QString& text) { outcome->finish(text); });
     }
     vexa::m(QStringLiteral("xservice.trigger.connect"))->trigger(this);
@@ -93,7 +96,10 @@ bool XServiceConnectCommand::execute(vexa::ModuleObject*, const QString& text) {
         return true;
     QString refusal;
     const int timeoutMs = vexa::m(QStringLiteral("xservice.timeout"))->getInt(DefaultWaitMs);
-    const bool done = outcome->wait(timeoutMs > 0 ? timeoutMs : DefaultWaitMs, &refusal);
+    const int waitMs = timeoutMs > 0 ? timeoutMs : DefaultWaitMs;
+    // On the connection's own thread the attempt is followed here; its outcome reaches the service too.
+    const bool done = here ? socket->waitForConnected(waitMs, &refusal) || !refusal.isEmpty()
+                           : outcome->wait(waitMs, &refusal);
     disconnect(up);
     disconnect(refused);
     // With retrying on, the service goes on trying by itself: say so.
@@ -102,7 +108,7 @@ bool XServiceConnectCommand::execute(vexa::ModuleObject*, const QString& text) {
     if (!done) {
         if (retryMs <= 0) {
             // Not left half open: a success nobody waits for any more would come as a surprise.
-            net->tryDisconnectFromHost();
+            socket->disconnectFrom();
         }
         emit error(tr("connect to %1:%2 timed out").arg(ip).arg(port) + retrying);
         return false;
