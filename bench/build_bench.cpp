@@ -161,12 +161,13 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.xml"));
-    std::unique_ptr<Node> doc = DashboardWidget::newDocument();
+    std::unique_ptr<Node> doc = DashboardDocument::newDocument();
     Node* points = doc->r(QStringLiteral("define.point"));
     for (int i = 0; i < Points; ++i)
         points->append(nullptr, QStringLiteral("p%1").arg(i))
             ->importFromJson(nullptr, pointJson(i), true, false);
-    if (!vexa::ModuleManager::writeToXmlFile(path, doc.get(), true, false) || !widget->load(path)) {
+    if (!vexa::ModuleManager::writeToXmlFile(path, doc.get(), true, false) ||
+        !widget->document()->open(path)) {
         out << "cannot open " << path << "\n";
         return 1;
     }
@@ -191,7 +192,7 @@ int main(int argc, char** argv) {
         floorSize = text.size();
     };
     bool built = true;
-    auto buildOnce = [&] { built = widget->editor()->build(true) && built; };
+    auto buildOnce = [&] { built = widget->document()->build(true) && built; };
 
     floorOnce();
     buildOnce(); // the first build writes files that the later ones replace
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
         timed(floorOnce, floorWall, floorCpu);
     }
     if (!built) {
-        out << "the build failed: " << widget->editor()->lastError() << "\n";
+        out << "the build failed: " << widget->document()->lastError() << "\n";
         return 1;
     }
     const bench::SideBySide wall = pairRatios(buildWall, floorWall);
@@ -251,11 +252,11 @@ int main(int argc, char** argv) {
     };
     Node* dash = vexa::m(QStringLiteral("xcustom.dashboard"));
     Node* define = dash->c(QStringLiteral("define"));
-    const double save = cpuTimeIt([&] { widget->save(path); }, Runs);
+    const double save = cpuTimeIt([&] { widget->document()->save(path); }, Runs);
     // The save as the dashboard makes it: the file's tree copied from the open document, then written.
     std::unique_ptr<Node> file;
     auto copyDocument = [&] {
-        file = DashboardWidget::newDocument();
+        file = DashboardDocument::newDocument();
         file->c(QStringLiteral("define"))->copyFrom(nullptr, define, true, false);
         file->c(QStringLiteral("pages"))->copyFrom(nullptr, dash->c(QStringLiteral("pages")), true, false);
     };

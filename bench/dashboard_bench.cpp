@@ -30,7 +30,7 @@ constexpr int Runs = 5;
 std::unique_ptr<Node> makeDocument() {
     const QStringList kinds{QStringLiteral("move"), QStringLiteral("io"), QStringLiteral("var"),
                             QStringLiteral("comment"), QStringLiteral("testrun")};
-    std::unique_ptr<Node> doc = DashboardWidget::newDocument();
+    std::unique_ptr<Node> doc = DashboardDocument::newDocument();
     Node* pages = doc->c(QStringLiteral("pages"));
     for (int p = 0; p < Pages; ++p) {
         Node* page = pages->append(nullptr, QString());
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         Runs);
 
     bool loaded = true;
-    const double load = bench::timeIt([&] { loaded = widget->load(path) && loaded; }, Runs);
+    const double load = bench::timeIt([&] { loaded = widget->document()->open(path) && loaded; }, Runs);
     if (!loaded || widget->pageStack()->count() != Pages) {
         out << "the document did not open\n";
         return 1;
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const double items = bench::timeIt(
         [&] {
             for (int i = 0; i < widget->pageStack()->count(); ++i)
-                widget->scene(i)->reloadAll(true);
+                widget->scene(i)->reloadAll();
         },
         Runs);
     // ... of which the event loop's turns between blocks ...

@@ -53,12 +53,12 @@ inline bool open(const Node* doc, const QString& path) {
     if (!write(path, doc))
         return false;
     dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
-    return widget()->openPath() == path;
+    return widget()->document()->openPath() == path;
 }
 
 /// Whether the build's reload has been answered (or given up) within \a ms; the window never waits for it.
 inline bool buildAnswered(int ms = 5000) {
-    return QTest::qWaitFor([] { return !widget()->editor()->isBuilding(); }, ms);
+    return QTest::qWaitFor([] { return !widget()->document()->isBuilding(); }, ms);
 }
 
 /// Fires \a trigger as the menu does; a build is followed until the controller answered its reload.
@@ -73,6 +73,9 @@ inline Node* modulesOf(int page) {
 }
 
 inline BaseModule* block(int page, int index) {
+    // A page's items are made when it is first looked at.
+    if (DashboardWidget* shown = widget())
+        shown->scene(page);
     return DashboardScene::itemOf(modulesOf(page)->c(index));
 }
 

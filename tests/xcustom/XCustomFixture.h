@@ -54,7 +54,7 @@ inline std::unique_ptr<Node> moduleEntry(const QString& key, const QString& tag 
 
 /// A document tree: \a pages pages of \a blocks comment blocks each, titled "page <i>".
 inline std::unique_ptr<Node> document(int pages, int blocks, const QString& key = QStringLiteral("comment")) {
-    std::unique_ptr<Node> doc = DashboardWidget::newDocument();
+    std::unique_ptr<Node> doc = DashboardDocument::newDocument();
     Node* list = doc->c(QStringLiteral("pages"));
     for (int p = 0; p < pages; ++p) {
         Node* page = list->append(nullptr, QString());

@@ -158,7 +158,7 @@ void TestBuild::noDefinitionsNoFileButReload() {
     doc->c(QStringLiteral("define"))->clear(nullptr, true, false);
     QVERIFY(open(doc.get(), cellPath()));
     Prompts prompts;
-    QVERIFY(w->editor()->build(true));
+    QVERIFY(w->document()->build(true));
     QVERIFY(buildAnswered());
     QVERIFY(!QFileInfo::exists(definitionsPath()));
     QCOMPARE(m_controller.reloads, 1);
@@ -166,7 +166,7 @@ void TestBuild::noDefinitionsNoFileButReload() {
     // Empty lists still make a module: the two lines and nothing between.
     Node* define = dash()->c(QStringLiteral("define"));
     define->append(nullptr, QStringLiteral("var"));
-    QVERIFY(w->editor()->build(true));
+    QVERIFY(w->document()->build(true));
     QCOMPARE(bytes(definitionsPath()), QByteArray("MODULE _xcdef_cell_module\nENDMODULE"));
 }
 
@@ -180,7 +180,7 @@ void TestBuild::cleanUpBesideTheDocument() {
     for (const char* name : {"_xc_old.mod", "_xctemp.mod", "_xcdef_cell.mod", "main.mod"})
         QVERIFY(writeBytes(m_dir->filePath(QLatin1String(name)), "old"));
     Prompts prompts;
-    QVERIFY2(w->editor()->build(true), qPrintable(w->editor()->lastError()));
+    QVERIFY2(w->document()->build(true), qPrintable(w->document()->lastError()));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("_xc_old.mod"))));
     // A move-to module left behind is gone too: the reload must not load it with the project.
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("_xctemp.mod"))));
@@ -240,7 +240,7 @@ void TestBuild::failuresAreReported() {
     QVERIFY2(w->notice().contains(message), qPrintable(w->notice()));
     QCOMPARE(w->findChild<QLabel*>(QStringLiteral("lblNotice"))->property("outcome").toBool(), false);
     QCOMPARE(m_controller.reloads, reloads);
-    QVERIFY(!w->editor()->lastError().isEmpty());
+    QVERIFY(!w->document()->lastError().isEmpty());
     if (fault == QLatin1String("grammar") || fault == QLatin1String("plain")) {
         QCOMPARE(w->notice(), QStringLiteral("Build failed!\n") + message);
         // Refused before anything is written.
@@ -311,9 +311,9 @@ void TestBuild::thousandsOfFaultsNameTheFirstOnes() {
     fire(QStringLiteral("file.build"));
     const QStringList lines = w->notice().split(QLatin1Char('\n'));
     // The heading, the first faults and the count of the rest.
-    QCOMPARE(lines.size(), 1 + DashboardEditor::MaxShownLines + 1);
+    QCOMPARE(lines.size(), 1 + DashboardDocument::MaxShownLines + 1);
     QVERIFY(lines.at(1).contains(QLatin1String("\"0bad\"")));
-    QVERIFY2(lines.last().contains(QString::number(5000 - DashboardEditor::MaxShownLines)),
+    QVERIFY2(lines.last().contains(QString::number(5000 - DashboardDocument::MaxShownLines)),
              qPrintable(lines.last()));
     QCOMPARE(m_controller.reloads, 0);
 }
@@ -398,7 +398,7 @@ void TestBuild::tenThousandPoints() {
     Prompts prompts;
     QElapsedTimer timer;
     timer.start();
-    QVERIFY2(w->editor()->build(true), qPrintable(w->editor()->lastError()));
+    QVERIFY2(w->document()->build(true), qPrintable(w->document()->lastError()));
     qInfo("build of 10000 points: %lld ms", timer.elapsed());
     QCOMPARE(bytes(definitionsPath()).count('\n'), 1 + 20000);
 }

@@ -60,6 +60,27 @@ QStringList* LogCapture::s_lines = nullptr;
 
 } // namespace
 
+namespace {
+
+/// The pages of a document as the user made them: what the blocks' items add while shown (their button and
+/// label nodes) left out.
+QString pagesOf(const Node* document) {
+    Node pages(QStringLiteral("pages"));
+    pages.copyFrom(nullptr, document->c(QStringLiteral("pages")), true, true);
+    for (Node* page : pages.cmobjs()) {
+        for (Node* entry : page->c(QStringLiteral("modules"))->cmobjs())
+            entry->remove(nullptr, QStringLiteral("_p"));
+    }
+    return pages.exportToXmlStr();
+}
+
+QString pagesOf(const QString& path) {
+    Node document(QStringLiteral("xc_file_node"));
+    return vexa::ModuleManager::readFromXmlFile(nullptr, &document, path) ? pagesOf(&document) : QString();
+}
+
+} // namespace
+
 class TestDocument : public QObject {
     Q_OBJECT
 private slots:
@@ -73,8 +94,7 @@ private slots:
     void missingFileOpensEmpty();
     void reloadDiscardsEdits();
     void requestsDuringALoad();
-    void refusalsDuringALoadAreSaid_data();
-    void refusalsDuringALoadAreSaid();
+    void aSaveRightAfterALoadWritesTheNewDocument();
     void definitionsThatDisagreeAreTold();
     void nothingWritesBeforeTheDocumentIsOpen_data();
     void nothingWritesBeforeTheDocumentIsOpen();
@@ -116,7 +136,7 @@ QString TestDocument::open(const Node* doc, const QString& name) {
     if (!fixture::write(path, doc))
         return QString();
     dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
-    return w->openPath() == path ? path : QString();
+    return w->document()->openPath() == path ? path : QString();
 }
 
 void TestDocument::saveWritesTheFileForm() {
@@ -126,7 +146,7 @@ void TestDocument::saveWritesTheFileForm() {
     QVERIFY(!open(doc.get()).isEmpty());
 
     const QString plain = m_dir->filePath(QStringLiteral("plain.xml"));
-    QVERIFY(w->save(plain));
+    QVERIFY(w->document()->save(plain));
     QCOMPARE(childNames(QString(), plain), QStringList({"version", "api", "define", "pages"}));
     Node root(QStringLiteral("xc_file_node"));
     QVERIFY(vexa::ModuleManager::readFromXmlFile(nullptr, &root, plain));
@@ -142,7 +162,7 @@ void TestDocument::saveWritesTheFileForm() {
     dash()->set(nullptr, QStringLiteral("logo.text"), QStringLiteral("Acme"), true);
     dash()->set(nullptr, QStringLiteral("template.note"), QStringLiteral("kept"), true);
     const QString full = m_dir->filePath(QStringLiteral("full.xml"));
-    QVERIFY(w->save(full));
+    QVERIFY(w->document()->save(full));
     QCOMPARE(childNames(QString(), full),
              QStringList({"version", "api", "define", "pages", "template", "logo"}));
 }
@@ -154,8 +174,8 @@ void TestDocument::saveIsWholeOrNothing() {
     // A folder where the file should go: the writer fails and nothing is left half-written.
     const QString blocked = m_dir->filePath(QStringLiteral("blocked.xml"));
     QVERIFY(QDir().mkpath(blocked));
-    QVERIFY(!w->save(blocked));
-    QVERIFY(!w->save(m_dir->filePath(QStringLiteral("no/such/folder/x.xml"))));
+    QVERIFY(!w->document()->save(blocked));
+    QVERIFY(!w->document()->save(m_dir->filePath(QStringLiteral("no/such/folder/x.xml"))));
     QCOMPARE(fixture::bytes(path), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"doc.xml"}));
 }
@@ -218,7 +238,7 @@ void TestDocument::refusedDocumentsChangeNothing() {
 
     QVERIFY(log.contains(logged));
     QCOMPARE(loads, 0);
-    QCOMPARE(w->openPath(), shown);
+    QCOMPARE(w->document()->openPath(), shown);
     QCOMPARE(dash()->r(QStringLiteral("trigger.reload"))->getString(), shown);
     QCOMPARE(dash()->c(QStringLiteral("pages"))->cmobjCount(), 2);
     QCOMPARE(w->pageStack()->count(), 2);
@@ -227,7 +247,7 @@ void TestDocument::refusedDocumentsChangeNothing() {
     QVERIFY(w->notice().contains(QStringLiteral("bad.xml")));
 
     // A save now goes to the document that is shown, never over the refused file.
-    QVERIFY(w->save(dash()->r(QStringLiteral("trigger.reload"))->getString()));
+    QVERIFY(w->document()->save(dash()->r(QStringLiteral("trigger.reload"))->getString()));
     QCOMPARE(fixture::bytes(bad), content);
 
     // The next good document clears the notice.
@@ -239,12 +259,12 @@ void TestDocument::missingFileOpensEmpty() {
     QVERIFY(!open(fixture::document(2, 2).get()).isEmpty());
     const QString fresh = m_dir->filePath(QStringLiteral("fresh.xml"));
     dash()->set(nullptr, QStringLiteral("trigger.reload"), fresh);
-    QCOMPARE(w->openPath(), fresh);
+    QCOMPARE(w->document()->openPath(), fresh);
     QCOMPARE(dash()->c(QStringLiteral("pages"))->cmobjCount(), 0);
     QCOMPARE(w->pageStack()->count(), 0);
     QVERIFY(!QFile::exists(fresh)); // written by the first save, not by opening
     QVERIFY(w->notice().isEmpty());
-    QVERIFY(w->save(fresh));
+    QVERIFY(w->document()->save(fresh));
     QCOMPARE(childNames(QString(), fresh), QStringList({"version", "api", "define", "pages"}));
 }
 
@@ -253,7 +273,7 @@ void TestDocument::reloadDiscardsEdits() {
     dash()->set(nullptr, QStringLiteral("pages.#0.modules.#0.tag"), QStringLiteral("edited"));
     dash()->r(QStringLiteral("trigger.reload"))->trigger(nullptr);
     QCOMPARE(dash()->r(QStringLiteral("pages.#0.modules.#0.tag"))->getString(), QStringLiteral("block 0.0"));
-    QCOMPARE(w->openPath(), path);
+    QCOMPARE(w->document()->openPath(), path);
 }
 
 void TestDocument::requestsDuringALoad() {
@@ -263,7 +283,7 @@ void TestDocument::requestsDuringALoad() {
     const QString third = m_dir->filePath(QStringLiteral("third.xml"));
     QVERIFY(fixture::write(second, fixture::document(3, 2).get()));
     QVERIFY(fixture::write(third, fixture::document(2, 1).get()));
-    const QByteArray secondBytes = fixture::bytes(second);
+    const QString secondPages = pagesOf(second);
 
     // A message box would wait for an answer: close any that shows up, so a wrong save fails, not hangs.
     QTimer watchdog;
@@ -274,52 +294,37 @@ void TestDocument::requestsDuringALoad() {
         }
     });
     watchdog.start(100);
-    // Both run inside the load's event loop turns, while the tree still holds the first document.
+    // Both are queued while the second document opens; the opening is one step, so the save finds the
+    // second document whole.
     QTimer::singleShot(0, [] { dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr); });
     QTimer::singleShot(0, [&third] { dash()->set(nullptr, QStringLiteral("trigger.reload"), third); });
     dash()->set(nullptr, QStringLiteral("trigger.reload"), second);
 
-    QCOMPARE(fixture::bytes(second), secondBytes);
-    // The open request that came in meanwhile runs once the load is done.
-    QCOMPARE(w->openPath(), third);
+    // The open request that came in meanwhile runs once the opening is done.
+    QTRY_COMPARE(w->document()->openPath(), third);
+    QCOMPARE(pagesOf(second), secondPages);
     QCOMPARE(w->pageStack()->count(), 2);
 }
 
-void TestDocument::refusalsDuringALoadAreSaid_data() {
-    QTest::addColumn<QString>("trigger");
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("save") << "file.save"
-                          << "Not saved: the dashboard is still loading.";
-    QTest::newRow("build") << "file.build"
-                           << "Not built: the dashboard is still loading.";
-}
-
-void TestDocument::refusalsDuringALoadAreSaid() {
-    QFETCH(QString, trigger);
-    QFETCH(QString, notice);
+void TestDocument::aSaveRightAfterALoadWritesTheNewDocument() {
     QVERIFY(!open(fixture::document(1, 1).get(), QStringLiteral("first.xml")).isEmpty());
     const QString second = m_dir->filePath(QStringLiteral("second.xml"));
-    QVERIFY(fixture::write(second, fixture::document(3, 2).get()));
-    const QByteArray secondBytes = fixture::bytes(second);
+    std::unique_ptr<Node> secondDocument = fixture::document(3, 2);
+    QVERIFY(fixture::write(second, secondDocument.get()));
 
     fixture::ModalGuard guard;
-    // Arrives in the load's event loop turn, as a terminal line may.
-    QTimer::singleShot(0, [trigger] { dash()->r(QStringLiteral("trigger.") + trigger)->trigger(nullptr); });
+    // Queued as a terminal line may be while the document opens: the opening is one step, so the order
+    // finds the new document whole and writes nothing of the one before.
+    QTimer::singleShot(0, [] { dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr); });
     dash()->set(nullptr, QStringLiteral("trigger.reload"), second);
+    QCOMPARE(w->document()->openPath(), second);
+    QCOMPARE(w->pageStack()->count(), 3);
+    QTest::qWait(50);
     QVERIFY2(guard.seen.isEmpty(), qPrintable(guard.seen.join(QLatin1Char('\n'))));
 
-    // Refused, and said in the window once the document is open, not only in the log.
-    QCOMPARE(w->openPath(), second);
-    QCOMPARE(fixture::bytes(second), secondBytes);
-    QCOMPARE(w->notice(), notice);
-    QVERIFY(w->outcome().isEmpty());
-    // Read and dismissed with a click, like any refusal.
-    QLabel* bar = w->findChild<QLabel*>(QStringLiteral("lblNotice"));
-    QVERIFY(bar);
-    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(bar, &click);
-    QVERIFY(w->notice().isEmpty());
+    QCOMPARE(w->outcome(), QStringLiteral("Save to %1 successfully!").arg(second));
+    QCOMPARE(pagesOf(second), pagesOf(secondDocument.get()));
+    QVERIFY(!w->document()->isDirty());
 }
 
 void TestDocument::nothingWritesBeforeTheDocumentIsOpen_data() {
@@ -341,7 +346,7 @@ void TestDocument::nothingWritesBeforeTheDocumentIsOpen() {
     reload->quiet(true);
     reload->set(nullptr, path);
     reload->quiet(false);
-    QVERIFY(w->openPath() != path);
+    QVERIFY(w->document()->openPath() != path);
 
     QTimer closer; // a build's or a dialog's box would wait for an answer
     connect(&closer, &QTimer::timeout, [] {
@@ -355,7 +360,7 @@ void TestDocument::nothingWritesBeforeTheDocumentIsOpen() {
     closer.stop();
 
     // The document was opened first; the file still holds its three pages.
-    QCOMPARE(w->openPath(), path);
+    QCOMPARE(w->document()->openPath(), path);
     std::unique_ptr<Node> reread = std::make_unique<Node>(QStringLiteral("xc_file_node"));
     QVERIFY(vexa::ModuleManager::readFromXmlFile(nullptr, reread.get(), path));
     QCOMPARE(reread->c(QStringLiteral("pages"))->cmobjCount(), 3);
@@ -403,7 +408,7 @@ void TestDocument::anotherDocumentDropsTheLogo() {
     QCOMPARE(dash()->r(QStringLiteral("logo.text"))->getString(), QStringLiteral("Acme"));
     const QString plain = open(fixture::document(1, 0).get(), QStringLiteral("b.xml"));
     QVERIFY(!dash()->c(QStringLiteral("logo"))->hasCmobj(QString()));
-    QVERIFY(w->save(plain));
+    QVERIFY(w->document()->save(plain));
     QCOMPARE(childNames(QString(), plain), QStringList({"version", "api", "define", "pages"}));
 }
 
@@ -419,7 +424,7 @@ void TestDocument::unknownKindKeepsTheRest() {
         blocks += item->type() == BaseModule::Type;
     QCOMPARE(blocks, 1);
     // The entry stays in the document and goes back into the file.
-    QVERIFY(w->save(path));
+    QVERIFY(w->document()->save(path));
     Node root(QStringLiteral("xc_file_node"));
     QVERIFY(vexa::ModuleManager::readFromXmlFile(nullptr, &root, path));
     QCOMPARE(root.r(QStringLiteral("pages.#0.modules.#0.key"))->getString(), QStringLiteral("nosuch"));
@@ -469,9 +474,9 @@ void TestDocument::largeDocuments() {
     dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
     QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     if (kind == 2) {
-        QCOMPARE(w->openPath(), shown);
+        QCOMPARE(w->document()->openPath(), shown);
     } else {
-        QCOMPARE(w->openPath(), path);
+        QCOMPARE(w->document()->openPath(), path);
         if (kind == 0)
             QCOMPARE(w->scene(0)->modules()->cmobjCount(), 10000);
     }
@@ -630,10 +635,10 @@ void TestDocument::curModuleFeedsTheFrame() {
     QVERIFY(!w->configWidget()->module());
     QVERIFY(!w->configWidget()->isVisibleTo(w));
     dash()->set(nullptr, QStringLiteral("cur_module"), QVariant::fromValue(block));
-    // Deleting the shown block empties the frame too.
+    // Deleting the shown block (its entry goes, and the page's scene lets its item go) empties the frame too.
+    const QPointer<DashboardScene> scene = w->scene(0);
     QVERIFY(dash()->r(QStringLiteral("pages.#0.modules"))->remove(nullptr, QStringLiteral("#0")));
-    w->scene(0)->removeItem(block);
-    delete block;
+    QVERIFY(!scene->items().contains(block));
     QVERIFY(!w->configWidget()->module());
     QVERIFY(!w->configWidget()->isVisibleTo(w));
     w->hide();

@@ -254,7 +254,7 @@ void TestEditing::movesAtTheEndsDoNothing() {
     block(0, 2)->setSelected(true);
     fire(QStringLiteral("module.move_down"));
     QCOMPARE(tags(0), start);
-    QVERIFY(!w->editor()->canUndo());
+    QVERIFY(!w->document()->canUndo());
 
     const qreal firstY = block(0, 1)->y();
     fire(QStringLiteral("module.move_up"));
@@ -344,14 +344,14 @@ void TestEditing::historyEndsWithTheDocument() {
     Prompts prompts;
     block(0, 0)->setSelected(true);
     fire(QStringLiteral("module.move_down"));
-    QVERIFY(w->editor()->canUndo());
+    QVERIFY(w->document()->canUndo());
     // A refused document leaves the open one and its history.
     const QString bad = m_dir->filePath(QStringLiteral("bad.xml"));
     QVERIFY(writeBytes(bad, "<xc_file_node"));
     dash()->set(nullptr, QStringLiteral("trigger.reload"), bad);
-    QVERIFY(w->editor()->canUndo());
+    QVERIFY(w->document()->canUndo());
     openBlocks(1, 2);
-    QVERIFY(!w->editor()->canUndo());
+    QVERIFY(!w->document()->canUndo());
     fire(QStringLiteral("edit.undo"));
     QCOMPARE(tags(0), (QStringList{"block 0.0", "block 0.1"}));
 }
@@ -499,13 +499,13 @@ void TestEditing::closingAsksAboutUnsavedChanges() {
     xcustom::prompt::setRunner([](QDialog*) { return int(QDialog::Accepted); });
     w->editor()->addModule();
     xcustom::prompt::setRunner(nullptr);
-    QVERIFY(w->editor()->isDirty());
+    QVERIFY(w->document()->isDirty());
     QVERIFY(w->isWindowModified()); // the title's mark
     QCOMPARE(guard.mayClose(), closes);
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().contains(QLatin1String("cell.xml")), qPrintable(asked.first()));
     QCOMPARE(bytes(path) != before, saved);
-    QCOMPARE(w->editor()->isDirty(), !saved);
+    QCOMPARE(w->document()->isDirty(), !saved);
     xcustom::prompt::setChangesHandler(nullptr);
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 // In the language the window speaks.
 QString refusal() {
-    return QCoreApplication::translate("DashboardEditor",
+    return QCoreApplication::translate("DashboardDocument",
                                        "The dashboard is locked: unlock it to change the document.");
 }
 
@@ -152,7 +152,8 @@ void TestLock::lockRefusesEveryEdit() {
         if (auto* module = qobject_cast<ModuleDialog*>(d))
             module->selectKind(QStringLiteral("comment"));
     });
-    w->editor()->record(); // something to undo
+    // Something to undo.
+    w->document()->aboutToEditBlock(dash()->r(QStringLiteral("pages.#0.modules.#0")), QStringLiteral("form"));
     block(0, 1)->setSelected(true);
     if (view == QLatin1String("point")) {
         w->showPointDialog();

@@ -167,7 +167,7 @@ void TestXCustomMotion::initTestCase() {
     m_docPath = m_dir.filePath(QStringLiteral("xc0.xml"));
     QVERIFY(fixture::write(m_docPath, doc.get()));
     fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), m_docPath);
-    QCOMPARE(fixture::widget()->openPath(), m_docPath);
+    QCOMPARE(fixture::widget()->document()->openPath(), m_docPath);
 }
 
 void TestXCustomMotion::cleanupTestCase() {
@@ -252,10 +252,11 @@ void TestXCustomMotion::teachBuildAndMove() {
     QCOMPARE(p0->c(QStringLiteral("conf"))->cmobjCount(), 4);
 
     // Build: the block's line and the point's declarations reach the controller.
-    QVERIFY2(fixture::widget()->editor()->build(true), qPrintable(fixture::widget()->editor()->lastError()));
-    QTRY_VERIFY(!fixture::widget()->editor()->isBuilding());
-    QVERIFY2(fixture::widget()->editor()->lastError().isEmpty(),
-             qPrintable(fixture::widget()->editor()->lastError()));
+    QVERIFY2(fixture::widget()->document()->build(true),
+             qPrintable(fixture::widget()->document()->lastError()));
+    QTRY_VERIFY(!fixture::widget()->document()->isBuilding());
+    QVERIFY2(fixture::widget()->document()->lastError().isEmpty(),
+             qPrintable(fixture::widget()->document()->lastError()));
     Node* fromController = service()->get(this, QStringLiteral("data.var"), QStringLiteral("p0_j"));
     QCOMPARE(fromController->c(QStringLiteral("near"))->cmobjCount(), 6);
     QVERIFY(std::fabs(fromController->r(QStringLiteral("near.#0"))->getDouble() - side.at(0)) < 1e-6);
@@ -546,7 +547,7 @@ void TestXCustomMotion::screenshots() {
     QVERIFY(QFile::copy(QStringLiteral(VEXA_SAMPLE_WORKSPACE "/xc0.xml"), sample));
     fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), sample);
     DashboardWidget* dashboard = fixture::widget();
-    QCOMPARE(dashboard->openPath(), sample);
+    QCOMPARE(dashboard->document()->openPath(), sample);
     dashboard->resize(1280, 760);
     dashboard->show();
     dashboard->titleWidget()->setNum(2, false); // as the title's page buttons do

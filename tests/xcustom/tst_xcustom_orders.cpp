@@ -154,7 +154,7 @@ void TestOrders::quitWithUnsavedChangesIsRefused() {
     const QByteArray before = bytes(m_dir->filePath(QStringLiteral("cell.xml")));
     block(0, 0)->setSelected(true);
     fire(QStringLiteral("module.move_down")); // an edit from the window: unsaved now
-    QVERIFY(w->editor()->isDirty());
+    QVERIFY(w->document()->isDirty());
 
     // The window would ask Save / Discard / Cancel; ordered from the terminal, nobody is there to answer.
     ModalGuard guard;
@@ -163,11 +163,11 @@ void TestOrders::quitWithUnsavedChangesIsRefused() {
     QVERIFY(w->isVisible());
     QCOMPARE(w->notice(), QStringLiteral("Not closed: the document has unsaved changes. Save it first."));
     QCOMPARE(bytes(m_dir->filePath(QStringLiteral("cell.xml"))), before);
-    QVERIFY(w->editor()->isDirty());
+    QVERIFY(w->document()->isDirty());
 
     // Saved (by order too), the next exit order closes the window.
     order(QStringLiteral("file.save"), guard);
-    QVERIFY(!w->editor()->isDirty());
+    QVERIFY(!w->document()->isDirty());
     order(QStringLiteral("exit"), guard);
     QVERIFY2(guard.seen.isEmpty(), qPrintable(guard.seen.join(QLatin1Char('\n'))));
     QVERIFY(!w->isVisible());
@@ -196,7 +196,7 @@ void TestOrders::fileChoiceDoesNotHoldTheLine() {
         QVERIFY2(chooser, qPrintable(trigger));
         chooser->reject();
         QTRY_VERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(w->openPath(), m_dir->filePath(QStringLiteral("cell.xml")));
+        QCOMPARE(w->document()->openPath(), m_dir->filePath(QStringLiteral("cell.xml")));
     }
 }
 

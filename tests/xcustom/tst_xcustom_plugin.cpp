@@ -176,7 +176,7 @@ void TestPlugin::idleOpensTheDocument() {
     const QString path = dir.filePath(QStringLiteral("xc0.xml"));
     QVERIFY(fixture::write(path, fixture::document(2, 3).get()));
     fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
-    QCOMPARE(fixture::widget()->openPath(), path);
+    QCOMPARE(fixture::widget()->document()->openPath(), path);
     fixture::dash()->c(QStringLiteral("pages"))->clear(nullptr);
     QCOMPARE(fixture::widget()->pageStack()->count(), 0);
 

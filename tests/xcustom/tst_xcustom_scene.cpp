@@ -28,7 +28,7 @@ struct Page {
                 ->append(nullptr, QString())
                 ->set(nullptr, QStringLiteral("key"), key, true);
         scene = std::make_unique<DashboardScene>(&node);
-        scene->reloadAll(true);
+        scene->reloadAll();
     }
     ~Page() { scene.reset(); }
     Node* entry(int i) const { return node.c(QStringLiteral("modules"))->c(i); }

@@ -150,7 +150,7 @@ void TestXCustomStall::windowKeepsTurning() {
         press(QStringLiteral("io"), 0);
     } else if (action == QLatin1String("build")) {
         fixture::dash()->r(QStringLiteral("trigger.file.build"))->trigger(nullptr);
-        done = [] { return !fixture::widget()->editor()->isBuilding(); };
+        done = [] { return !fixture::widget()->document()->isBuilding(); };
     } else if (action == QLatin1String("variable step")) {
         press(QStringLiteral("var"), 1);
     } else if (action == QLatin1String("program pointer")) {

@@ -86,11 +86,11 @@ void TestVController::buildLoadsTheDocumentsValues() {
     home->c(QStringLiteral("near"))->c(1)->set(nullptr, 0.5);
     QVERIFY(open(doc.get(), m_project.filePath(QStringLiteral("cell.xml"))));
     Prompts prompts;
-    QVERIFY2(widget()->editor()->build(false), qPrintable(widget()->editor()->lastError()));
+    QVERIFY2(widget()->document()->build(false), qPrintable(widget()->document()->lastError()));
     // The reload is answered later; the window does not wait for it.
-    QVERIFY(widget()->editor()->isBuilding());
+    QVERIFY(widget()->document()->isBuilding());
     QVERIFY(buildAnswered());
-    QVERIFY2(widget()->editor()->lastError().isEmpty(), qPrintable(widget()->editor()->lastError()));
+    QVERIFY2(widget()->document()->lastError().isEmpty(), qPrintable(widget()->document()->lastError()));
     // Built: said in the window's bar, where it fades; no box waits for a click.
     QCOMPARE(prompts.texts, QStringList());
     QCOMPARE(widget()->outcome(), QStringLiteral("Build successfully!"));
@@ -123,7 +123,7 @@ void TestVController::buildWithoutTheControllerFails() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_service->isConnected(), ConnectTimeoutMs);
     Prompts prompts;
     // Written, then the reload is refused: the build fails when the service says so.
-    QVERIFY(widget()->editor()->build(false));
+    QVERIFY(widget()->document()->build(false));
     QVERIFY(buildAnswered());
     // In the window's bar until read; no box waits for a click.
     QCOMPARE(prompts.texts, QStringList());

@@ -1,6 +1,6 @@
 #include <xcustom/CloseGuard.h>
 
-#include <xcustom/DashboardEditor.h>
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/DashboardWidget.h>
 #include <xcustom/Prompt.h>
 
@@ -18,18 +18,19 @@ CloseGuard::CloseGuard(DashboardWidget* dashboard)
     m_window->installEventFilter(this);
     // The dashboard's exit button and File → Quit close the window, which asks first. An order from
     // elsewhere (a terminal line) is not held by that question: with unsaved changes it is refused.
-    m_handler->watchChanged(vexa::m(QStringLiteral("xcustom.dashboard.trigger.exit")), [this](vx::Node*) {
-        if (!m_window)
-            return;
-        if (m_dashboard && !m_dashboard->fromWindow(m_handler->lastChanger()) &&
-            m_dashboard->editor()->isDirty()) {
-            m_dashboard->showNotice(tr("Not closed: the document has unsaved changes. Save it first."));
-            return;
-        }
-        m_window->close();
-    });
-    connect(dashboard->editor(), &DashboardEditor::dirtyChanged, this, &CloseGuard::markTitle);
-    markTitle(dashboard->editor()->isDirty());
+    m_handler->watchChanged(
+        dashboard->document()->node()->r(QStringLiteral("trigger.exit")), [this](vx::Node*) {
+            if (!m_window)
+                return;
+            if (m_dashboard && !m_dashboard->fromWindow(m_handler->lastChanger()) &&
+                m_dashboard->document()->isDirty()) {
+                m_dashboard->showNotice(tr("Not closed: the document has unsaved changes. Save it first."));
+                return;
+            }
+            m_window->close();
+        });
+    connect(dashboard->document(), &DashboardDocument::dirtyChanged, this, &CloseGuard::markTitle);
+    markTitle(dashboard->document()->isDirty());
 }
 
 void CloseGuard::markTitle(bool dirty) {
@@ -41,19 +42,19 @@ void CloseGuard::markTitle(bool dirty) {
 }
 
 bool CloseGuard::mayClose() {
-    if (!m_dashboard || !m_dashboard->editor()->isDirty())
+    if (!m_dashboard || !m_dashboard->document()->isDirty())
         return true;
-    const QString path = vexa::m(QStringLiteral("xcustom.dashboard.trigger.reload"))->getString();
+    const QString path = m_dashboard->document()->node()->r(QStringLiteral("trigger.reload"))->getString();
     switch (xcustom::prompt::unsavedChanges(
         m_window, tr("Unsaved changes"),
         tr("%1 has changes that are not saved. Save them before closing?").arg(QFileInfo(path).fileName()))) {
     case xcustom::prompt::Changes::Save:
-        if (!m_dashboard->ensureOpen() || !m_dashboard->save(path)) {
+        if (!m_dashboard->document()->ensureOpen() || !m_dashboard->document()->save(path)) {
             // Said as any failed save: in the bar until read, the window open and free.
             m_dashboard->showNotice(tr("Save to %1 failed!").arg(path));
             return false;
         }
-        m_dashboard->editor()->markSaved();
+        m_dashboard->document()->markSaved();
         return true;
     case xcustom::prompt::Changes::Discard:
         return true;

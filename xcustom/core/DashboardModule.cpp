@@ -2,15 +2,17 @@
 
 #include "internal/KindTemplates.h"
 
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/DashboardWidget.h>
 
 #include <vexa/zuno/CenterWidget.h>
 
 DashboardModule::DashboardModule(QObject* parent)
     : zuno::BModule(parent) {
-    bindMobj(QStringLiteral("xcustom.dashboard"));
+    bindMobj(QLatin1String(DashboardDocument::NodePath));
     buildTemplates(this);
-    m_widget = new DashboardWidget(zuno::instantiatedCenterWidget());
+    m_document = new DashboardDocument(this);
+    m_widget = new DashboardWidget(m_document, zuno::instantiatedCenterWidget());
 }
 
 DashboardModule::~DashboardModule() {
@@ -22,7 +24,7 @@ void DashboardModule::buildTemplates(QObject* sender) {
 }
 
 QString DashboardModule::name() const {
-    return QStringLiteral("xcustom.dashboard");
+    return QLatin1String(DashboardDocument::NodePath);
 }
 
 QWidget* DashboardModule::wgt() const {

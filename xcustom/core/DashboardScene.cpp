@@ -7,7 +7,6 @@
 #include <vexa/core/QLog.h>
 #include <vexax/Theme.h>
 
-#include <QCoreApplication>
 #include <cmath>
 
 using vx::Node;
@@ -32,6 +31,14 @@ DashboardScene::DashboardScene(Node* page, QObject* parent)
     , m_style(page ? page : vexa::m().emptyMobj(), vexa::m(QStringLiteral("xcustom.default.page"))) {
     applyStyle();
     connect(this, &QGraphicsScene::selectionChanged, this, &DashboardScene::selectItem);
+    if (m_page) {
+        // A page whose list is made later (its first block) is watched from then on.
+        connect(m_page, &Node::added, this, [this](const QString& name) {
+            if (name == QLatin1String("modules"))
+                watchModules();
+        });
+        watchModules();
+    }
 }
 
 DashboardScene::~DashboardScene() {
@@ -90,7 +97,22 @@ void DashboardScene::selectItem() {
     vexa::m(QStringLiteral("xcustom.dashboard.cur_module"))->set(this, QVariant::fromValue(m_current));
 }
 
-void DashboardScene::addModule(Node* entry, bool place) {
+void DashboardScene::watchModules() {
+    Node* list = modules();
+    if (list == m_watched || list->isEmptyMobj())
+        return;
+    if (m_watched)
+        disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = list;
+    connect(list, &Node::added, this, &DashboardScene::blockAdded);
+    connect(list, &Node::removed, this, &DashboardScene::blockRemoved);
+    connect(list, &Node::reordered, this, [this] {
+        if (m_populated)
+            relayoutFrom(0);
+    });
+}
+
+void DashboardScene::addModule(Node* entry) {
     if (!entry || entry->isEmptyMobj())
         return;
     const QString key = entry->c(QStringLiteral("key"))->getString();
@@ -101,8 +123,48 @@ void DashboardScene::addModule(Node* entry, bool place) {
     }
     item->refresh();
     addItem(item);
-    if (place)
-        this->place(entry, -1);
+}
+
+void DashboardScene::blockAdded(const QString& name) {
+    // Not looked at yet: populate() makes it with the others.
+    if (!m_populated)
+        return;
+    const int index = Node::indexOfRname(name);
+    Node* entry = modules()->c(index);
+    if (index < 0 || entry->isEmptyMobj() || itemOf(entry))
+        return;
+    addModule(entry);
+    relayoutFrom(index);
+}
+
+void DashboardScene::blockRemoved(const QString& name) {
+    const Node* list = modules();
+    // The item of the block that went is the one whose entry is no longer in the list (or no longer is).
+    const QList<QGraphicsItem*> all = items();
+    for (QGraphicsItem* item : all) {
+        if (item->type() != BaseModule::Type || item->parentItem())
+            continue;
+        auto* block = static_cast<BaseModule*>(item);
+        if (block->mobj()->pmobj() == list && !block->mobj()->isEmptyMobj())
+            continue;
+        if (block == m_current)
+            m_current = nullptr;
+        delete block;
+    }
+    if (m_populated)
+        relayoutFrom(qMax(0, Node::indexOfRname(name)));
+}
+
+void DashboardScene::populate() {
+    if (m_populated)
+        return;
+    m_populated = true;
+    Node* list = modules();
+    for (int i = 0; i < list->cmobjCount(); ++i) {
+        if (!itemOf(list->c(i)))
+            addModule(list->c(i));
+    }
+    relayoutFrom(0);
 }
 
 void DashboardScene::place(Node* entry, int index) {
@@ -130,19 +192,10 @@ void DashboardScene::relayoutFrom(int index) {
         place(list->c(i), i);
 }
 
-void DashboardScene::reloadAll(bool place) {
+void DashboardScene::reloadAll() {
     m_current = nullptr;
     clear();
     applyStyle();
-    const QPointer<DashboardScene> self(this);
-    // The event loop runs between modules: the page, its list and its entries may change or go meanwhile.
-    for (int i = 0; m_page && i < modules()->cmobjCount(); ++i) {
-        Node* entry = modules()->c(i);
-        addModule(entry, false);
-        if (place)
-            this->place(entry, i);
-        QCoreApplication::processEvents();
-        if (!self)
-            return;
-    }
+    m_populated = false;
+    populate();
 }

@@ -14,6 +14,10 @@ class BaseModule;
  * One page of the open document as a canvas: the page's background and its modules as a vertical stack of
  * blocks. The page is read over "xcustom.default.page", so a page stores only what differs. The block
  * selected last is the current module and is published in "xcustom.dashboard.cur_module".
+ *
+ * The scene is a view of the page's "modules" list: a block that comes, goes or moves there (an edit, its
+ * undo, a terminal line) gets, loses or moves its item. The items are made when the page is first looked
+ * at (populate()), so opening a document of many pages makes only what is shown.
  */
 class XCUSTOM_EXPORT DashboardScene : public QGraphicsScene {
     Q_OBJECT
@@ -31,14 +35,17 @@ public:
     /// The page's "modules" list.
     vx::Node* modules() const;
 
-    /// Creates the entry's item and adds it; with \a place it is also positioned.
-    void addModule(vx::Node* entry, bool place);
+    /// Makes the items the page's blocks do not have yet and places every block; once made, the items
+    /// follow the list by themselves.
+    void populate();
+    /// Whether populate() has made the page's items.
+    bool isPopulated() const { return m_populated; }
     /// Positions the entry's item as the \a index-th block (a negative index: its own position).
     void place(vx::Node* entry, int index);
     /// Positions every block from the \a index-th to the last.
     void relayoutFrom(int index);
-    /// Rebuilds every item of the page, letting the event loop run after each.
-    void reloadAll(bool place);
+    /// Makes every item of the page again.
+    void reloadAll();
     /// Canvas size and background from the page.
     void applyStyle();
 
@@ -49,7 +56,15 @@ public slots:
     void selectItem();
 
 private:
+    /// Creates the entry's item and adds it, unplaced.
+    void addModule(vx::Node* entry);
+    void watchModules();
+    void blockAdded(const QString& name);
+    void blockRemoved(const QString& name);
+
     QPointer<vx::Node> m_page;
+    QPointer<vx::Node> m_watched;
+    bool m_populated = false;
     XNode m_style;
     BaseModule* m_current = nullptr;
 };

@@ -3,7 +3,6 @@
 #include <xcustom/BaseModule.h>
 #include <xcustom/DashboardEditor.h>
 #include <xcustom/DashboardScene.h>
-#include <xcustom/Definitions.h>
 #include <xcustom/JogPanel.h>
 #include <xcustom/KindSupport.h>
 #include <xcustom/McWidget.h>
@@ -16,11 +15,9 @@
 #include <vexax/MobjHandler.h>
 #include <vexax/Theme.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGraphicsView>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -32,14 +29,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <limits>
 #include <memory>
 
 using vx::Node;
 
 namespace {
 
-const QString DashboardPath = QStringLiteral("xcustom.dashboard");
 constexpr double RadToDeg = 57.29577951308232;
 const QChar Degree(0x00b0);
 
@@ -222,8 +217,9 @@ void recolour(QPushButton* button) {
 
 } // namespace
 
-DashboardWidget::DashboardWidget(QWidget* parent)
+DashboardWidget::DashboardWidget(DashboardDocument* document, QWidget* parent)
     : QWidget(parent)
+    , m_document(document)
     , m_handler(new MobjHandler(this))
     , m_template(vexa::m(QStringLiteral("xcustom.dashboard.template")),
                  vexa::m(QStringLiteral("xcustom.default.template")))
@@ -243,9 +239,18 @@ DashboardWidget::DashboardWidget(QWidget* parent)
     connect(m_btnBuild, &QPushButton::clicked, this,
             [this] { dashboard()->r(QStringLiteral("trigger.file.build"))->trigger(this); });
     watchDocument();
-    m_editor = new DashboardEditor(this);
+    m_editor = new DashboardEditor(m_document, this);
+    connect(m_document, &DashboardDocument::notice, this, &DashboardWidget::showNotice);
+    connect(m_document, &DashboardDocument::outcome, this, &DashboardWidget::showOutcome);
+    connect(m_document, &DashboardDocument::opened, this, &DashboardWidget::opened);
+    connect(m_document, &DashboardDocument::edited, this, &DashboardWidget::edited);
+    // A page is made when it is first shown.
+    connect(m_stkWgt, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (DashboardScene* shown = scene(index))
+            shown->populate();
+    });
     // The build's reload is answered later: the build icon shows that it waits for the controller.
-    connect(m_editor, &DashboardEditor::buildingChanged, m_btnBuild,
+    connect(m_document, &DashboardDocument::buildingChanged, m_btnBuild,
             [this](bool building) { xcustom::showWaiting(building, m_btnBuild, {m_btnBuild}); });
 }
 
@@ -259,7 +264,7 @@ DashboardWidget::~DashboardWidget() {
 }
 
 Node* DashboardWidget::dashboard() const {
-    return vexa::m(DashboardPath);
+    return m_document->node();
 }
 
 void DashboardWidget::buildForm() {
@@ -375,10 +380,8 @@ void DashboardWidget::watchDocument() {
     auto onChange = [this, dash](const char* path, std::function<void()> fn) {
         m_handler->watchChanged(dash->r(QLatin1String(path)), [fn](Node*) { fn(); });
     };
-    onChange("trigger.reload", [this] { reloadRequested(); });
     onChange("trigger.file.new", [this] { newFile(); });
     onChange("trigger.file.open", [this] { openFile(); });
-    onChange("trigger.file.save", [this] { saveFile(); });
     Node* pages = dash->c(QStringLiteral("pages"));
     m_handler->watchAdded(pages, [this](Node*, const QString& name) { pageAdded(name); });
     m_handler->watchRemoved(pages, [this](Node*, const QString& name) { pageRemoved(name); });
@@ -386,8 +389,6 @@ void DashboardWidget::watchDocument() {
         // Locked, the frame stays away: nothing in it may edit the document.
         m_wgtConfig->refreshModule(isLocked() ? nullptr : BaseModule::fromValue(node->get()));
     });
-    if (!dash->hasCmobj(QStringLiteral("locked")))
-        dash->set(this, QStringLiteral("locked"), false, true);
     m_handler->watchChanged(dash->c(QStringLiteral("locked")), [this](Node*) { applyLock(); });
 }
 
@@ -397,7 +398,10 @@ QGraphicsView* DashboardWidget::view(int index) const {
 
 DashboardScene* DashboardWidget::scene(int index) const {
     QGraphicsView* v = view(index);
-    return v ? qobject_cast<DashboardScene*>(v->scene()) : nullptr;
+    auto* found = v ? qobject_cast<DashboardScene*>(v->scene()) : nullptr;
+    if (found)
+        found->populate();
+    return found;
 }
 
 DashboardScene* DashboardWidget::currentScene() const {
@@ -566,11 +570,11 @@ void DashboardWidget::lockDashboard() {
 }
 
 bool DashboardWidget::isLocked() const {
-    return dashboard()->c(QStringLiteral("locked"))->getBool(false);
+    return m_document->isLocked();
 }
 
 void DashboardWidget::setLocked(bool locked) {
-    dashboard()->set(this, QStringLiteral("locked"), locked, true);
+    m_document->setLocked(this, locked);
 }
 
 void DashboardWidget::applyLock() {
@@ -590,10 +594,6 @@ void DashboardWidget::exitDashboard() {
 }
 
 // ---- the document ---------------------------------------------------------------------------------
-
-int DashboardWidget::minimumApi() {
-    return vexa::m(QStringLiteral("xcustom.min_api"))->getInt(0);
-}
 
 bool DashboardWidget::fromWindow(const QObject* changer) const {
     if (!changer || qobject_cast<const Operation*>(changer))
@@ -640,157 +640,20 @@ bool DashboardWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void DashboardWidget::reloadRequested() {
-    if (m_settingPath)
-        return;
-    const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
-    if (m_loading) {
-        // A load lets the event loop run; a request that comes in meanwhile runs when it is done.
-        m_pendingLoad = path;
-        return;
-    }
-    load(path);
-}
-
-void DashboardWidget::refuse(const QString& path, const QString& reason) {
-    showNotice(tr("%1 was not opened: %2").arg(QDir::toNativeSeparators(path), reason));
-    // The path goes back to the document that stays open, so a save or build cannot write it over the
-    // refused file; the watcher must not load it again.
-    m_settingPath = true;
-    dashboard()->set(this, QStringLiteral("trigger.reload"), m_openPath, true);
-    m_settingPath = false;
-}
-
-bool DashboardWidget::load(const QString& path) {
-    if (m_loading) {
-        m_pendingLoad = path;
-        return false;
-    }
-    if (path.isEmpty())
-        return false; // no document named: the open one stays
-    const QFileInfo info(path);
-    std::unique_ptr<Node> document;
-    if (!info.exists()) {
-        // Nothing to lose: a new empty document that a save creates at this path.
-        document = newDocument();
-        vexa::logI() << "<xcustom> new file: " << path;
-    } else {
-        document = std::make_unique<Node>(QStringLiteral("xc_file_node"));
-        if (!info.isFile() || !vexa::ModuleManager::readFromXmlFile(this, document.get(), path)) {
-            vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> cannot read file: " << path;
-            refuse(path, tr("the file cannot be read or is not a dashboard document"));
-            return false;
-        }
-    }
-
-    // The api is a whole number of the int range: a text, a fraction or a number past the range is no api
-    // (2147483648 must not wrap round to a negative one).
-    // A document without one has api 0, which the minimum refuses.
-    const QVariant apiValue = document->c(QStringLiteral("api"))->get().isValid()
-                                  ? document->c(QStringLiteral("api"))->get()
-                                  : QVariant(0);
-    bool apiOk = false;
-    const qlonglong apiNumber = apiValue.toLongLong(&apiOk);
-    const int apiType = apiValue.userType();
-    if (!apiOk ||
-        (apiType != QMetaType::Int && apiType != QMetaType::LongLong && apiType != QMetaType::UInt &&
-         apiType != QMetaType::ULongLong) ||
-        apiNumber > std::numeric_limits<int>::max()) {
-        vexa::logE(QLatin1String(xcustom::LogFile))
-            << "<xcustom> api " << apiValue.toString() << " is no api";
-        refuse(path, tr("its api \"%1\" is not a whole number").arg(apiValue.toString().left(40)));
-        return false;
-    }
-    const int api = int(qMax<qlonglong>(apiNumber, std::numeric_limits<int>::min()));
-    if (api < minimumApi()) {
-        vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> api " << api << " is no longer support";
-        refuse(path, tr("its api %1 is below the lowest supported api %2").arg(api).arg(minimumApi()));
-        return false;
-    }
-    Node* pages = document->c(QStringLiteral("pages"));
-    if (!pages->isEmptyMobj() && !pages->isList() && (pages->hasValue() || pages->cmobjCount() > 0)) {
-        vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> pages of " << path << " are not a list";
-        refuse(path, tr("its pages are not a list"));
-        return false;
-    }
-
-    // Cleared before the load lets the event loop turn: a refusal of what comes in meanwhile (a save, a
-    // build) must stay readable once the document is open.
+void DashboardWidget::opened() {
+    // What the bar said was of the document before.
     showNotice(QString());
-    m_loading = true;
-    vexa::logI() << "<xcustom> load file: " << path
-                 << ", version: " << document->c(QStringLiteral("version"))->getString();
-    QCoreApplication::processEvents();
-
-    Node* dash = dashboard();
-    // A document without a template or logo must not keep the previous document's: a save would write it.
-    for (const QString& part : {QStringLiteral("template"), QStringLiteral("logo")}) {
-        Node* own = dash->c(part);
-        own->clear(this, true, false);
-        if (document->hasCmobj(part))
-            own->copyFrom(this, document->c(part), true, true);
-    }
-    Node* define = dash->c(QStringLiteral("define"));
-    define->clear(this, true, false);
-    define->copyFrom(this, document->c(QStringLiteral("define")), true, false);
-
-    Node* openPages = dash->c(QStringLiteral("pages"));
-    openPages->clear(this, true, false);
-    // The pages move over from the scratch tree; each arrival makes its view and scene.
-    while (pages->cmobjCount() > 0) {
-        Node* page = pages->take(this, pages->c(0));
-        if (!openPages->insert(this, page, false, -1))
-            delete page;
-    }
-
-    m_openPath = path;
-    checkDefinitions(path);
-    for (int i = 0; i < m_stkWgt->count(); ++i) {
-        if (DashboardScene* s = scene(i))
-            s->reloadAll(true);
-    }
     // A table shown stays shown, now with the new document's rows from its first page.
     changePageNum(m_stkWgtMain->currentWidget() == m_pageGraphical ? m_stkWgt->currentIndex() : 0);
-    m_loading = false;
-    emit documentOpened();
-
-    if (!m_pendingLoad.isNull()) {
-        const QString next = m_pendingLoad;
-        m_pendingLoad = QString();
-        load(next);
-    }
-    return true;
+    if (DashboardScene* shown = currentScene())
+        shown->populate();
 }
 
-std::unique_ptr<Node> DashboardWidget::newDocument() {
-    auto file = std::make_unique<Node>(QStringLiteral("xc_file_node"));
-    file->copyFrom(nullptr, vexa::m(QStringLiteral("xcustom.default.file")), true, false);
-    // The template comes in JSON's key order; a file lists its parts in this one.
-    file->reorder(nullptr, {QStringLiteral("version"), QStringLiteral("api"), QStringLiteral("define"),
-                            QStringLiteral("pages")});
-    file->c(QStringLiteral("define"))
-        ->reorder(nullptr, {QStringLiteral("var"), QStringLiteral("point"), QStringLiteral("toolset")});
-    return file;
-}
-
-bool DashboardWidget::save(const QString& path) const {
-    Node* dash = dashboard();
-    std::unique_ptr<Node> document = newDocument();
-    Node& file = *document;
-    for (const QString& part : {QStringLiteral("template"), QStringLiteral("logo")}) {
-        Node* own = dash->c(part);
-        if (own->hasCmobj(QString(), false))
-            file.append(nullptr, part)->copyFrom(nullptr, own, true, false);
-    }
-    file.c(QStringLiteral("define"))->copyFrom(nullptr, dash->c(QStringLiteral("define")), true, false);
-    Node* pages = file.c(QStringLiteral("pages"));
-    pages->copyFrom(nullptr, dash->c(QStringLiteral("pages")), true, false);
-    // The link to a block's item means nothing in a file.
-    for (Node* page : pages->cmobjs()) {
-        for (Node* entry : page->c(QStringLiteral("modules"))->cmobjs())
-            entry->c(QStringLiteral("_p"))->remove(nullptr, QStringLiteral("ref"));
-    }
-    return vexa::ModuleManager::writeToXmlFile(path, &file, true, false);
+void DashboardWidget::edited() {
+    if (m_stkWgtMain->currentWidget() == m_pageGraphical)
+        changePageNum(m_stkWgt->currentIndex());
+    else
+        changePageNum(qMax(0, m_wgtMenu->num()));
 }
 
 void DashboardWidget::newFile() {
@@ -801,7 +664,7 @@ void DashboardWidget::newFile() {
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (path.isEmpty())
             return;
-        vexa::ModuleManager::writeToXmlFile(path, newDocument().get(), true, true);
+        vexa::ModuleManager::writeToXmlFile(path, DashboardDocument::newDocument().get(), true, true);
         dashboard()->set(this, QStringLiteral("trigger.reload"), path);
     });
     dialog->open();
@@ -816,58 +679,4 @@ void DashboardWidget::openFile() {
             dashboard()->set(this, QStringLiteral("trigger.reload"), path);
     });
     dialog->open();
-}
-
-void DashboardWidget::checkDefinitions(const QString& path) {
-    const QFileInfo document(path);
-    const QDir folder = document.absoluteDir();
-    // A move-to that a crash left open: its module must not ride along with every later reload.
-    QFile::remove(folder.filePath(QLatin1String(Definitions::MoveToModule)));
-    QFile file(folder.filePath(Definitions::fileName(path)));
-    if (!file.exists() || !Definitions::languageWrites() || file.size() > 64 * 1024 * 1024 ||
-        !file.open(QIODevice::ReadOnly))
-        return;
-    // The build writes the document first and then its definitions: cut short between the two (a power
-    // failure), the controller would load definitions that disagree with the document.
-    Node define(QStringLiteral("define"));
-    define.copyFrom(nullptr, dashboard()->c(QStringLiteral("define")), true, true);
-    QStringList unwritable;
-    const QString blocks = Definitions::blockPrograms(dashboard()->c(QStringLiteral("pages")), &unwritable);
-    if (Definitions::moduleText(&define, document.baseName(), nullptr, nullptr, blocks).toUtf8() !=
-        file.readAll())
-        showNotice(tr("The definitions module %1 does not match this document (was a build cut short?): "
-                      "build again before running the robot.")
-                       .arg(Definitions::fileName(path)));
-}
-
-bool DashboardWidget::ensureOpen() {
-    const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
-    if (path.isEmpty() || m_loading)
-        return false;
-    if (path == m_openPath)
-        return true;
-    // Saving the empty tree of a document not loaded yet would write over the user's file.
-    return load(path) && dashboard()->r(QStringLiteral("trigger.reload"))->getString() == m_openPath;
-}
-
-void DashboardWidget::saveFile() {
-    const QString path = dashboard()->r(QStringLiteral("trigger.reload"))->getString();
-    if (path.isEmpty())
-        return;
-    if (!ensureOpen()) {
-        vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not saved while " << path << " is loading";
-        // A document refused at its load keeps its reason in the bar.
-        if (m_loading || notice().isEmpty())
-            showNotice(m_loading
-                           ? tr("Not saved: the dashboard is still loading.")
-                           : tr("Not saved: %1 could not be opened.").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    if (save(path)) {
-        m_editor->markSaved();
-        showOutcome(tr("Save to %1 successfully!").arg(path));
-    } else {
-        // Read when the operator looks, without holding the window (or a terminal line) behind a box.
-        showNotice(tr("Save to %1 failed!").arg(path));
-    }
 }

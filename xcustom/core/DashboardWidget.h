@@ -1,13 +1,12 @@
 #pragma once
 
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/XCustomGlobal.h>
 
 #include <vexa/core/ModuleObject.h>
 #include <vexax/XNode.h>
 
 #include <QWidget>
-
-#include <memory>
 
 class DashboardEditor;
 class DashboardScene;
@@ -25,40 +24,22 @@ class QTableWidget;
 class TitleWidget;
 
 /*!
- * The dashboard's window content: one page of the open document at a time (or a table of its points or
- * variables), a title bar with page switching, the navigation bar and the configuration frame.
- *
- * It owns the open document: load() reads a file into "xcustom.dashboard", save() writes it back, and the
- * triggers under "xcustom.dashboard.trigger" drive both. A file that exists but cannot be read, or that is
- * refused, is never opened as an empty document: the open document, its path and the file stay as they
- * are, and the refusal is shown in the window.
+ * The dashboard's window content, a view of the open document: one page of it at a time (or a table of its
+ * points or variables), a title bar with page switching, the navigation bar and the configuration frame.
+ * What the document refuses or fails to do is shown in the bar above the page.
  */
 class XCUSTOM_EXPORT DashboardWidget : public QWidget {
     Q_OBJECT
 public:
     /// Rows per table page.
-    static constexpr int TableRows = 10;
+    static constexpr int TableRows = DashboardDocument::TableRows;
 
-    explicit DashboardWidget(QWidget* parent = nullptr);
+    explicit DashboardWidget(DashboardDocument* document, QWidget* parent = nullptr);
     ~DashboardWidget() override;
 
-    /// Opens the document at \a path; false (and nothing changed) when it is refused.
-    bool load(const QString& path);
-    /// Writes the open document to \a path, atomically; false when the file could not be written.
-    bool save(const QString& path) const;
-
-    /// True while a load runs: it lets the event loop turn, and nothing may write the file meanwhile (the
-    /// path already names the file being opened, the tree still holds the one before).
-    bool isLoading() const { return m_loading; }
-    /*!
-     * Makes sure the document "trigger.reload" names is the one open before anything saves or edits it: one
-     * named but not loaded yet (right after start) is loaded now. False while a load runs, or when the
-     * document is refused; nothing may then be written.
-     */
-    bool ensureOpen();
-    /// Path of the document that is open; empty before the first successful load.
-    QString openPath() const { return m_openPath; }
-    /// The last refusal shown in the window; empty after a successful load.
+    /// The document shown.
+    DashboardDocument* document() const { return m_document; }
+    /// The last refusal shown in the window; empty after a document opened.
     QString notice() const;
     /// The outcome shown and fading (saved, built); empty once it has faded or a refusal took its place.
     QString outcome() const;
@@ -72,12 +53,6 @@ public:
     bool isLocked() const;
     /// Locks or unlocks the dashboard; the lock button toggles it.
     void setLocked(bool locked);
-
-    /// A new document: a copy of "xcustom.default.file" in the order a file lists its parts.
-    static std::unique_ptr<vx::Node> newDocument();
-
-    /// The lowest document api that is opened ("xcustom.min_api").
-    static int minimumApi();
 
     /*!
      * Whether a change of a trigger node came from this window: its buttons, its menu, its blocks (whose
@@ -94,6 +69,7 @@ public:
     McWidget* configWidget() const { return m_wgtConfig; }
     QTableWidget* tableWidget() const { return m_tableWidget; }
     QGraphicsView* view(int index) const;
+    /// The scene of page \a index, its blocks made (a page not shown yet makes them now).
     DashboardScene* scene(int index) const;
     DashboardScene* currentScene() const;
     /// The edit operations and the build, run from the trigger nodes.
@@ -118,10 +94,6 @@ public slots:
      */
     void showOutcome(const QString& text);
 
-signals:
-    /// A document was opened (or opened again); a refused one leaves the open one and says nothing here.
-    void documentOpened();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -136,17 +108,16 @@ private:
     void followSelection();
     /// The look of the lock: its icon, the frame hidden and disabled.
     void applyLock();
-    void reloadRequested();
+    /// A document was opened: the bar cleared, the page or table shown filled from it.
+    void opened();
+    /// After an edit, undo or redo: the title and the table shown follow the document.
+    void edited();
     void fillTable(int page);
-    /// At each load: removes a left-over move-to module, and says so when the definitions module beside
-    /// \a path is not what the document builds.
-    void checkDefinitions(const QString& path);
-    void refuse(const QString& path, const QString& reason);
     void newFile();
     void openFile();
-    void saveFile();
     vx::Node* dashboard() const;
 
+    DashboardDocument* m_document = nullptr;
     MobjHandler* m_handler = nullptr;
     XNode m_template;
     XNode m_logo;
@@ -173,10 +144,4 @@ private:
     QWidget* m_pageTable = nullptr;
     QTableWidget* m_tableWidget = nullptr;
     DashboardEditor* m_editor = nullptr;
-
-    QString m_openPath;
-    bool m_loading = false;
-    bool m_settingPath = false;
-    bool m_fromTitle = false;
-    QString m_pendingLoad;
 };

@@ -53,12 +53,13 @@ Node* PageDialog::makePage(Node* pages, const QString& title) {
     return page;
 }
 
-Node* PageDialog::editPage(Node* page) {
+bool PageDialog::editPage(const Node* page) {
     if (!page || page->isEmptyMobj())
-        return nullptr;
+        return false;
     m_edtTitle->setText(page->c(QStringLiteral("title"))->getString());
-    if (xcustom::prompt::exec(this) != QDialog::Accepted)
-        return nullptr;
-    page->set(this, QStringLiteral("title"), m_edtTitle->text(), true);
-    return page;
+    return xcustom::prompt::exec(this) == QDialog::Accepted;
+}
+
+QString PageDialog::title() const {
+    return m_edtTitle->text();
 }

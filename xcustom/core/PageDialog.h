@@ -20,8 +20,10 @@ public:
     vx::Node* newPage(vx::Node* pages);
     /// A new, unattached page entry for \a pages titled \a title (untitled when empty); the caller owns it.
     static vx::Node* makePage(vx::Node* pages, const QString& title);
-    /// \a page with its title changed (also to an empty one), or null when cancelled.
-    vx::Node* editPage(vx::Node* page);
+    /// Asks for a new title of \a page (also an empty one): false when cancelled. The page stays as it is.
+    bool editPage(const vx::Node* page);
+    /// The title the form holds.
+    QString title() const;
 
     QLineEdit* titleEdit() const { return m_edtTitle; }
     QPushButton* okButton() const { return m_btnOk; }

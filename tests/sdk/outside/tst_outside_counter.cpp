@@ -125,12 +125,12 @@ void TestOutsideCounter::templateLaidOverTheCommonOne() {
 void TestOutsideCounter::counterBlockSavesLoadsAndBuilds() {
     DashboardWidget* w = dashboardWidget();
     const QString path = m_dir.filePath(QStringLiteral("counter.xml"));
-    std::unique_ptr<Node> doc = DashboardWidget::newDocument();
+    std::unique_ptr<Node> doc = DashboardDocument::newDocument();
     Node* page = doc->c(QStringLiteral("pages"))->append(nullptr, QString());
     page->insert(nullptr, QStringLiteral("modules"), true);
     QVERIFY(vexa::ModuleManager::writeToXmlFile(path, doc.get(), true, false));
     dash()->set(nullptr, QStringLiteral("trigger.reload"), path);
-    QCOMPARE(w->openPath(), path);
+    QCOMPARE(w->document()->openPath(), path);
 
     // Added as the operator adds a block: the kind chosen in the add-block dialog.
     xcustom::prompt::setRunner([](QDialog* d) {
@@ -161,8 +161,8 @@ void TestOutsideCounter::counterBlockSavesLoadsAndBuilds() {
     QCOMPARE(block->graphics().at(QStringLiteral("detail")).getString(), QStringLiteral("parts = 2"));
     form.reset();
 
-    QVERIFY(w->save(path));
-    QVERIFY(w->load(path));
+    QVERIFY(w->document()->save(path));
+    QVERIFY(w->document()->open(path));
     block = DashboardScene::itemOf(modules()->c(0));
     QVERIFY(block);
     QCOMPARE(block->tag(), QStringLiteral("parts made"));

@@ -389,7 +389,75 @@
     </message>
 </context>
 <context>
-    <name>DashboardEditor</name>
+    <name>DashboardDocument</name>
+    <message>
+        <source>its api &quot;%1&quot; is not a whole number</source>
+        <translation>其 api “%1” 不是整数</translation>
+    </message>
+    <message>
+        <source>its api %1 is below the lowest supported api %2</source>
+        <translation>其 api %1 低于支持的最低 api %2</translation>
+    </message>
+    <message>
+        <source>its pages are not a list</source>
+        <translation>其页面不是列表</translation>
+    </message>
+    <message>
+        <source>%1 was not opened: %2</source>
+        <translation>%1 未打开：%2</translation>
+    </message>
+    <message>
+        <source>the file cannot be read or is not a dashboard document</source>
+        <translation>文件无法读取，或不是仪表盘文档</translation>
+    </message>
+    <message>
+        <source>Save to %1 successfully!</source>
+        <translation>已保存到 %1！</translation>
+    </message>
+    <message>
+        <source>Save to %1 failed!</source>
+        <translation>保存到 %1 失败！</translation>
+    </message>
+    <message>
+        <source>The definitions module %1 does not match this document (was a build cut short?): build again before running the robot.</source>
+        <translation>定义模块 %1 与本文档不一致（构建是否被中断？）：运行机器人前请重新构建。</translation>
+    </message>
+    <message>
+        <source>The dashboard is locked: unlock it to change the document.</source>
+        <translation>仪表板已锁定：请先解锁再修改文档。</translation>
+    </message>
+    <message>
+        <source>Add page</source>
+        <translation>添加页面</translation>
+    </message>
+    <message>
+        <source>Delete page</source>
+        <translation>删除页面</translation>
+    </message>
+    <message>
+        <source>Edit page</source>
+        <translation>编辑页面</translation>
+    </message>
+    <message>
+        <source>Add module</source>
+        <translation>添加模块</translation>
+    </message>
+    <message>
+        <source>Delete module</source>
+        <translation>删除模块</translation>
+    </message>
+    <message>
+        <source>Move module</source>
+        <translation>移动模块</translation>
+    </message>
+    <message>
+        <source>Delete item</source>
+        <translation>删除条目</translation>
+    </message>
+    <message>
+        <source>Edit module</source>
+        <translation>编辑模块</translation>
+    </message>
     <message numerus="yes">
         <source>... and %n more.</source>
         <translation>
@@ -405,12 +473,12 @@
         <translation>没有打开的文档。</translation>
     </message>
     <message>
-        <source>This controller kind has no program language: the dashboard cannot build for it.</source>
-        <translation>此类控制器没有程序语言：仪表板无法为其生成程序。</translation>
+        <source>Not built: %1 could not be opened.</source>
+        <translation>未生成：无法打开 %1。</translation>
     </message>
     <message>
-        <source>Save to %1 failed!</source>
-        <translation>保存到 %1 失败！</translation>
+        <source>This controller kind has no program language: the dashboard cannot build for it.</source>
+        <translation>此类控制器没有程序语言：仪表板无法为其生成程序。</translation>
     </message>
     <message>
         <source>Cannot remove %1 in %2.</source>
@@ -421,12 +489,12 @@
         <translation>无法写入 %1：%2</translation>
     </message>
     <message>
-        <source>Build successfully!</source>
-        <translation>生成成功！</translation>
-    </message>
-    <message>
         <source>There is no controller service to reload the project.</source>
         <translation>没有可重新加载项目的控制器服务。</translation>
+    </message>
+    <message>
+        <source>Build successfully!</source>
+        <translation>生成成功！</translation>
     </message>
     <message>
         <source>The controller did not answer the project reload (%1).</source>
@@ -436,6 +504,9 @@
         <source>The controller refused the project reload (%1).</source>
         <translation>控制器拒绝重新加载项目（%1）。</translation>
     </message>
+</context>
+<context>
+    <name>DashboardEditor</name>
     <message>
         <source>Delete page</source>
         <translation>删除页面</translation>
@@ -477,18 +548,6 @@
         <translation>确定要删除条目 %1 吗？</translation>
     </message>
     <message>
-        <source>The dashboard is locked: unlock it to change the document.</source>
-        <translation>仪表板已锁定：请先解锁再修改文档。</translation>
-    </message>
-    <message>
-        <source>Not built: the dashboard is still loading.</source>
-        <translation>未生成：仪表盘仍在加载。</translation>
-    </message>
-    <message>
-        <source>Not built: %1 could not be opened.</source>
-        <translation>未生成：无法打开 %1。</translation>
-    </message>
-    <message>
         <source>Not edited: a page&apos;s title is edited in the window (Edit, Edit Page).</source>
         <translation>未编辑：页面标题需在窗口中编辑（编辑 → 编辑页面）。</translation>
     </message>
@@ -502,26 +561,6 @@
     <message>
         <source>Click to dismiss.</source>
         <translation>点击关闭提示。</translation>
-    </message>
-    <message>
-        <source>The definitions module %1 does not match this document (was a build cut short?): build again before running the robot.</source>
-        <translation>定义模块 %1 与本文档不一致（构建是否被中断？）：运行机器人前请重新构建。</translation>
-    </message>
-    <message>
-        <source>%1 was not opened: %2</source>
-        <translation>%1 未打开：%2</translation>
-    </message>
-    <message>
-        <source>the file cannot be read or is not a dashboard document</source>
-        <translation>文件无法读取，或不是仪表盘文档</translation>
-    </message>
-    <message>
-        <source>its api %1 is below the lowest supported api %2</source>
-        <translation>其 api %1 低于支持的最低 api %2</translation>
-    </message>
-    <message>
-        <source>its pages are not a list</source>
-        <translation>其页面不是列表</translation>
     </message>
     <message>
         <source>xCustom</source>
@@ -568,10 +607,6 @@
         <translation>锁定仪表板，禁止编辑</translation>
     </message>
     <message>
-        <source>its api &quot;%1&quot; is not a whole number</source>
-        <translation>其 api “%1” 不是整数</translation>
-    </message>
-    <message>
         <source>New xCustom File</source>
         <translation>新建 xCustom 文件</translation>
     </message>
@@ -582,14 +617,6 @@
     <message>
         <source>Open xCustom File</source>
         <translation>打开 xCustom 文件</translation>
-    </message>
-    <message>
-        <source>Save to %1 successfully!</source>
-        <translation>已保存到 %1！</translation>
-    </message>
-    <message>
-        <source>Save to %1 failed!</source>
-        <translation>保存到 %1 失败！</translation>
     </message>
     <message>
         <source>Pages: show the dashboard&apos;s pages</source>
@@ -622,14 +649,6 @@
     <message>
         <source>Points</source>
         <translation>点位</translation>
-    </message>
-    <message>
-        <source>Not saved: the dashboard is still loading.</source>
-        <translation>未保存：仪表盘仍在加载。</translation>
-    </message>
-    <message>
-        <source>Not saved: %1 could not be opened.</source>
-        <translation>未保存：无法打开 %1。</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,552 @@
+#include <xcustom/DashboardDocument.h>
+
+#include "internal/EntryEditCommand.h"
+#include "internal/ListInsertCommand.h"
+#include "internal/ListMoveCommand.h"
+#include "internal/ValueCommand.h"
+
+#include <xcustom/Definitions.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/XService.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUndoStack>
+
+#include <limits>
+
+using vx::Node;
+using namespace xcustom::Internal;
+
+namespace {
+
+const QString ReloadCommand = QStringLiteral("project.reload");
+const QString Pages = QStringLiteral("pages");
+
+/// A build trigger that holds true builds without the success message.
+bool holdsTrue(const QVariant& value) {
+    if (value.userType() == QMetaType::Bool)
+        return value.toBool();
+    return value.userType() == QMetaType::QString && value.toString() == QLatin1String("true");
+}
+
+QString modulesPath(int pageIndex) {
+    return Pages + QLatin1Char('.') + Node::mIndex(pageIndex) + QStringLiteral(".modules");
+}
+
+/// Why \a document cannot be opened; empty when it can.
+QString problemOf(Node* document) {
+    // The api is a whole number of the int range: a text, a fraction or a number past the range is no api
+    // (2147483648 must not wrap round to a negative one). A document without one has api 0, which the
+    // minimum refuses.
+    const QVariant stored = document->c(QStringLiteral("api"))->get();
+    const QVariant apiValue = stored.isValid() ? stored : QVariant(0);
+    bool apiOk = false;
+    const qlonglong apiNumber = apiValue.toLongLong(&apiOk);
+    const int apiType = apiValue.userType();
+    if (!apiOk ||
+        (apiType != QMetaType::Int && apiType != QMetaType::LongLong && apiType != QMetaType::UInt &&
+         apiType != QMetaType::ULongLong) ||
+        apiNumber > std::numeric_limits<int>::max()) {
+        vexa::logE(QLatin1String(xcustom::LogFile))
+            << "<xcustom> api " << apiValue.toString() << " is no api";
+        return DashboardDocument::tr("its api \"%1\" is not a whole number")
+            .arg(apiValue.toString().left(40));
+    }
+    const int api = int(qMax<qlonglong>(apiNumber, std::numeric_limits<int>::min()));
+    if (api < DashboardDocument::minimumApi()) {
+        vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> api " << api << " is no longer support";
+        return DashboardDocument::tr("its api %1 is below the lowest supported api %2")
+            .arg(api)
+            .arg(DashboardDocument::minimumApi());
+    }
+    Node* pages = document->c(Pages);
+    if (!pages->isEmptyMobj() && !pages->isList() && (pages->hasValue() || pages->cmobjCount() > 0)) {
+        vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> pages are not a list";
+        return DashboardDocument::tr("its pages are not a list");
+    }
+    return QString();
+}
+
+} // namespace
+
+DashboardDocument::DashboardDocument(QObject* parent)
+    : QObject(parent)
+    , m_handler(new MobjHandler(this))
+    , m_stack(new QUndoStack(this)) {
+    m_stack->setUndoLimit(MaxHistory);
+    connect(m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
+    connect(m_stack, &QUndoStack::indexChanged, this, &DashboardDocument::edited);
+
+    Node* dash = node();
+    Node* trigger = dash->c(QStringLiteral("trigger"));
+    // The history's triggers come with the document; the document's template names the others.
+    for (const char* path : {"edit.undo", "edit.redo"})
+        trigger->set(this, QLatin1String(path), QVariant(), true);
+    if (!dash->hasCmobj(QStringLiteral("locked")))
+        dash->set(this, QStringLiteral("locked"), false, true);
+    m_handler->watchChanged(trigger->r(QStringLiteral("reload")), [this](Node*) { reloadRequested(); });
+    m_handler->watchChanged(trigger->r(QStringLiteral("file.save")), [this](Node*) { saveRequested(); });
+    m_handler->watchChanged(trigger->r(QStringLiteral("file.build")), [this](Node* n) { buildRequested(n); });
+    // No step is undone on a document that is not open yet: the step is of the one open.
+    m_handler->watchChanged(trigger->r(QStringLiteral("edit.undo")), [this](Node*) {
+        if (ensureOpen())
+            undo();
+    });
+    m_handler->watchChanged(trigger->r(QStringLiteral("edit.redo")), [this](Node*) {
+        if (ensureOpen())
+            redo();
+    });
+}
+
+DashboardDocument::~DashboardDocument() {
+    // The steps hold pages and blocks out of the tree; they go before the views that may watch them.
+    m_stack->clear();
+}
+
+Node* DashboardDocument::node() const {
+    return vexa::m(QLatin1String(NodePath));
+}
+
+Node* DashboardDocument::pages() const {
+    return node()->c(Pages);
+}
+
+Node* DashboardDocument::page(int index) const {
+    return index < 0 ? vexa::m().emptyMobj() : pages()->c(index);
+}
+
+// ---- files ----------------------------------------------------------------------------------------
+
+int DashboardDocument::minimumApi() {
+    return vexa::m(QStringLiteral("xcustom.min_api"))->getInt(0);
+}
+
+std::unique_ptr<Node> DashboardDocument::newDocument() {
+    auto file = std::make_unique<Node>(QStringLiteral("xc_file_node"));
+    file->copyFrom(nullptr, vexa::m(QStringLiteral("xcustom.default.file")), true, false);
+    // The template comes in JSON's key order; a file lists its parts in this one.
+    file->reorder(nullptr,
+                  {QStringLiteral("version"), QStringLiteral("api"), QStringLiteral("define"), Pages});
+    file->c(QStringLiteral("define"))
+        ->reorder(nullptr, {QStringLiteral("var"), QStringLiteral("point"), QStringLiteral("toolset")});
+    return file;
+}
+
+void DashboardDocument::refuse(const QString& path, const QString& reason) {
+    emit notice(tr("%1 was not opened: %2").arg(QDir::toNativeSeparators(path), reason));
+    // The path goes back to the document that stays open, so a save or build cannot write it over the
+    // refused file; the watcher must not open it again.
+    m_settingPath = true;
+    node()->set(this, QStringLiteral("trigger.reload"), m_openPath, true);
+    m_settingPath = false;
+}
+
+void DashboardDocument::reloadRequested() {
+    if (!m_settingPath)
+        open(node()->r(QStringLiteral("trigger.reload"))->getString());
+}
+
+bool DashboardDocument::open(const QString& path) {
+    if (path.isEmpty())
+        return false; // no document named: the open one stays
+    const QFileInfo info(path);
+    std::unique_ptr<Node> document;
+    if (!info.exists()) {
+        // Nothing to lose: a new empty document that a save creates at this path.
+        document = newDocument();
+        vexa::logI() << "<xcustom> new file: " << path;
+    } else {
+        document = std::make_unique<Node>(QStringLiteral("xc_file_node"));
+        if (!info.isFile() || !vexa::ModuleManager::readFromXmlFile(this, document.get(), path)) {
+            vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> cannot read file: " << path;
+            refuse(path, tr("the file cannot be read or is not a dashboard document"));
+            return false;
+        }
+    }
+    const QString problem = problemOf(document.get());
+    if (!problem.isEmpty()) {
+        refuse(path, problem);
+        return false;
+    }
+    vexa::logI() << "<xcustom> load file: " << path
+                 << ", version: " << document->c(QStringLiteral("version"))->getString();
+
+    // The steps of the document before are of no use on this one, and hold its pages.
+    m_stack->clear();
+    Node* dash = node();
+    // A document without a template or logo must not keep the previous document's: a save would write it.
+    for (const QString& part : {QStringLiteral("template"), QStringLiteral("logo")}) {
+        Node* own = dash->c(part);
+        own->clear(this, true, false);
+        if (document->hasCmobj(part))
+            own->copyFrom(this, document->c(part), true, true);
+    }
+    Node* define = dash->c(QStringLiteral("define"));
+    define->clear(this, true, false);
+    define->copyFrom(this, document->c(QStringLiteral("define")), true, false);
+
+    Node* openPages = pages();
+    openPages->clear(this, true, false);
+    // The pages move over from the scratch tree, not copied; each arrival is a page for the views.
+    Node* read = document->c(Pages);
+    while (read->cmobjCount() > 0) {
+        Node* page = read->take(this, read->c(0));
+        if (!openPages->insert(this, page, false, -1))
+            delete page;
+    }
+    m_openPath = path;
+    emit opened();
+    checkDefinitions(path);
+    return true;
+}
+
+bool DashboardDocument::save(const QString& path) const {
+    // Written straight from the open tree: this version's marks, the document's parts in the order a file
+    // lists them, and none of the links from the blocks to their items.
+    const Node* defaults = vexa::m(QStringLiteral("xcustom.default.file"));
+    Node* dash = node();
+    // A file lists its tables first, in this order, also when empty; the rare document opened without
+    // them (written by hand) is written from a copy of its definitions over a new document's.
+    const Node* define = dash->c(QStringLiteral("define"));
+    std::unique_ptr<Node> completed;
+    const QStringList tables{QStringLiteral("var"), QStringLiteral("point"), QStringLiteral("toolset")};
+    if (define->cmobjNames().mid(0, tables.size()) != tables) {
+        completed = newDocument();
+        completed->c(QStringLiteral("define"))->copyFrom(nullptr, define, true, false);
+        define = completed->c(QStringLiteral("define"));
+    }
+    QVector<vexa::ModuleManager::XmlPart> parts{
+        {QStringLiteral("version"), defaults->c(QStringLiteral("version"))},
+        {QStringLiteral("api"), defaults->c(QStringLiteral("api"))},
+        {QStringLiteral("define"), define},
+        {Pages, pages()}};
+    for (const QString& part : {QStringLiteral("template"), QStringLiteral("logo")}) {
+        if (dash->c(part)->hasCmobj(QString(), false))
+            parts.append({part, dash->c(part)});
+    }
+    return vexa::ModuleManager::writeToXmlFile(path, QStringLiteral("xc_file_node"), parts,
+                                               {QStringLiteral("pages.*.modules.*._p.ref")}, true, false);
+}
+
+bool DashboardDocument::ensureOpen() {
+    const QString path = node()->r(QStringLiteral("trigger.reload"))->getString();
+    if (path.isEmpty())
+        return false;
+    if (path == m_openPath)
+        return true;
+    // Saving the empty tree of a document not opened yet would write over the user's file.
+    return open(path) && node()->r(QStringLiteral("trigger.reload"))->getString() == m_openPath;
+}
+
+void DashboardDocument::saveRequested() {
+    const QString path = node()->r(QStringLiteral("trigger.reload"))->getString();
+    // A document refused at its opening has said why already.
+    if (path.isEmpty() || !ensureOpen())
+        return;
+    if (save(path)) {
+        markSaved();
+        emit outcome(tr("Save to %1 successfully!").arg(path));
+    } else {
+        emit notice(tr("Save to %1 failed!").arg(path));
+    }
+}
+
+void DashboardDocument::checkDefinitions(const QString& path) {
+    const QFileInfo document(path);
+    const QDir folder = document.absoluteDir();
+    // A move-to that a crash left open: its module must not ride along with every later reload.
+    QFile::remove(folder.filePath(QLatin1String(Definitions::MoveToModule)));
+    QFile file(folder.filePath(Definitions::fileName(path)));
+    if (!file.exists() || !Definitions::languageWrites() || file.size() > 64 * 1024 * 1024 ||
+        !file.open(QIODevice::ReadOnly))
+        return;
+    // The build writes the document first and then its definitions: cut short between the two (a power
+    // failure), the controller would load definitions that disagree with the document.
+    Node define(QStringLiteral("define"));
+    define.copyFrom(nullptr, node()->c(QStringLiteral("define")), true, true);
+    QStringList unwritable;
+    const QString blocks = Definitions::blockPrograms(pages(), &unwritable);
+    if (Definitions::moduleText(&define, document.baseName(), nullptr, nullptr, blocks).toUtf8() !=
+        file.readAll())
+        emit notice(tr("The definitions module %1 does not match this document (was a build cut short?): "
+                       "build again before running the robot.")
+                        .arg(Definitions::fileName(path)));
+}
+
+// ---- the lock -------------------------------------------------------------------------------------
+
+bool DashboardDocument::isLocked() const {
+    return node()->c(QStringLiteral("locked"))->getBool(false);
+}
+
+void DashboardDocument::setLocked(QObject* changer, bool locked) {
+    node()->set(changer, QStringLiteral("locked"), locked, true);
+}
+
+bool DashboardDocument::refusedWhileLocked() {
+    if (!isLocked())
+        return false;
+    vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> edit refused while locked";
+    emit notice(tr("The dashboard is locked: unlock it to change the document."));
+    return true;
+}
+
+// ---- edits ----------------------------------------------------------------------------------------
+
+bool DashboardDocument::push(QUndoCommand* step) {
+    // The callers checked the step's place: a step that still cannot run makes itself obsolete, and the
+    // stack drops it.
+    m_stack->push(step);
+    return true;
+}
+
+bool DashboardDocument::addPage(std::unique_ptr<Node> page) {
+    if (!page || refusedWhileLocked())
+        return false;
+    return push(
+        new ListInsertCommand(node(), Pages, pages()->cmobjCount(), std::move(page), this, tr("Add page")));
+}
+
+bool DashboardDocument::deletePage(int index) {
+    if (page(index)->isEmptyMobj() || refusedWhileLocked())
+        return false;
+    return push(new ListInsertCommand(node(), Pages, index, this, tr("Delete page")));
+}
+
+bool DashboardDocument::setPageTitle(int index, const QString& title) {
+    Node* edited = page(index);
+    if (edited->isEmptyMobj() || refusedWhileLocked())
+        return false;
+    const QVariant before = edited->c(QStringLiteral("title"))->get();
+    return push(new ValueCommand(node(),
+                                 Pages + QLatin1Char('.') + Node::mIndex(index) + QStringLiteral(".title"),
+                                 before, title, this, tr("Edit page")));
+}
+
+bool DashboardDocument::addBlock(int pageIndex, std::unique_ptr<Node> entry, int position) {
+    Node* target = page(pageIndex);
+    if (!entry || target->isEmptyMobj() || refusedWhileLocked())
+        return false;
+    if (target->c(QStringLiteral("modules"))->isEmptyMobj())
+        target->insert(this, QStringLiteral("modules"), true);
+    const int count = target->c(QStringLiteral("modules"))->cmobjCount();
+    const int at = position < 0 || position > count ? count : position;
+    return push(
+        new ListInsertCommand(node(), modulesPath(pageIndex), at, std::move(entry), this, tr("Add module")));
+}
+
+bool DashboardDocument::deleteBlock(int pageIndex, int index) {
+    const Node* modules = page(pageIndex)->c(QStringLiteral("modules"));
+    if (index < 0 || index >= modules->cmobjCount() || refusedWhileLocked())
+        return false;
+    return push(new ListInsertCommand(node(), modulesPath(pageIndex), index, this, tr("Delete module")));
+}
+
+bool DashboardDocument::moveBlock(int pageIndex, int from, int to) {
+    const Node* modules = page(pageIndex)->c(QStringLiteral("modules"));
+    const int count = modules->cmobjCount();
+    // At either end the block stays where it is.
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to || refusedWhileLocked())
+        return false;
+    return push(new ListMoveCommand(node(), modulesPath(pageIndex), from, to, this, tr("Move module")));
+}
+
+bool DashboardDocument::deleteTableEntry(const QString& table, int index) {
+    const QString path = QStringLiteral("define.") + table;
+    const Node* entries = node()->r(path);
+    if (table.isEmpty() || index < 0 || index >= entries->cmobjCount() || refusedWhileLocked())
+        return false;
+    return push(new ListInsertCommand(node(), path, index, this, tr("Delete item")));
+}
+
+void DashboardDocument::aboutToEditBlock(const Node* entry, const QString& what) {
+    const Node* modules = entry ? entry->pmobj() : nullptr;
+    const Node* owner = modules ? modules->pmobj() : nullptr;
+    if (!owner || owner->pmobj() != pages())
+        return;
+    m_stack->push(new EntryEditCommand(node(), modulesPath(owner->indexInPmobj()), entry->indexInPmobj(),
+                                       what, this, tr("Edit module")));
+}
+
+bool DashboardDocument::canUndo() const {
+    return m_stack->canUndo();
+}
+
+bool DashboardDocument::canRedo() const {
+    return m_stack->canRedo();
+}
+
+bool DashboardDocument::undo() {
+    if (!m_stack->canUndo() || refusedWhileLocked())
+        return false;
+    m_stack->undo();
+    return true;
+}
+
+bool DashboardDocument::redo() {
+    if (!m_stack->canRedo() || refusedWhileLocked())
+        return false;
+    m_stack->redo();
+    return true;
+}
+
+bool DashboardDocument::isDirty() const {
+    return !m_stack->isClean();
+}
+
+void DashboardDocument::markSaved() {
+    m_stack->setClean();
+}
+
+// ---- build ----------------------------------------------------------------------------------------
+
+void DashboardDocument::buildRequested(Node* trigger) {
+    const bool silent = holdsTrue(trigger->get());
+    if (silent) {
+        // Back to no value, so a later plain firing (menu, button) shows its outcome again.
+        trigger->quiet(true);
+        trigger->set(this, QVariant());
+        trigger->quiet(false);
+    }
+    build(silent);
+}
+
+void DashboardDocument::fail(const QString& text) {
+    m_lastError = text;
+    vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> build failed: " << text;
+    // The bar is read, not scrolled: a document with thousands of faults names the first ones and the count.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > MaxShownLines) {
+        const int rest = lines.size() - MaxShownLines;
+        lines = lines.mid(0, MaxShownLines);
+        lines.append(tr("... and %n more.", nullptr, rest));
+    }
+    emit notice(tr("Build failed!") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
+bool DashboardDocument::build(bool silent) {
+    m_lastError.clear();
+    const QString path = node()->r(QStringLiteral("trigger.reload"))->getString();
+    if (path.isEmpty()) {
+        m_lastError = tr("No document is open.");
+        return false;
+    }
+    if (!ensureOpen()) {
+        // The refusal at its opening has said why in the notice.
+        m_lastError = tr("Not built: %1 could not be opened.").arg(QDir::toNativeSeparators(path));
+        vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> not built: " << path << " is not open";
+        return false;
+    }
+    Node* define = node()->c(QStringLiteral("define"));
+    // Names and values the controller cannot read are refused before anything is written.
+    const QStringList problems = Definitions::problems(define);
+    if (!problems.isEmpty()) {
+        fail(problems.join(QLatin1Char('\n')));
+        return false;
+    }
+    QStringList blockErrors;
+    const QString blockText = Definitions::blockPrograms(pages(), &blockErrors);
+    if (!blockErrors.isEmpty()) {
+        fail(blockErrors.join(QLatin1Char('\n')));
+        return false;
+    }
+    const bool declares = !define->c(QStringLiteral("var"))->cmobjs().isEmpty() ||
+                          !define->c(QStringLiteral("point"))->cmobjs().isEmpty() || !blockText.isEmpty();
+    if (declares && !Definitions::languageWrites()) {
+        fail(tr("This controller kind has no program language: the dashboard cannot build for it."));
+        return false;
+    }
+    if (!save(path)) {
+        m_lastError = tr("Save to %1 failed!").arg(path);
+        emit notice(m_lastError);
+        return false;
+    }
+
+    const QFileInfo document(path);
+    const QString folder = document.absolutePath();
+    QStringList stayed;
+    if (!Definitions::removeTemporaries(folder, &stayed)) {
+        fail(tr("Cannot remove %1 in %2.")
+                 .arg(stayed.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    if (define->hasCmobj(QString(), false) || !blockText.isEmpty()) {
+        QStringList errors;
+        const QString text = Definitions::moduleText(define, document.baseName(), this, &errors, blockText);
+        if (!errors.isEmpty()) {
+            fail(errors.join(QLatin1Char('\n')));
+            return false;
+        }
+        const QString file = QDir(folder).filePath(Definitions::fileName(path));
+        QString error;
+        if (!Definitions::writeFile(file, text, &error)) {
+            fail(tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(file), error));
+            return false;
+        }
+    }
+    markSaved();
+    // The files are written; the controller's reload completes the build through its answer.
+    reloadProject(path, silent);
+    return true;
+}
+
+void DashboardDocument::reloadProject(const QString& path, bool silent) {
+    XService* service = xservice();
+    if (!service) {
+        fail(tr("There is no controller service to reload the project."));
+        emit buildFinished(false);
+        return;
+    }
+    ++m_reloading;
+    emit buildingChanged(true);
+    service->commandAsync(this, ReloadCommand, nullptr, [this, path, silent](Node* answer) {
+        --m_reloading;
+        QString error;
+        const bool ok = reloadAnswered(answer, &error);
+        if (ok) {
+            vexa::logI() << "<xcustom> built: " << path;
+            if (!silent)
+                emit outcome(tr("Build successfully!"));
+        } else {
+            fail(error);
+        }
+        if (m_reloading == 0)
+            emit buildingChanged(false);
+        emit buildFinished(ok);
+    });
+}
+
+bool DashboardDocument::reloadAnswered(Node* answer, QString* error) {
+    // A code on the request's node is the service's own (time-out); else the controller's answer.
+    int code = XService::TimeoutCode;
+    bool answered = false;
+    if (answer->hasValue() && answer->getInt(0) < 0) {
+        code = answer->getInt();
+        answered = true;
+    } else {
+        Node* result = answer->c(ReloadCommand);
+        if (result->isEmptyMobj())
+            result = answer->r(ReloadCommand);
+        if (result->hasValue()) {
+            code = result->getInt(XService::TimeoutCode);
+            answered = true;
+        } else if (answer->hasValue()) {
+            code = answer->getInt(XService::TimeoutCode);
+            answered = true;
+        }
+    }
+    if (!answered || code == XService::TimeoutCode) {
+        *error = tr("The controller did not answer the project reload (%1).").arg(XService::TimeoutCode);
+        return false;
+    }
+    if (code < 0) {
+        *error = tr("The controller refused the project reload (%1).").arg(code);
+        return false;
+    }
+    return true;
+}
