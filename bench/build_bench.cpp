@@ -250,36 +250,8 @@ int main(int argc, char** argv) {
         }
         return bench::median(times);
     };
-    Node* dash = vexa::m(QStringLiteral("xcustom.dashboard"));
-    Node* define = dash->c(QStringLiteral("define"));
+    Node* define = widget->document()->node()->c(QStringLiteral("define"));
     const double save = cpuTimeIt([&] { widget->document()->save(path); }, Runs);
-    // The save as the dashboard makes it: the file's tree copied from the open document, then written.
-    std::unique_ptr<Node> file;
-    auto copyDocument = [&] {
-        file = DashboardDocument::newDocument();
-        file->c(QStringLiteral("define"))->copyFrom(nullptr, define, true, false);
-        file->c(QStringLiteral("pages"))->copyFrom(nullptr, dash->c(QStringLiteral("pages")), true, false);
-    };
-    const double copy = cpuTimeIt(copyDocument, Runs, [&] { file.reset(); });
-    const double drop = cpuTimeIt([&] { file.reset(); }, Runs, copyDocument);
-    copyDocument();
-    const double xml =
-        cpuTimeIt([&] { vexa::ModuleManager::writeToXmlFile(path, file.get(), true, false); }, Runs);
-    file.reset();
-    // The same file written straight from the open document, as the dashboard can have it written.
-    Node* defaults = vexa::m(QStringLiteral("xcustom.default.file"));
-    const QVector<vexa::ModuleManager::XmlPart> parts{
-        {QStringLiteral("version"), defaults->c(QStringLiteral("version"))},
-        {QStringLiteral("api"), defaults->c(QStringLiteral("api"))},
-        {QStringLiteral("define"), define},
-        {QStringLiteral("pages"), dash->c(QStringLiteral("pages"))}};
-    const QStringList skip{QStringLiteral("pages.*.modules.*._p.ref")};
-    const double straight = cpuTimeIt(
-        [&] {
-            vexa::ModuleManager::writeToXmlFile(path, QStringLiteral("xc_file_node"), parts, skip, true,
-                                                false);
-        },
-        Runs);
     const double checks = cpuTimeIt([&] { Definitions::problems(define); }, Runs);
     QString text;
     const double compile = cpuTimeIt(
@@ -307,16 +279,10 @@ int main(int argc, char** argv) {
             out << "  instructions: callgrind (valgrind) is not available\n";
     }
     out << QStringLiteral("  of the build (thread CPU time, median of %1 runs each):\n").arg(Runs);
-    out << QStringLiteral("    document saved                            %1 ms\n").arg(save, 0, 'f', 1);
-    out << QStringLiteral("      its tree copied from the open document  %1 ms\n").arg(copy, 0, 'f', 1);
-    out << QStringLiteral("      the copy written as an XML file         %1 ms\n").arg(xml, 0, 'f', 1);
-    out << QStringLiteral("      the copy destroyed                      %1 ms\n").arg(drop, 0, 'f', 1);
+    out << QStringLiteral("    document saved, straight from the tree    %1 ms\n").arg(save, 0, 'f', 1);
     out << QStringLiteral("    names and values checked                  %1 ms\n").arg(checks, 0, 'f', 1);
     out << QStringLiteral("    names set and compiled                    %1 ms\n").arg(compile, 0, 'f', 1);
     out << QStringLiteral("    module written                            %1 ms\n").arg(write, 0, 'f', 1);
-    out << QStringLiteral("  the document written straight from the open tree, no copy, as the dashboard can "
-                          "have it: %1 ms\n")
-               .arg(straight, 0, 'f', 1);
     xcustom::prompt::setHandler(nullptr);
     vx::grammar::setActiveGrammar(nullptr);
     service.startDetach();

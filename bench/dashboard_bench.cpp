@@ -12,6 +12,7 @@
 #include <vexa/zuno/BModule.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -25,6 +26,7 @@ namespace {
 constexpr int Pages = 100;
 constexpr int Blocks = 50;
 constexpr int Runs = 5;
+constexpr int Pairs = 7;
 
 /// Blocks of the kinds a cell uses, with their parameters, so each item reads real templates.
 std::unique_ptr<Node> makeDocument() {
@@ -74,48 +76,50 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The floor: the file into a free tree, nothing watching it.
-    const double floor = bench::timeIt(
-        [&] {
-            Node scratch(QStringLiteral("xc_file_node"));
-            vexa::ModuleManager::readFromXmlFile(nullptr, &scratch, path);
-        },
-        Runs);
-
+    // The floor: the file into a free tree, nothing watching it. The load: the same file opened by the
+    // dashboard, the page shown made. Timed in alternation, so both see the same machine.
+    QElapsedTimer clock;
+    clock.start();
+    const auto wall = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
     bool loaded = true;
-    const double load = bench::timeIt([&] { loaded = widget->document()->open(path) && loaded; }, Runs);
+    const bench::SideBySide load =
+        bench::sideBySide([&] { loaded = widget->document()->open(path) && loaded; },
+                          [&] {
+                              Node scratch(QStringLiteral("xc_file_node"));
+                              vexa::ModuleManager::readFromXmlFile(nullptr, &scratch, path);
+                          },
+                          Pairs, wall);
     if (!loaded || widget->pageStack()->count() != Pages) {
         out << "the document did not open\n";
         return 1;
     }
 
-    // Where the rest goes: the blocks of every page made again (items, their watchers, button layout) ...
-    const double items = bench::timeIt(
+    // Where the load's time goes: the shown page's blocks made and placed ...
+    const double shown = bench::timeIt([&] { widget->currentScene()->reloadAll(); }, Runs);
+    // ... and, for comparison, what making every page's blocks at the opening would cost.
+    const double every = bench::timeIt(
         [&] {
             for (int i = 0; i < widget->pageStack()->count(); ++i)
                 widget->scene(i)->reloadAll();
         },
         Runs);
-    // ... of which the event loop's turns between blocks ...
-    const double turns = bench::timeIt(
-        [&] {
-            for (int i = 0; i < Pages * Blocks; ++i)
-                QCoreApplication::processEvents();
-        },
-        Runs);
-    // ... and the open document's pages cleared and taken over with their views and scenes.
-    const double pages = load - items;
 
-    out << QStringLiteral("dashboard document, %1 pages x %2 blocks, offscreen, median of %3 runs\n")
+    out << QStringLiteral("dashboard document, %1 pages x %2 blocks, offscreen, %3 pairs in alternation\n")
                .arg(Pages)
                .arg(Blocks)
-               .arg(Runs);
-    out << QStringLiteral("  file into a free tree (floor):          %1 ms\n").arg(floor, 0, 'f', 1);
-    out << QStringLiteral("  load into the dashboard:                %1 ms\n").arg(load, 0, 'f', 1);
-    out << QStringLiteral("  ratio: %1 (target <= 10)\n").arg(load / floor, 0, 'f', 2);
-    out << QStringLiteral("  of the load: blocks made and placed     %1 ms (event loop turns %2 ms)\n")
-               .arg(items, 0, 'f', 1)
-               .arg(turns, 0, 'f', 1);
-    out << QStringLiteral("               file, pages, views, scenes %1 ms\n").arg(pages, 0, 'f', 1);
+               .arg(Pairs);
+    out << QStringLiteral("  file into a free tree (floor), median:   %1 ms\n").arg(load.base, 0, 'f', 1);
+    out << QStringLiteral("  opened by the dashboard, median:         %1 ms\n").arg(load.ours, 0, 'f', 1);
+    out << QStringLiteral("  ratio min / median / max: %1 / %2 / %3 (limit <= 3)\n")
+               .arg(load.minRatio, 0, 'f', 2)
+               .arg(load.ratio, 0, 'f', 2)
+               .arg(load.maxRatio, 0, 'f', 2);
+    out << QStringLiteral("  of the opening: the shown page's blocks made and placed %1 ms\n")
+               .arg(shown, 0, 'f', 1);
+    out << QStringLiteral("                  the rest (file read, pages moved in, their views) %1 ms\n")
+               .arg(load.ours - shown, 0, 'f', 1);
+    out << QStringLiteral("  after the opening: every page's blocks made %1 ms (in slices of the idle event "
+                          "loop, or when a page is first shown)\n")
+               .arg(every, 0, 'f', 1);
     return 0;
 }
