@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <malloc.h>
 #include <time.h>
@@ -85,17 +88,103 @@ void row(const char* what, double ours, double base) {
     std::printf("%-44s %9.2f ms %9.2f ms %7.2fx\n", what, ours, base, base > 0 ? ours / base : 0.0);
 }
 
-// A row with its limit: the ratio of the medians, whether it is within the limit, and the spread of the
-// ratios of single pairs.
+// A row with its limit: the ratio of the medians, whether it is within the limit, and the smallest and
+// largest ratio of single pairs.
 void row(const char* what, const bench::SideBySide& r, double limit) {
-    std::printf("%-44s %9.2f ms %9.2f ms %7.2fx  limit %.1fx %s  (pairs %.2f-%.2fx)\n", what, r.ours, r.base,
-                r.ratio, limit, r.ratio <= limit ? "ok  " : "OVER", r.minRatio, r.maxRatio);
+    std::printf("%-44s %9.2f ms %9.2f ms %7.2fx  limit %.1fx %s  (pairs min %.2fx max %.2fx)\n", what, r.ours,
+                r.base, r.ratio, limit, r.ratio <= limit ? "ok  " : "OVER", r.minRatio, r.maxRatio);
+}
+
+// ---- fresh processes ----------------------------------------------------------------------------------
+
+// The C library keeps freed memory as the program does.
+void asTheProgram() {
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd; // small blocks and the ones mapped on their own (node arena regions)
+}
+
+// Child modes: each runs in a process of its own and prints one number.
+// "--first-import FILE": CPU time of the first JSON import of FILE into a node, in ms.
+// "--first-parse FILE": CPU time of the first QJsonDocument::fromJson of FILE, in ms.
+// "--heap FILE": heap bytes a node of the tree of FILE takes, the reader's own buffers excluded.
+int childMode(const QStringList& args) {
+    const int at =
+        int(args.indexOf(QRegularExpression(QStringLiteral("^--(first-import|first-parse|heap)$"))));
+    if (at < 0 || at + 1 >= args.size())
+        return -1;
+    asTheProgram();
+    const QString mode = args.at(at);
+    const QByteArray text = readFile(args.at(at + 1));
+    if (text.isEmpty())
+        return 2;
+    if (mode == QLatin1String("--first-parse")) {
+        const double start = threadCpuMs();
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        std::printf("%.3f\n", threadCpuMs() - start);
+        return doc.isNull() ? 3 : 0;
+    }
+    ModuleObject tree;
+    if (mode == QLatin1String("--first-import")) {
+        const double start = threadCpuMs();
+        const bool ok = tree.importFromJsonText(nullptr, text);
+        std::printf("%.3f\n", threadCpuMs() - start);
+        return ok ? 0 : 3;
+    }
+    // The reader keeps its parser buffers for texts of this size: a document of one string as long sizes
+    // them first, so that what is counted is the tree.
+    ModuleObject sizing;
+    const QByteArray oneString = QByteArray("[\"") + QByteArray(text.size(), 'x') + QByteArray("\"]");
+    sizing.importFromJsonText(nullptr, oneString);
+    const size_t before = heapInUse();
+    const bool ok = tree.importFromJsonText(nullptr, text);
+    const size_t after = heapInUse();
+    std::printf("%.1f\n", double(after - before) / tree.size());
+    return ok ? 0 : 3;
+}
+
+// Runs this program in \a mode on \a file and reads the number it prints; negative on failure.
+double inFreshProcess(const char* mode, const QString& file) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(mode), file});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double value = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? value : -1;
+}
+
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+Spread spread(const std::vector<double>& values) {
+    Spread s;
+    if (values.empty())
+        return s;
+    s.min = *std::min_element(values.begin(), values.end());
+    s.max = *std::max_element(values.begin(), values.end());
+    s.median = bench::median(values);
+    return s;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int child = childMode(app.arguments());
+    if (child >= 0)
+        return child;
     // As in the program: freed tree memory stays with the process instead of going back to the OS and being
     // faulted in again on the next import (which costs more than the import itself here). "--trim" keeps
     // the C library's default to show that cost.
@@ -109,14 +198,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s %12s %12s %8s\n", "operation", "tree", "baseline", "ratio");
     std::printf("(CPU time of this thread, medians)\n");
 
-    // The first import takes its memory fresh from the OS (the reader's buffers included); it also tells
-    // what a node costs.
     ModuleObject tree;
-    const long before = residentKb();
-    const double coldStart = threadCpuMs();
     tree.importFromJsonText(nullptr, text);
-    const double coldImport = threadCpuMs() - coldStart;
-    const long after = residentKb();
 
     // JSON import: parse and build the tree, against parsing alone. Trees are dropped outside the timed
     // part: an import is measured, not a destruction.
@@ -143,7 +226,6 @@ int main(int argc, char** argv) {
         },
         9, drop);
     row("JSON import vs QJsonDocument::fromJson", import, parse);
-    row("first JSON import (fresh memory) vs fromJson", coldImport, parse);
     row("import through a QJsonDocument vs fromJson", importViaQt, parse);
 
     // JSON export: the tree's text written straight from the tree, against Qt writing the same document.
@@ -195,7 +277,7 @@ int main(int argc, char** argv) {
                         sink += flat.value(p);
                 }
             },
-            5, threadCpuMs);
+            7, threadCpuMs);
     };
     QStringList paths;
     QHash<QString, int> flat;
@@ -244,7 +326,43 @@ int main(int argc, char** argv) {
         int(repeated.size() / 1024), readerGrowth, qtGrowth);
 
     std::printf("\nbinary %d bytes, XML %d characters\n", int(bin.size()), int(xml.size()));
-    std::printf("memory: %.1f MB for %d nodes, %.0f bytes a node\n", double(after - before) / 1024.0, nodes,
-                double(after - before) * 1024.0 / nodes);
+
+    // A fresh process for each run: the first import against the first QJsonDocument::fromJson, both taking
+    // their memory from the OS, interleaved; and the heap a node takes.
+    QTemporaryFile file;
+    if (!file.open() || file.write(text) != text.size() || !file.flush()) {
+        std::printf("cannot write the document for the fresh processes\n");
+        return 1;
+    }
+    std::vector<double> firstImport;
+    std::vector<double> firstParse;
+    std::vector<double> pairRatios;
+    std::vector<double> heap;
+    for (int i = 0; i < 7; ++i) {
+        const double ours = inFreshProcess("--first-import", file.fileName());
+        const double base = inFreshProcess("--first-parse", file.fileName());
+        const double bytes = inFreshProcess("--heap", file.fileName());
+        if (ours < 0 || base <= 0 || bytes < 0) {
+            std::printf("a fresh process failed\n");
+            return 1;
+        }
+        firstImport.push_back(ours);
+        firstParse.push_back(base);
+        pairRatios.push_back(ours / base);
+        heap.push_back(bytes);
+    }
+    const Spread ours = spread(firstImport);
+    const Spread base = spread(firstParse);
+    const Spread ratios = spread(pairRatios);
+    const double firstRatio = ours.median / base.median;
+    std::printf("\nfresh processes, 7 of each, min/median/max:\n");
+    std::printf("%-44s %6.2f/%6.2f/%6.2f ms vs %6.2f/%6.2f/%6.2f ms %5.2fx  limit 1.5x %s  (pairs min %.2fx "
+                "max %.2fx)\n",
+                "first JSON import vs first fromJson", ours.min, ours.median, ours.max, base.min, base.median,
+                base.max, firstRatio, firstRatio <= 1.5 ? "ok  " : "OVER", ratios.min, ratios.max);
+    const Spread bytes = spread(heap);
+    std::printf("%-44s %6.1f/%6.1f/%6.1f B (%d nodes)  limit 300 B %s\n",
+                "heap a tree node takes (mallinfo2)", bytes.min, bytes.median, bytes.max, nodes,
+                bytes.median <= 300 ? "ok" : "OVER");
     return sink == 42 ? 1 : 0;
 }

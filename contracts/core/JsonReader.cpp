@@ -190,7 +190,7 @@ public:
                 return;
             node->m_children.reserve(array.size());
             for (dom::element item : array) {
-                auto* child = new ModuleObject();
+                ModuleObject* child = ModuleObject::make(QString(), false, childCount(item));
                 node->attach(child, -1);
                 build(child, item);
             }
@@ -206,9 +206,20 @@ private:
         const QString name = nameOf(key);
         if (!TreeReader::isChildName(name))
             return; // "" and "#3" cannot name a child: such members are dropped
-        auto* child = new ModuleObject(name);
+        ModuleObject* child = ModuleObject::make(name, false, childCount(value));
         node->attach(child, -1);
         build(child, value);
+    }
+
+    // A node made with room for its children keeps them beside it.
+    static qsizetype childCount(dom::element value) {
+        dom::object object;
+        if (value.get(object) == simdjson::SUCCESS)
+            return qsizetype(object.size());
+        dom::array array;
+        if (value.get(array) == simdjson::SUCCESS)
+            return qsizetype(array.size());
+        return 0;
     }
 
     // Keys repeat from object to object ("x", "name", ...): their names share one string.

@@ -1,5 +1,6 @@
 #include <vexa/core/ModuleObject.h>
 
+#include "internal/NodeArena.h"
 #include "internal/Silence.h"
 #include "internal/TreeReader.h"
 #include "internal/TreeWriter.h"
@@ -11,8 +12,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace vexa {
 
@@ -139,6 +142,15 @@ struct ModuleObject::Names {
         return int(n);
     }
 
+    // A path walk reads a node's name, its children's header and then the children in its room, which sit
+    // together at its end: asks for them as soon as the node is known, so that they arrive together instead
+    // of one cache line after the other.
+    static void fetch(const ModuleObject* node) {
+        const char* hot = reinterpret_cast<const char*>(&node->m_name);
+        __builtin_prefetch(hot);
+        __builtin_prefetch(hot + 64);
+    }
+
     static ModuleObject* at(const ModuleObject* node, int i) {
         return i >= 0 && i < int(node->m_children.size()) ? node->m_children[size_t(i)].node : nullptr;
     }
@@ -179,7 +191,7 @@ struct ModuleObject::NameIndex {
     std::vector<Child> table; // a null node is a free slot
     size_t used = 0;
 
-    explicit NameIndex(const std::vector<Child>& children) {
+    explicit NameIndex(const Children& children) {
         size_t size = 32;
         while (size < children.size() * 2)
             size *= 2;
@@ -248,15 +260,15 @@ struct ModuleObject::NameIndex {
 };
 
 inline ModuleObject* ModuleObject::Names::named(const ModuleObject* node, QStringView name, quint32 h) {
-    if (node->m_index_by_name) {
+    // A narrow node is scanned even when it was wide once and kept its table.
+    if (int(node->m_children.size()) > kNameIndexThreshold && node->m_index_by_name) {
         if (ModuleObject* n = node->m_index_by_name->find(name, h))
             return n;
     } else {
         for (const Child& c : node->m_children) {
             if (c.hash != h)
                 continue;
-            // The next step reads the child's fields past its name: fetch them while the name is compared.
-            __builtin_prefetch(&c.node->m_dotted);
+            fetch(c.node);
             if (same(c.node->m_name, name))
                 return c.node;
         }
@@ -265,9 +277,96 @@ inline ModuleObject* ModuleObject::Names::named(const ModuleObject* node, QStrin
 }
 
 ModuleObject::ModuleObject(const QString& name, bool list)
-    : m_name(name)
-    , m_list(list)
-    , m_nameHash(Names::hash(name)) {}
+    : m_nameHash(Names::hash(name))
+    , m_name(name)
+    , m_list(list) {}
+
+ModuleObject::ModuleObject(const QString& name, bool list, Room room)
+    : ModuleObject(name, list) {
+    m_children.useRoom(reinterpret_cast<Child*>(this + 1), room.children);
+}
+
+void* ModuleObject::operator new(std::size_t size) {
+    return NodeArena::allocate(size);
+}
+
+void ModuleObject::operator delete(void* node) {
+    NodeArena::release(node);
+}
+
+void* ModuleObject::operator new(std::size_t size, Room room) {
+    return NodeArena::allocate(size + room.children * sizeof(Child));
+}
+
+void ModuleObject::operator delete(void* node, Room) {
+    NodeArena::release(node);
+}
+
+ModuleObject* ModuleObject::make(const QString& name, bool list, qsizetype children) {
+    static_assert(sizeof(ModuleObject) % alignof(Child) == 0, "the room right behind a node is aligned");
+    constexpr qsizetype fit = qsizetype((NodeArena::maxBytes() - sizeof(ModuleObject)) / sizeof(Child));
+    const Room room{quint32(std::clamp<qsizetype>(children, 0, fit))};
+    if (room.children == 0)
+        return new ModuleObject(name, list);
+    return new (room) ModuleObject(name, list, room);
+}
+
+// ---- children -----------------------------------------------------------------------------------
+
+void ModuleObject::Children::grow(size_t wanted) {
+    const size_t capacity = std::max({wanted, size_t(m_capacity) * 2, size_t(4)});
+    const size_t bytes = capacity * sizeof(Child);
+    void* data = bytes <= NodeArena::maxBytes() ? NodeArena::allocate(bytes) : std::malloc(bytes);
+    if (!data)
+        throw std::bad_alloc();
+    if (m_size > 0)
+        std::memcpy(data, m_data, m_size * sizeof(Child));
+    release();
+    m_data = static_cast<Child*>(data);
+    m_capacity = quint32(capacity);
+    m_own = 1;
+}
+
+void ModuleObject::Children::release() {
+    if (!m_own)
+        return;
+    if (size_t(m_capacity) * sizeof(Child) <= NodeArena::maxBytes())
+        NodeArena::release(m_data);
+    else
+        std::free(m_data);
+    m_own = 0;
+}
+
+void ModuleObject::Children::insert(size_t at, const Child& child) {
+    if (m_size == m_capacity)
+        grow(size_t(m_size) + 1);
+    std::memmove(m_data + at + 1, m_data + at, (m_size - at) * sizeof(Child));
+    m_data[at] = child;
+    ++m_size;
+}
+
+void ModuleObject::Children::erase(size_t at) {
+    std::memmove(m_data + at, m_data + at + 1, (m_size - at - 1) * sizeof(Child));
+    --m_size;
+}
+
+void ModuleObject::Children::move(size_t from, size_t to) {
+    const Child moving = m_data[from];
+    if (from < to)
+        std::memmove(m_data + from, m_data + from + 1, (to - from) * sizeof(Child));
+    else
+        std::memmove(m_data + to + 1, m_data + to, (from - to) * sizeof(Child));
+    m_data[to] = moving;
+}
+
+void ModuleObject::Children::compact() {
+    quint32 kept = 0;
+    for (quint32 i = 0; i < m_size; ++i) {
+        if (m_data[i].node)
+            m_data[kept++] = m_data[i];
+    }
+    m_size = kept;
+}
 
 ModuleObject::~ModuleObject() {
     if (m_parent) {
@@ -382,6 +481,8 @@ ModuleObject* ModuleObject::resolve(QStringView path) const {
             while (stop != end && *stop != QLatin1Char('.'))
                 ++stop;
             next = Names::at(node, Names::position(QStringView(at, stop)));
+            if (next)
+                Names::fetch(next);
         } else if (node->m_dotted > 0) {
             // Some children carry dots in their names: the longest run of segments that names one wins.
             qsizetype used = 0;
@@ -586,7 +687,7 @@ void ModuleObject::attach(ModuleObject* child, int index) {
         child->m_index = int(m_children.size());
         m_children.push_back(child);
     } else {
-        m_children.insert(m_children.begin() + index, child);
+        m_children.insert(size_t(index), child);
         reindexFrom(index);
     }
     child->m_parent = this;
@@ -595,7 +696,7 @@ void ModuleObject::attach(ModuleObject* child, int index) {
 
 ModuleObject* ModuleObject::detach(int index) {
     ModuleObject* child = m_children[size_t(index)];
-    m_children.erase(m_children.begin() + index);
+    m_children.erase(size_t(index));
     unindexName(child);
     reindexFrom(index);
     child->m_parent = nullptr;
@@ -775,9 +876,7 @@ bool ModuleObject::reorder(QObject* sender, int from, int to) {
     if (m_empty || from < 0 || to < 0 || from >= count || to >= count)
         return false;
     if (from != to) {
-        ModuleObject* moving = m_children[size_t(from)];
-        m_children.erase(m_children.begin() + from);
-        m_children.insert(m_children.begin() + to, moving);
+        m_children.move(size_t(from), size_t(to));
         reindexFrom(std::min(from, to));
     }
     if (!Silence::active()) {
@@ -804,7 +903,7 @@ bool ModuleObject::reorder(QObject* sender, const QStringList& names) {
         if (!placed.contains(child))
             order.push_back(child);
     }
-    m_children.swap(order);
+    std::copy(order.begin(), order.end(), m_children.begin());
     reindexFrom(0);
     if (!Silence::active()) {
         emit reordered(sender);
@@ -836,7 +935,7 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
             if (steal) {
                 // A scratch tree gives its tail away in one move.
                 rest.assign(source->m_children.begin() + i, source->m_children.end());
-                source->m_children.resize(size_t(i));
+                source->m_children.truncate(size_t(i));
                 for (ModuleObject* child : rest)
                     child->m_parent = nullptr;
             } else {
@@ -881,9 +980,7 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
         }
     }
     if (stole) {
-        source->m_children.erase(std::remove_if(source->m_children.begin(), source->m_children.end(),
-                                                [](const Child& c) { return !c.node; }),
-                                 source->m_children.end());
+        source->m_children.compact();
         delete source->m_index_by_name;
         source->m_index_by_name = nullptr;
         source->reindexFrom(0);
@@ -909,7 +1006,7 @@ bool ModuleObject::adoptFrom(QObject* sender, ModuleObject* source, bool autoIns
 }
 
 ModuleObject* ModuleObject::cloneTree(const ModuleObject* source) {
-    auto* node = new ModuleObject(source->m_name, source->m_list);
+    ModuleObject* node = make(source->m_name, source->m_list, qsizetype(source->m_children.size()));
     node->m_value = source->m_value;
     node->m_children.reserve(source->m_children.size());
     for (const ModuleObject* child : source->m_children)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
 #include <vector>
 
 namespace vexa {
@@ -36,6 +37,10 @@ public:
     /// A free node, owned by the caller until it is inserted somewhere.
     explicit ModuleObject(const QString& name = QString(), bool list = false);
     ~ModuleObject() override;
+
+    // Nodes come from pooled blocks rather than one heap allocation each: see NodeArena.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node);
 
     // ---- identity -------------------------------------------------------------------------------
     /// The node's name; "#i" for an element of a list node.
@@ -199,6 +204,16 @@ private:
     struct NameIndex;
     struct Names; // name hashing and lookups by hashed name
 
+    // Room for this many children right behind the node, in the same allocation (readers know the count).
+    struct Room {
+        quint32 children;
+    };
+    static void* operator new(std::size_t size, Room room);
+    static void operator delete(void* node, Room room);
+    ModuleObject(const QString& name, bool list, Room room);
+    /// A free node with room for \a children (as many as fit a pooled slot; more grow outside).
+    static ModuleObject* make(const QString& name, bool list, qsizetype children);
+
     ModuleObject* emptyNode() const;
     ModuleObject* childByName(const QString& name) const;
     ModuleObject* childByName(QStringView name) const;
@@ -226,18 +241,71 @@ private:
         quint32 hash;
     };
 
-    // What a lookup reads comes first, close together.
-    QString m_name;
-    std::vector<Child> m_children;
+    // The children in order: in the node's own room while they fit, else in an array of their own (pooled
+    // while small).
+    class Children {
+    public:
+        Children()
+            : m_capacity(0)
+            , m_own(0) {}
+        Children(const Children&) = delete;
+        Children& operator=(const Children&) = delete;
+        ~Children() { release(); }
+
+        void useRoom(Child* room, quint32 capacity) {
+            m_data = room;
+            m_capacity = capacity;
+        }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        Child* begin() { return m_data; }
+        Child* end() { return m_data + m_size; }
+        const Child* begin() const { return m_data; }
+        const Child* end() const { return m_data + m_size; }
+        Child& operator[](size_t i) { return m_data[i]; }
+        const Child& operator[](size_t i) const { return m_data[i]; }
+        Child& back() { return m_data[m_size - 1]; }
+        void reserve(size_t count) {
+            if (count > m_capacity)
+                grow(count);
+        }
+        void push_back(const Child& child) {
+            if (m_size == m_capacity)
+                grow(size_t(m_size) + 1);
+            m_data[m_size++] = child;
+        }
+        void insert(size_t at, const Child& child);
+        void erase(size_t at);
+        /// Moves the child at \a from to \a to, the ones between shifting by one.
+        void move(size_t from, size_t to);
+        /// Keeps the first \a count.
+        void truncate(size_t count) { m_size = quint32(count); }
+        /// Drops the null entries, keeping the order of the others.
+        void compact();
+
+    private:
+        void grow(size_t wanted);
+        void release();
+
+        Child* m_data = nullptr;
+        quint32 m_size = 0;
+        quint32 m_capacity : 31;
+        quint32 m_own : 1; // m_data is an array of its own, not the node's room
+    };
+
+    // Kept up by edits; a lookup reads m_index_by_name only in wide nodes.
+    QVariant m_value;
+    ModuleObject* m_parent = nullptr;
     NameIndex* m_index_by_name = nullptr; // built only for wide nodes
-    int m_dotted = 0;                     // children whose names contain a dot
+    int m_index = 0;                      // position in the parent
+    quint32 m_nameHash = 0;               // of m_name
+    // What a lookup reads, together at the end of the node: the room for children follows right behind.
+    QString m_name;
+    Children m_children;
+    int m_dotted = 0; // children whose names contain a dot
     bool m_list = false;
     bool m_watched = false;
     bool m_empty = false;
-    QVariant m_value;
-    ModuleObject* m_parent = nullptr;
-    int m_index = 0;        // position in the parent
-    quint32 m_nameHash = 0; // of m_name
 };
 
 } // namespace vexa

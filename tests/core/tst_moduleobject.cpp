@@ -1,10 +1,19 @@
+#include <vexa/core/JsonReader.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/ModuleObject.h>
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using vexa::JsonReader;
 using vexa::m;
 using vexa::ModuleObject;
 
@@ -319,72 +328,92 @@ private slots:
     }
 
     // Lookups by name, by position and by dotted path stay right through every kind of edit, for nodes that
-    // are scanned and for nodes wide enough to keep a name table.
+    // are scanned and for nodes wide enough to keep a name table. An imported node keeps the children it
+    // came with beside itself, as many as fit, and moves them out when it grows past them.
     void namesFollowEdits_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dotted");
-        QTest::newRow("narrow") << 8 << false;
-        QTest::newRow("narrow with dotted names") << 8 << true;
-        QTest::newRow("wide") << 300 << false;
-        QTest::newRow("wide with dotted names") << 300 << true;
+        QTest::addColumn<bool>("imported");
+        QTest::newRow("narrow") << 8 << false << false;
+        QTest::newRow("narrow with dotted names") << 8 << true << false;
+        QTest::newRow("wide") << 300 << false << false;
+        QTest::newRow("wide with dotted names") << 300 << true << false;
+        QTest::newRow("imported, one child") << 1 << false << true;
+        QTest::newRow("imported, narrow with dotted names") << 8 << true << true;
+        QTest::newRow("imported, as many as fit beside the node") << 26 << false << true;
+        QTest::newRow("imported, one more than fit") << 27 << false << true;
+        QTest::newRow("imported, wide") << 300 << true << true;
     }
     void namesFollowEdits() {
         QFETCH(int, width);
         QFETCH(bool, dotted);
-        QRandomGenerator random(width * 2 + dotted);
+        QFETCH(bool, imported);
+        QRandomGenerator random(width * 4 + dotted * 2 + imported);
         int made = 0;
         QStringList gone;
         auto newName = [&] {
             const int n = made++;
             return (dotted && n % 3 == 0 ? QStringLiteral("d.%1") : QStringLiteral("k%1")).arg(n);
         };
-        for (int i = 0; i < width; ++i)
-            base->append(&sender, newName())->append(&sender, QStringLiteral("leaf"));
+        ModuleObject* node = base;
+        if (imported) {
+            QJsonObject members;
+            for (int i = 0; i < width; ++i)
+                members.insert(newName(), QJsonObject{{QStringLiteral("leaf"), i}});
+            const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("node"), members}}).toJson();
+            QVERIFY(base->importFromJsonText(&sender, text));
+            node = base->c(QStringLiteral("node"));
+            QCOMPARE(node->cmobjCount(), width);
+        } else {
+            for (int i = 0; i < width; ++i)
+                node->append(&sender, newName())->append(&sender, QStringLiteral("leaf"));
+        }
         auto check = [&](const char* after) {
-            for (int i = 0; i < base->cmobjCount(); ++i) {
-                ModuleObject* child = base->c(i);
+            for (int i = 0; i < node->cmobjCount(); ++i) {
+                ModuleObject* child = node->c(i);
                 const QString name = child->name();
-                QVERIFY2(base->c(name) == child, qPrintable(name + QLatin1String(" after ") + after));
-                QCOMPARE(base->r(name + QStringLiteral(".leaf")), child->c(QStringLiteral("leaf")));
-                QCOMPARE(base->c(ModuleObject::mIndex(i)), child);
+                QVERIFY2(node->c(name) == child, qPrintable(name + QLatin1String(" after ") + after));
+                QCOMPARE(node->r(name + QStringLiteral(".leaf")), child->c(QStringLiteral("leaf")));
+                QCOMPARE(node->c(ModuleObject::mIndex(i)), child);
                 QCOMPARE(child->indexInPmobj(), i);
             }
             for (const QString& name : qAsConst(gone)) {
-                QVERIFY2(!base->hasCmobj(name), qPrintable(name + QLatin1String(" after ") + after));
-                QVERIFY(base->r(name + QStringLiteral(".leaf"))->isEmptyMobj());
+                QVERIFY2(!node->hasCmobj(name), qPrintable(name + QLatin1String(" after ") + after));
+                QVERIFY(node->r(name + QStringLiteral(".leaf"))->isEmptyMobj());
             }
         };
+        check("import");
         for (int round = 0; round < 200; ++round) {
-            const int count = base->cmobjCount();
+            const int count = node->cmobjCount();
             switch (count < 2 ? 1 : random.bounded(5)) {
             case 0: {
-                ModuleObject* child = base->c(random.bounded(count));
+                ModuleObject* child = node->c(random.bounded(count));
                 gone << child->name();
-                QVERIFY(base->remove(&sender, child->name()));
+                QVERIFY(node->remove(&sender, child->name()));
                 check("remove");
                 break;
             }
             case 1:
-                base->append(&sender, newName())->append(&sender, QStringLiteral("leaf"));
+                node->append(&sender, newName())->append(&sender, QStringLiteral("leaf"));
                 check("append");
                 break;
             case 2:
-                QVERIFY(base->reorder(&sender, random.bounded(count), random.bounded(count)));
+                QVERIFY(node->reorder(&sender, random.bounded(count), random.bounded(count)));
                 check("reorder");
                 break;
             case 3: {
                 // Taken out and put back elsewhere.
-                ModuleObject* child = base->take(&sender, base->c(random.bounded(count)));
-                QVERIFY(base->insert(&sender, child, false, random.bounded(count)));
+                ModuleObject* child = node->take(&sender, node->c(random.bounded(count)));
+                QVERIFY(node->insert(&sender, child, false, random.bounded(count)));
                 check("take and insert");
                 break;
             }
             default: {
                 // Replaced by a new node of the same name.
-                auto* fresh = new ModuleObject(base->c(random.bounded(count))->name());
+                auto* fresh = new ModuleObject(node->c(random.bounded(count))->name());
                 fresh->append(&sender, QStringLiteral("leaf"));
-                QVERIFY(base->insert(&sender, fresh, true, random.bounded(count)));
-                QCOMPARE(base->c(fresh->name()), fresh);
+                QVERIFY(node->insert(&sender, fresh, true, random.bounded(count)));
+                QCOMPARE(node->c(fresh->name()), fresh);
                 check("replace");
                 break;
             }
@@ -403,6 +432,104 @@ private slots:
         QVERIFY(base->reorder(&sender, 99, 0));
         QCOMPARE(base->c(0)->name(), QStringLiteral("dot.ted"));
         QCOMPARE(base->c(QStringLiteral("k99"))->indexInPmobj(), 99);
+    }
+
+    // Nodes of an imported tree live and die one by one, whatever tree they were made in: taken out, deleted
+    // directly, removed later, or left behind when their tree goes.
+    void importedNodesLiveOnTheirOwn() {
+        std::unique_ptr<ModuleObject> tree(JsonReader::toTree(
+            R"({"cell": {"a": {"x": 1, "y": 2}, "b": {"x": 3}, "c": [4, 5, 6]}, "other": {"z": 7}})"));
+        QVERIFY(tree);
+        QPointer<ModuleObject> a = tree->r(QStringLiteral("cell.a"));
+        QPointer<ModuleObject> ax = tree->r(QStringLiteral("cell.a.x"));
+        QPointer<ModuleObject> b = tree->r(QStringLiteral("cell.b"));
+        QPointer<ModuleObject> c1 = tree->r(QStringLiteral("cell.c.#1"));
+        QPointer<ModuleObject> z = tree->r(QStringLiteral("other.z"));
+        QVERIFY(a && ax && b && c1 && z);
+
+        // Taken out: it and its children outlive the tree.
+        ModuleObject* cell = tree->c(QStringLiteral("cell"));
+        QVERIFY(cell->take(&sender, a) == a.data());
+        QCOMPARE(cell->cmobjNames(), QStringList({QStringLiteral("b"), QStringLiteral("c")}));
+        // Deleted directly: its parent lets go of it.
+        delete c1.data();
+        QVERIFY(!c1);
+        QCOMPARE(cell->r(QStringLiteral("c"))->cmobjCount(), 2);
+        QCOMPARE(cell->r(QStringLiteral("c.#1"))->getInt(), 6);
+        // Removed later: there until the event loop runs.
+        QVERIFY(cell->remove(&sender, b.data(), false));
+        QVERIFY(b);
+        QCOMPARE(cell->cmobjCount(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!b);
+
+        tree.reset();
+        QVERIFY(!z);
+        QVERIFY(a && ax);
+        QCOMPARE(a->r(QStringLiteral("x"))->getInt(), 1);
+        QCOMPARE(a->c(QStringLiteral("y"))->getInt(), 2);
+        QVERIFY(base->insert(&sender, a.data()));
+        QCOMPARE(base->r(QStringLiteral("a.x")), ax.data());
+        QVERIFY(a->append(&sender, QStringLiteral("w")));
+        QCOMPARE(base->r(QStringLiteral("a.w"))->indexInPmobj(), 2);
+        QVERIFY(base->remove(&sender, QStringLiteral("a")));
+        QVERIFY(!a && !ax);
+    }
+
+    // Trees are built and freed on several threads at once (the JSON reader is used off the GUI thread), and
+    // every node keeps what it was built with.
+    void treesOnSeveralThreads() {
+        QJsonArray points;
+        for (int i = 0; i < 300; ++i)
+            points.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("p%1").arg(i)},
+                                      {QStringLiteral("trans"), QJsonArray{i, i + 1, i + 2}}});
+        const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("points"), points}}).toJson();
+        std::atomic<int> wrong{0};
+        auto work = [&text, &wrong] {
+            for (int round = 0; round < 50; ++round) {
+                std::unique_ptr<ModuleObject> tree(JsonReader::toTree(text));
+                if (!tree || tree->size() != 2 + 300 * 6 ||
+                    tree->r(QStringLiteral("points.#299.trans.#2"))->getInt() != 301 ||
+                    tree->r(QStringLiteral("points.#7.name"))->getString() != QLatin1String("p7"))
+                    ++wrong;
+            }
+        };
+        std::thread first(work);
+        std::thread second(work);
+        work();
+        first.join();
+        second.join();
+        QCOMPARE(wrong.load(), 0);
+    }
+
+    // Freed nodes leave their storage for the next ones: importing and dropping the same tree again and
+    // again does not make the process grow.
+    void repeatedImportsReuseStorage() {
+        QJsonObject cell;
+        for (int i = 0; i < 2000; ++i)
+            cell.insert(
+                QStringLiteral("v%1").arg(i),
+                QJsonObject{{QStringLiteral("value"), i}, {QStringLiteral("unit"), QStringLiteral("mm")}});
+        const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("cell"), cell}}).toJson();
+        auto heap = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        auto cycle = [&] {
+            auto* node = new ModuleObject;
+            QVERIFY(node->importFromJsonText(&sender, text));
+            QCOMPARE(node->size(), 2 + 2000 * 3);
+            ModuleObject* other = base->append(&sender, QStringLiteral("kept"));
+            other->copyFrom(&sender, node->c(QStringLiteral("cell")));
+            QVERIFY(base->remove(&sender, other));
+            delete node;
+        };
+        for (int i = 0; i < 3; ++i)
+            cycle();
+        const qint64 settled = heap();
+        for (int i = 0; i < 100; ++i)
+            cycle();
+        QVERIFY2(heap() - settled < 256 * 1024, qPrintable(QString::number(heap() - settled)));
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QScopedPointer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -60,6 +62,15 @@ void TreeReader::attach(ModuleObject* parent, ModuleObject* child) {
 
 // ---- JSON ---------------------------------------------------------------------------------------
 
+// Members or elements of \a value: a node made with room for them keeps them beside it.
+static qsizetype memberCount(const QJsonValue& value) {
+    if (value.isObject())
+        return value.toObject().size();
+    if (value.isArray())
+        return value.toArray().size();
+    return 0;
+}
+
 bool TreeReader::buildJson(ModuleObject* node, const QJsonValue& value, int depth) {
     if (depth > TreeReader::maxDepth()) {
         fail(QStringLiteral("JSON"),
@@ -72,7 +83,7 @@ bool TreeReader::buildJson(ModuleObject* node, const QJsonValue& value, int dept
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!isChildName(it.key()))
                 continue; // "" and "#3" cannot name a child: such members are dropped
-            auto* child = new ModuleObject(it.key());
+            ModuleObject* child = ModuleObject::make(it.key(), false, memberCount(it.value()));
             attach(node, child);
             if (!buildJson(child, it.value(), depth + 1))
                 return false;
@@ -83,7 +94,7 @@ bool TreeReader::buildJson(ModuleObject* node, const QJsonValue& value, int dept
         node->setList(true);
         const QJsonArray array = value.toArray();
         for (const QJsonValue& item : array) {
-            auto* child = new ModuleObject();
+            ModuleObject* child = ModuleObject::make(QString(), false, memberCount(item));
             attach(node, child);
             if (!buildJson(child, item, depth + 1))
                 return false;
@@ -505,7 +516,8 @@ ModuleObject* TreeReader::fromBin(const QByteArray& bytes) {
         const quint64 header = r.toUnsignedInteger();
         r.next();
         childCount = header >> 1;
-        auto* node = new ModuleObject(inList ? QString() : name, (header & 1) != 0);
+        ModuleObject* node = ModuleObject::make(inList ? QString() : name, (header & 1) != 0,
+                                                qsizetype(std::min<quint64>(childCount, INT_MAX)));
         node->m_value = value;
         return node;
     };
