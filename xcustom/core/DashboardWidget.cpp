@@ -16,7 +16,6 @@
 #include <vexax/Theme.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -227,9 +226,6 @@ DashboardWidget::DashboardWidget(DashboardDocument* document, QWidget* parent)
     , m_logo(vexa::m(QStringLiteral("xcustom.dashboard.logo")),
              vexa::m(QStringLiteral("xcustom.default.logo"))) {
     buildForm();
-    m_filler = new QTimer(this);
-    m_filler->setInterval(0);
-    connect(m_filler, &QTimer::timeout, this, &DashboardWidget::fillPages);
     m_stkWgtMain->setCurrentWidget(m_pageGraphical);
     m_splitter->setSizes({600, 400});
 
@@ -248,7 +244,7 @@ DashboardWidget::DashboardWidget(DashboardDocument* document, QWidget* parent)
     connect(m_document, &DashboardDocument::outcome, this, &DashboardWidget::showOutcome);
     connect(m_document, &DashboardDocument::opened, this, &DashboardWidget::opened);
     connect(m_document, &DashboardDocument::edited, this, &DashboardWidget::edited);
-    // A page is made when it is first shown; the others follow in the event loop's idle turns.
+    // A page's blocks are made when it is first shown (or asked for).
     connect(m_stkWgt, &QStackedWidget::currentChanged, this, [this](int index) { scene(index); });
     // The build's reload is answered later: the build icon shows that it waits for the controller.
     connect(m_document, &DashboardDocument::buildingChanged, m_btnBuild,
@@ -422,7 +418,6 @@ void DashboardWidget::pageAdded(const QString& rname) {
     view->setFrameShape(QFrame::NoFrame);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view->ensureVisible(0, 0, 0, 0, 50, 50);
-    m_filler->start();
     pagesChanged();
 }
 
@@ -648,24 +643,6 @@ void DashboardWidget::opened() {
     // A table shown stays shown, now with the new document's rows from its first page.
     changePageNum(m_stkWgtMain->currentWidget() == m_pageGraphical ? m_stkWgt->currentIndex() : 0);
     currentScene();
-    m_filler->start();
-}
-
-void DashboardWidget::fillPages() {
-    // A slice short enough that a click or a controller answer waiting behind it is not felt.
-    constexpr qint64 SliceNs = 8 * 1000 * 1000;
-    QElapsedTimer slice;
-    slice.start();
-    for (int i = 0; i < m_stkWgt->count(); ++i) {
-        QGraphicsView* v = view(i);
-        auto* page = v ? qobject_cast<DashboardScene*>(v->scene()) : nullptr;
-        if (!page || page->isPopulated())
-            continue;
-        page->populate();
-        if (slice.nsecsElapsed() > SliceNs)
-            return; // the timer comes back for the rest
-    }
-    m_filler->stop();
 }
 
 void DashboardWidget::edited() {

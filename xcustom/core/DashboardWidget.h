@@ -112,9 +112,6 @@ private:
     void opened();
     /// After an edit, undo or redo: the title and the table shown follow the document.
     void edited();
-    /// Makes the blocks of pages not shown yet, a few pages per turn of the event loop, so that every
-    /// block's button nodes are there soon after an opening without the opening waiting for them.
-    void fillPages();
     void fillTable(int page);
     void newFile();
     void openFile();
@@ -140,7 +137,6 @@ private:
     QWidget* m_pageGraphical = nullptr;
     QLabel* m_lblNotice = nullptr;
     QTimer* m_outcomeFade = nullptr;
-    QTimer* m_filler = nullptr;
     bool m_showsOutcome = false;
     QSplitter* m_splitter = nullptr;
     QStackedWidget* m_stkWgt = nullptr;
