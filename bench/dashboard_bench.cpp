@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
                .arg(shown, 0, 'f', 1);
     out << QStringLiteral("                  the rest (file read, pages moved in, their views) %1 ms\n")
                .arg(load.ours - shown, 0, 'f', 1);
-    out << QStringLiteral("  after the opening: every page's blocks made %1 ms (in slices of the idle event "
-                          "loop, or when a page is first shown)\n")
+    out << QStringLiteral("  not at the opening: every page's blocks made %1 ms (each page's when it is first "
+                          "shown)\n")
                .arg(every, 0, 'f', 1);
     return 0;
 }
