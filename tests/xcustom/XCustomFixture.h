@@ -3,7 +3,9 @@
 // The plug-in brought up as the host brings it up (module "xcustom", its setup, init and idle), without a
 // main window: the dashboard widget stands alone. Documents are built as trees and written as files.
 
+#include <xcustom/BlockContext.h>
 #include <xcustom/DashboardModule.h>
+#include <xcustom/DashboardScene.h>
 #include <xcustom/DashboardWidget.h>
 #include <xcustom/XCustom.h>
 
@@ -43,6 +45,26 @@ inline DashboardWidget* widget() {
     zuno::BModule* module = zuno::bModule(QStringLiteral("xcustom.dashboard"));
     return module ? qobject_cast<DashboardWidget*>(module->wgt()) : nullptr;
 }
+
+/// What the dashboard's blocks work with: its controller client, its document, its window, its notice bar.
+inline BlockContext* context() {
+    return widget()->blockContext();
+}
+
+/// The open document's path, beside which a move-to writes its module.
+inline QString documentPath() {
+    return widget()->document()->openPath();
+}
+
+/*!
+ * A page of the dashboard made by hand: the blocks added to it work with the dashboard's context (its
+ * controller client, its notice bar, its window), as those of the open document's pages do. Made before
+ * the blocks it holds, so that they go first.
+ */
+struct DashboardPage : DashboardScene {
+    DashboardPage()
+        : DashboardScene(nullptr, fixture::context(), nullptr) {}
+};
 
 /// A module entry of \a key with the given tag and "_p" overrides.
 inline std::unique_ptr<Node> moduleEntry(const QString& key, const QString& tag = QString()) {

@@ -4,8 +4,9 @@
 #include "JogFixture.h"
 #include "XCustomFixture.h"
 
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/IoModule.h>
-#include <xcustom/KindSupport.h>
+#include <xcustom/KindHelpers.h>
 #include <xcustom/VarModule.h>
 
 #include <vexax/MobjHandler.h>
@@ -45,16 +46,20 @@ void TestXCustomControllerState::blocksFollowTheController() {
     // The client tries again every half second, as the program does every two.
     controller.service->mobj()->set(nullptr, QStringLiteral("reconnect"), 500, true);
 
+    // A page of the dashboard, whose blocks reach the controller through the dashboard's client.
+    fixture::DashboardPage page;
     // The document last stored the signal on; the controller's signal is off, and that is what shows.
     vx::Node ioEntry(QStringLiteral("io"));
     ioEntry.set(nullptr, QStringLiteral("key"), QStringLiteral("io"), true);
     ioEntry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("do3"), true);
     ioEntry.set(nullptr, QStringLiteral("param.value"), 1, true);
     IoModule io(&ioEntry);
+    page.addItem(&io);
     vx::Node varEntry(QStringLiteral("var"));
     varEntry.set(nullptr, QStringLiteral("key"), QStringLiteral("var"), true);
     varEntry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("parts"), true);
     VarModule var(&varEntry);
+    page.addItem(&var);
     const QString off = xcustom::qtr("Current Status : %1").arg(xcustom::qtr("OFF"));
     const QString on = xcustom::qtr("Current Status : %1").arg(xcustom::qtr("ON"));
     QTRY_COMPARE(detail(io), off);

@@ -359,6 +359,8 @@ void TestDocumentModel::buildCompletesThroughTheReloadAnswer() {
     service->mobj()->set(nullptr, QStringLiteral("timeout"), 300);
     triggerConnect(service.get(), peer.port());
     QVERIFY(QTest::qWaitFor([&service] { return service->isConnected(); }, ConnectTimeoutMs));
+    // The document's build asks the client it is handed, as the dashboard hands its own.
+    m_doc->setServiceSource([client = service.get()] { return client; });
 
     const QString path = openNew(1, 2);
     QVERIFY(!path.isEmpty());

@@ -388,7 +388,7 @@ void TestEditing::varDialogProposesAndRefuses() {
     Node* vars = dash()->r(QStringLiteral("define.var"));
     Prompts prompts;
 
-    auto* dialog = new VarDialog(true, QString());
+    auto* dialog = new VarDialog(true, QString(), fixture::context()->service());
     QCOMPARE(dialog->nameEdit()->text(), QStringLiteral("var1"));
     QVERIFY(!dialog->nameEdit()->isHidden());
     QVERIFY(dialog->nameLabel()->isHidden());
@@ -433,10 +433,10 @@ void TestEditing::varDialogProposesAndRefuses() {
     QCOMPARE(vars->c(QStringLiteral("speed"))->c(QStringLiteral("tag"))->getString(), QStringLiteral("mm/s"));
 
     // The proposed name is taken as it is; an existing variable is edited in place, its name fixed.
-    auto* proposed = new VarDialog(true, QString());
+    auto* proposed = new VarDialog(true, QString(), fixture::context()->service());
     proposed->work();
     QVERIFY(vars->hasCmobj(QStringLiteral("var1")));
-    auto* existing = new VarDialog(false, QStringLiteral("var0"));
+    auto* existing = new VarDialog(false, QStringLiteral("var0"), fixture::context()->service());
     QVERIFY(existing->nameEdit()->isHidden());
     QCOMPARE(existing->nameLabel()->text(), QStringLiteral("var0"));
     QCOMPARE(existing->node(), vars->c(QStringLiteral("var0")));
@@ -449,7 +449,7 @@ void TestEditing::cancelledVariableLeavesNothing() {
     openBlocks(1, 1);
     Node* vars = dash()->r(QStringLiteral("define.var"));
     const int before = vars->cmobjCount();
-    QPointer<VarDialog> dialog = new VarDialog(true, QString());
+    QPointer<VarDialog> dialog = new VarDialog(true, QString(), fixture::context()->service());
     QPointer<Node> free = dialog->node();
     dialog->show();
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
@@ -459,9 +459,9 @@ void TestEditing::cancelledVariableLeavesNothing() {
 }
 
 void TestEditing::secondUniqueDialogReplacesTheFirst() {
-    QPointer<VarDialog> first = new VarDialog(true, QString());
+    QPointer<VarDialog> first = new VarDialog(true, QString(), fixture::context()->service());
     first->show();
-    QPointer<VarDialog> second = new VarDialog(true, QString());
+    QPointer<VarDialog> second = new VarDialog(true, QString(), fixture::context()->service());
     QVERIFY(!first);
     QCOMPARE(BaseUniqueDialog::current(), second.data());
     delete second.data();

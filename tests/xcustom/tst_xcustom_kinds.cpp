@@ -4,10 +4,11 @@
 
 #include <xcustom/BaseUniqueDialog.h>
 #include <xcustom/CalibrationDialog.h>
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
 #include <xcustom/Factories.h>
 #include <xcustom/IoMcWidget.h>
-#include <xcustom/KindSupport.h>
+#include <xcustom/KindHelpers.h>
 #include <xcustom/MoveMcWidget.h>
 #include <xcustom/MoveModule.h>
 #include <xcustom/MoveToDialog.h>
@@ -441,7 +442,8 @@ void TestXCustomKinds::moveToModule() {
     param.set(nullptr, QStringLiteral("type"), type, true);
     param.set(nullptr, QStringLiteral("motion.speed"), 100, true);
     {
-        MoveToDialog dialog(&param, QStringLiteral("kinds_pt"), nullptr);
+        MoveToDialog dialog(&param, QStringLiteral("kinds_pt"), fixture::context()->service(),
+                            fixture::documentPath(), fixture::widget());
         Node offs(QStringLiteral("offs"));
         offs.importFromJson(
             nullptr, QJsonDocument::fromJson(R"({"trans":["10","","5"],"rot":["","","90"]})").object());
@@ -478,7 +480,8 @@ void TestXCustomKinds::newPointNameIsRefused() {
     Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
     points->append(nullptr, QStringLiteral("kinds_taken"));
     const int before = points->cmobjCount();
-    QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(true, QString(), nullptr);
+    QPointer<RefreshPostureDialog> dialog =
+        new RefreshPostureDialog(true, QString(), fixture::context()->service(), fixture::widget());
     dialog->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(name);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     dialog->work();
@@ -510,7 +513,7 @@ void TestXCustomKinds::storedBadNamesCanBeRenamed() {
         refusals << text;
         return false;
     });
-    QPointer<VarDialog> var = new VarDialog(false, QStringLiteral("2fast"));
+    QPointer<VarDialog> var = new VarDialog(false, QStringLiteral("2fast"), fixture::context()->service());
     auto* varName = var->findChild<QLineEdit*>(QStringLiteral("edtName"));
     QVERIFY(varName && !varName->isHidden());
     var->work(); // the old name is refused: the dialog stays
@@ -525,7 +528,8 @@ void TestXCustomKinds::storedBadNamesCanBeRenamed() {
     delete var.data();
     xcustom::prompt::setHandler(nullptr);
 
-    QPointer<RefreshPostureDialog> point = new RefreshPostureDialog(true, QStringLiteral("pick up"), nullptr);
+    QPointer<RefreshPostureDialog> point = new RefreshPostureDialog(
+        true, QStringLiteral("pick up"), fixture::context()->service(), fixture::widget());
     auto* pointName = point->findChild<QLineEdit*>(QStringLiteral("edtName"));
     QVERIFY(pointName && !pointName->isHidden());
     QSignalSpy accepted(point.data(), &QDialog::accepted);
@@ -548,8 +552,8 @@ void TestXCustomKinds::valuesAreStoredAsRead() {
     point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"trans":[0.123456789,0.0049999,0.6],
                                                               "rot":[0.3,0,0],"near":[0.3,0.1234567,0,0,0,0]})")
                                        .object());
-    QPointer<RefreshPostureDialog> dialog =
-        new RefreshPostureDialog(true, QStringLiteral("kinds_exact"), nullptr);
+    QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(
+        true, QStringLiteral("kinds_exact"), fixture::context()->service(), fixture::widget());
     dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnJ3"))->setValue(10.0); // typed by the operator
     dialog->work();
     QCOMPARE(point->r(QStringLiteral("near.#0"))->getDouble(), 0.3);
@@ -597,7 +601,8 @@ void TestXCustomKinds::moveToRefusesWhatItCannotDeclare() {
     Node param(QStringLiteral("param"));
     param.set(nullptr, QStringLiteral("type"), QStringLiteral("l"), true);
     {
-        MoveToDialog dialog(&param, QStringLiteral("kinds_refused"), nullptr);
+        MoveToDialog dialog(&param, QStringLiteral("kinds_refused"), fixture::context()->service(),
+                            fixture::documentPath(), fixture::widget());
         dialog.findChild<QRadioButton*>(QStringLiteral("rdbOffsetXyz"))->setChecked(true);
         dialog.findChild<QLineEdit*>(QStringLiteral("edtOffsetX"))->setText(offsetX);
         QString why;
@@ -621,7 +626,9 @@ void TestXCustomKinds::moveToWithoutTemporaryFile() {
     point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"near":[0,0,0,0,0,0]})").object());
     Node param(QStringLiteral("param"));
     param.set(nullptr, QStringLiteral("type"), QStringLiteral("j"), true);
-    QPointer<MoveToDialog> dialog = new MoveToDialog(&param, QStringLiteral("kinds_blocked"), nullptr);
+    QPointer<MoveToDialog> dialog =
+        new MoveToDialog(&param, QStringLiteral("kinds_blocked"), fixture::context()->service(),
+                         fixture::documentPath(), fixture::widget());
     // A folder where the temporary module goes: it cannot be written.
     QVERIFY(QDir().mkpath(dialog->temporaryPath()));
     dialog->confirmMotion();
@@ -638,7 +645,10 @@ void TestXCustomKinds::moveToWithoutTemporaryFile() {
 
 void TestXCustomKinds::palletOpensOneCalibration() {
     std::unique_ptr<Node> entry = entryOf("pallet", QString(), QByteArray());
+    // On a page of the dashboard, whose window parents the block's dialogs.
+    fixture::DashboardPage page;
     auto item = itemOf(entry.get());
+    page.addItem(item.get());
     Node* click = item->buttonNode(0)->c(QStringLiteral("clicked"));
     click->trigger(nullptr);
     QPointer<QWidget> first = BaseUniqueDialog::current();

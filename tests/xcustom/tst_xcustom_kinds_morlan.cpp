@@ -89,7 +89,8 @@ void TestXCustomKindsMorlan::cleanupTestCase() {
 }
 
 Node* TestXCustomKindsMorlan::teach() {
-    auto* dialog = new RefreshPostureDialog(false, QString(), nullptr);
+    auto* dialog =
+        new RefreshPostureDialog(false, QString(), fixture::context()->service(), fixture::widget());
     const QString name = dialog->point()->name();
     if (!QTest::qWaitFor([dialog] { return !dialog->isWaiting(); }, TimeoutMs))
         return nullptr;

@@ -206,7 +206,8 @@ void TestXCustomMotion::runRoutine(const QString& routine) {
 
 MoveToDialog* TestXCustomMotion::confirmedDialog(const QString& speed) {
     Node* param = fixture::dash()->r(QStringLiteral("pages.#0.modules.#0.param"));
-    auto* dialog = new MoveToDialog(param, QStringLiteral("p0"), fixture::widget());
+    auto* dialog = new MoveToDialog(param, QStringLiteral("p0"), fixture::context()->service(),
+                                    fixture::documentPath(), fixture::widget());
     dialog->show();
     auto* speeds = dialog->findChild<QComboBox*>(QStringLiteral("cmbSpeed"));
     speeds->setCurrentText(speed);
@@ -238,7 +239,8 @@ void TestXCustomMotion::teachBuildAndMove() {
     QVERIFY(std::fabs(side.at(0) - 60 * Degree) < 1e-3);
 
     // Teach p0 from the robot's posture.
-    auto* teach = new RefreshPostureDialog(false, QString(), nullptr);
+    auto* teach =
+        new RefreshPostureDialog(false, QString(), fixture::context()->service(), fixture::widget());
     QCOMPARE(teach->findChild<QLineEdit*>(QStringLiteral("edtName"))->text(), QStringLiteral("p0"));
     // The posture is read without holding the window; confirming waits for it.
     QVERIFY(teach->isWaiting());
@@ -325,7 +327,9 @@ void TestXCustomMotion::everyWayOfLettingGoStops() {
     else if (how == QLatin1String("hide"))
         dialog->hide();
     else if (how == QLatin1String("replace"))
-        (new RefreshPostureDialog(true, QStringLiteral("p0"), nullptr))->show();
+        (new RefreshPostureDialog(true, QStringLiteral("p0"), fixture::context()->service(),
+                                  fixture::widget()))
+            ->show();
     else
         delete dialog.data();
     QVERIFY(stopArrival(since, 2000) > 0);
@@ -368,7 +372,9 @@ void TestXCustomMotion::ioToggles() {
     auto entry = fixture::moduleEntry(QStringLiteral("io"));
     entry->set(nullptr, QStringLiteral("param.name"), QStringLiteral("do1"), true);
     entry->set(nullptr, QStringLiteral("param.value"), 0, true);
+    fixture::DashboardPage page;
     IoModule item(entry.get());
+    page.addItem(&item);
     service()->set(this, QStringLiteral("device.io"), QStringLiteral("do1"), QVariant(0));
     // Each switch is sent without holding the window; the block is busy until the controller answered,
     // and a second press meanwhile sends nothing.
@@ -395,7 +401,9 @@ void TestXCustomMotion::controllerVariableSteps() {
     auto entry = fixture::moduleEntry(QStringLiteral("var"));
     entry->set(nullptr, QStringLiteral("param.name"), QStringLiteral("ratio"), true);
     entry->set(nullptr, QStringLiteral("param.step"), 0.25, true);
+    fixture::DashboardPage page;
     VarModule item(entry.get());
+    page.addItem(&item);
     // Read without holding the window: the value shows when the controller's answer is in.
     QTRY_VERIFY(entry->r(QStringLiteral("_p.detail"))->getString().contains(QLatin1String("0.5")));
     item.buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
@@ -420,7 +428,9 @@ void TestXCustomMotion::programPointer() {
     entry->set(nullptr, QStringLiteral("param.type"), QStringLiteral("Func"), true);
     entry->set(nullptr, QStringLiteral("param.routine.path"), QStringLiteral("cell.mod"), true);
     entry->set(nullptr, QStringLiteral("param.routine.func"), QStringLiteral("back"), true);
+    fixture::DashboardPage page;
     PPSetModule item(entry.get());
+    page.addItem(&item);
     item.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
     QTRY_VERIFY(!item.isBusy());
     QCOMPARE(service()->get(this, QStringLiteral("project.pp"))->c(QStringLiteral("routine"))->getString(),
@@ -474,7 +484,9 @@ void TestXCustomMotion::testRunChecks() {
     setState("sys.power", power);
 
     auto entry = fixture::moduleEntry(QStringLiteral("testrun"));
+    fixture::DashboardPage page;
     TestRunModule item(entry.get());
+    page.addItem(&item);
     static QStringList lines;
     lines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
@@ -504,7 +516,8 @@ void TestXCustomMotion::testRunChecks() {
 void TestXCustomMotion::missingPointLeavesEverything() {
     const QByteArray before = fixture::bytes(m_docPath);
     Node* param = fixture::dash()->r(QStringLiteral("pages.#0.modules.#0.param"));
-    auto* dialog = new MoveToDialog(param, QStringLiteral("nowhere"), fixture::widget());
+    auto* dialog = new MoveToDialog(param, QStringLiteral("nowhere"), fixture::context()->service(),
+                                    fixture::documentPath(), fixture::widget());
     dialog->show();
     dialog->confirmMotion();
     QTRY_VERIFY(!dialog->isPreparing());
@@ -518,7 +531,8 @@ void TestXCustomMotion::controllerPointWrittenBack() {
     QVERIFY(service()->execCommand(this, QStringLiteral("project.reload"), nullptr)->getInt() >= 0);
     Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
     const int before = points->cmobjCount();
-    QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(true, QStringLiteral("side"), nullptr);
+    QPointer<RefreshPostureDialog> dialog = new RefreshPostureDialog(
+        true, QStringLiteral("side"), fixture::context()->service(), fixture::widget());
     auto* j1 = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnJ1"));
     QTRY_VERIFY(!dialog->isWaiting());
     QCOMPARE(j1->value(), 60.0);
@@ -555,7 +569,8 @@ void TestXCustomMotion::screenshots() {
     QVERIFY(dashboard->grab().save(out + QStringLiteral("/kinds-dashboard.png")));
 
     Node* move = fixture::dash()->r(QStringLiteral("pages.#2.modules.#1.param"));
-    auto* dialog = new MoveToDialog(move, QStringLiteral("ready"), dashboard);
+    auto* dialog = new MoveToDialog(move, QStringLiteral("ready"), fixture::context()->service(),
+                                    fixture::documentPath(), dashboard);
     dialog->resize(640, 420);
     dialog->show();
     dialog->findChild<QComboBox*>(QStringLiteral("cmbSpeed"))->setCurrentText(QStringLiteral("v100"));

@@ -3,7 +3,9 @@
 
 #include "JogFixture.h"
 
+#include <xcustom/BlockContext.h>
 #include <xcustom/CalibrationDialog.h>
+#include <xcustom/DashboardScene.h>
 #include <xcustom/PalletModule.h>
 #include <xcustom/PalletPattern.h>
 #include <xcustom/PalletView.h>
@@ -288,7 +290,7 @@ void TestXCustomPallet::calibrationTeachesFromTheJoggedRobot() {
     entry.set(nullptr, QStringLiteral("key"), QStringLiteral("pallet"), true);
     entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("pal"), true);
     // The dialog goes away by itself once it stored the pattern, as in the window.
-    QPointer<CalibrationDialog> dialog = new CalibrationDialog(&entry);
+    QPointer<CalibrationDialog> dialog = new CalibrationDialog(&entry, controller.service);
     dialog->findChild<QSpinBox*>(QStringLiteral("spnRows"))->setValue(2);
     dialog->findChild<QSpinBox*>(QStringLiteral("spnColumns"))->setValue(2);
     dialog->findChild<QSpinBox*>(QStringLiteral("spnLayers"))->setValue(1);
@@ -356,7 +358,12 @@ void TestXCustomPallet::resetSetsTheControllersCounter() {
     vx::Node entry(QStringLiteral("item"));
     entry.set(nullptr, QStringLiteral("key"), QStringLiteral("pallet"), true);
     entry.set(nullptr, QStringLiteral("param.name"), QStringLiteral("pal"), true);
+    // On a page whose blocks reach the controller through its client.
+    BlockContext blocks;
+    blocks.setServiceSource([&controller] { return controller.service; });
+    DashboardScene page(nullptr, &blocks, nullptr);
     PalletModule block(&entry);
+    page.addItem(&block);
     int outcome = -1;
     auto reset = [&] {
         outcome = -1;

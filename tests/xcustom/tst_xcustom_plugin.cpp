@@ -160,9 +160,10 @@ void TestPlugin::dialogsShareOneButtonRow() {
     else if (dialog == QLatin1String("block"))
         shown = std::make_unique<ModuleDialog>();
     else if (dialog == QLatin1String("variable"))
-        shown = std::make_unique<VarDialog>(true, QString());
+        shown = std::make_unique<VarDialog>(true, QString(), fixture::context()->service());
     else
-        shown = std::make_unique<RefreshPostureDialog>(true, QString(), nullptr);
+        shown = std::make_unique<RefreshPostureDialog>(true, QString(), fixture::context()->service(),
+                                                       fixture::widget());
     // The same words at the foot of every dialog, in the operator's language.
     auto* ok = shown->findChild<QPushButton*>(QStringLiteral("btnOk"));
     auto* cancel = shown->findChild<QPushButton*>(QStringLiteral("btnCancel"));

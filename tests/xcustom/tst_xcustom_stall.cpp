@@ -142,7 +142,8 @@ void TestXCustomStall::windowKeepsTurning() {
     QElapsedTimer took;
     took.start();
     if (action == QLatin1String("posture refresh")) {
-        auto* refresh = new RefreshPostureDialog(false, QString(), nullptr);
+        auto* refresh =
+            new RefreshPostureDialog(false, QString(), fixture::context()->service(), fixture::widget());
         refresh->show();
         dialog = refresh;
         done = [refresh] { return !refresh->isWaiting(); };
@@ -160,7 +161,8 @@ void TestXCustomStall::windowKeepsTurning() {
     } else {
         Node param(QStringLiteral("param"));
         param.set(nullptr, QStringLiteral("type"), QStringLiteral("j"), true);
-        auto* moveTo = new MoveToDialog(&param, QStringLiteral("p0"), nullptr);
+        auto* moveTo = new MoveToDialog(&param, QStringLiteral("p0"), fixture::context()->service(),
+                                        fixture::documentPath(), fixture::widget());
         moveTo->show();
         moveTo->confirmMotion();
         dialog = moveTo;

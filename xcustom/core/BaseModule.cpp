@@ -1,6 +1,9 @@
 #include <xcustom/BaseModule.h>
 
+#include <xcustom/BlockContext.h>
+#include <xcustom/BlockScene.h>
 #include <xcustom/ButtonItem.h>
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/TemplateText.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -9,6 +12,7 @@
 #include <vexax/Theme.h>
 
 #include <QCursor>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
@@ -61,6 +65,7 @@ struct BaseModule::Private {
     QList<ButtonItem*> buttons;
     QList<int> buttonIndexes; // the definition each of buttons shows
     bool busy = false;
+    bool watchingController = false;
 
     void showBusy(BaseModule* block, int at) {
         const bool off = busy && !block->worksWhileBusy(buttonIndexes.at(at));
@@ -144,6 +149,31 @@ Node* BaseModule::mobj() const {
 
 Node* BaseModule::param() const {
     return d->entry ? d->param : vexa::m().emptyMobj();
+}
+
+BlockContext* BaseModule::context() const {
+    auto* page = qobject_cast<BlockScene*>(scene());
+    return page ? page->context() : BlockContext::none();
+}
+
+void BaseModule::contextChanged() {}
+
+bool BaseModule::watchController(const QString& key, const std::function<void()>& answered,
+                                 const std::function<void(bool)>& connection) {
+    XService* client = context()->service();
+    if (!client || d->watchingController)
+        return false;
+    d->watchingController = true;
+    xcustom::watchConnection(
+        handler(), [this] { return context()->service(); }, connection);
+    xcustom::watchAnswer(handler(), client, key, answered);
+    return true;
+}
+
+QVariant BaseModule::itemChange(GraphicsItemChange change, const QVariant& value) {
+    if (change == ItemSceneHasChanged)
+        contextChanged();
+    return QGraphicsItem::itemChange(change, value);
 }
 
 const XNode& BaseModule::graphics() const {

@@ -9,8 +9,10 @@
 #include <QGraphicsItem>
 #include <QMetaType>
 
+#include <functional>
 #include <memory>
 
+class BlockContext;
 class ButtonItem;
 class MobjHandler;
 
@@ -24,6 +26,10 @@ class MobjHandler;
  *
  * Kinds derive from it: build() makes the block's program text, refreshState() recomputes what the block
  * shows from its parameters, and buttons are watched through handler() on buttonNode(i) "clicked".
+ *
+ * What a block acts with (the controller's client, the document, the window for its dialogs, the notices
+ * for the operator) is its scene's context(); a kind that watches the controller starts in contextChanged(),
+ * once the block is in its scene.
  */
 class XCUSTOM_EXPORT BaseModule : public QGraphicsItem {
     Q_DECLARE_TR_FUNCTIONS(BaseModule)
@@ -46,6 +52,8 @@ public:
 
     vx::Node* mobj() const;
     vx::Node* param() const;
+    /// What the block works with: its dashboard scene's context, an empty one outside a dashboard scene.
+    BlockContext* context() const;
     /// The entry's "_p" over the kind template's "_p".
     const XNode& graphics() const;
     MobjHandler* handler() const;
@@ -91,6 +99,18 @@ public:
      * given back.
      */
     static BaseModule* fromValue(const QVariant& value);
+
+protected:
+    /// The block came into a scene, or left it: context() is the new one. The base does nothing.
+    virtual void contextChanged();
+    /*!
+     * Watches the controller for a block that shows its state, from the first context that brings a client
+     * on: \a answered runs once the data \a key has landed, \a connection whenever the service connects or
+     * loses the controller. False when there is no client yet or the block watches already.
+     */
+    bool watchController(const QString& key, const std::function<void()>& answered,
+                         const std::function<void(bool)>& connection);
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
     struct Private;

@@ -1,6 +1,7 @@
 #include <xcustom/BaseModuleConfigWidget.h>
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/BlockContext.h>
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -13,6 +14,10 @@ BaseModuleConfigWidget::BaseModuleConfigWidget(BaseModule* module, QWidget* pare
     , m_module(module) {}
 
 BaseModuleConfigWidget::~BaseModuleConfigWidget() = default;
+
+BlockContext* BaseModuleConfigWidget::context() const {
+    return m_module ? m_module->context() : BlockContext::none();
+}
 
 void BaseModuleConfigWidget::connectAutoSave(QObject* parent) {
     if (!parent)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class BaseModule;
+class BlockContext;
 
 /// A form that fills itself from a module entry and writes itself back.
 class XCUSTOM_EXPORT SaveLoadInterface {
@@ -28,6 +29,8 @@ public:
     ~BaseModuleConfigWidget() override;
 
     BaseModule* module() const { return m_module; }
+    /// What the module works with (BaseModule::context()); the empty context without a module.
+    BlockContext* context() const;
 
     /*!
      * Sends the finished edits of the fields below \a parent to autoSaveAll(): a combo box's activation

@@ -1,6 +1,7 @@
 #include <xcustom/DashboardScene.h>
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/BlockContext.h>
 #include <xcustom/Factories.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -26,8 +27,12 @@ double canvasSide(const XNode& node, double fallback) {
 } // namespace
 
 DashboardScene::DashboardScene(Node* page, QObject* parent)
+    : DashboardScene(page, nullptr, parent) {}
+
+DashboardScene::DashboardScene(Node* page, BlockContext* context, QObject* parent)
     : QGraphicsScene(parent)
     , m_page(page)
+    , m_context(context)
     , m_style(page ? page : vexa::m().emptyMobj(), vexa::m(QStringLiteral("xcustom.default.page"))) {
     applyStyle();
     connect(this, &QGraphicsScene::selectionChanged, this, &DashboardScene::selectItem);
@@ -59,6 +64,10 @@ void DashboardScene::applyStyle() {
 
 Node* DashboardScene::page() const {
     return m_page ? m_page.data() : vexa::m().emptyMobj();
+}
+
+BlockContext* DashboardScene::context() const {
+    return m_context ? m_context.data() : BlockContext::none();
 }
 
 Node* DashboardScene::modules() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <xcustom/BlockScene.h>
 #include <xcustom/XCustomGlobal.h>
 
 #include <vexa/core/ModuleObject.h>
@@ -18,20 +19,27 @@ class BaseModule;
  * The scene is a view of the page's "modules" list: a block that comes, goes or moves there (an edit, its
  * undo, a terminal line) gets, loses or moves its item. The items are made when the page is first looked
  * at (populate()), so opening a document of many pages makes only what is shown.
+ *
+ * Its blocks work with the scene's context: the dashboard's, or an empty one for a scene made without.
  */
-class XCUSTOM_EXPORT DashboardScene : public QGraphicsScene {
+class XCUSTOM_EXPORT DashboardScene : public QGraphicsScene, public BlockScene {
     Q_OBJECT
+    Q_INTERFACES(BlockScene)
 public:
     /// Largest canvas side taken from a page; larger (or non-positive) sizes are documents gone wrong.
     static constexpr double MaxCanvas = 100000.0;
 
     DashboardScene(vx::Node* page, QObject* parent = nullptr);
+    /// A page whose blocks work with \a context (the service, the document, the window, the notices).
+    DashboardScene(vx::Node* page, BlockContext* context, QObject* parent);
     ~DashboardScene() override;
 
     /// Index of the current module's entry among its siblings; -1 when there is none.
     int currentIndex() const;
     BaseModule* currentModule() const;
     vx::Node* page() const;
+    /// What the page's blocks work with; BlockContext::none() when the scene was given none.
+    BlockContext* context() const override;
     /// The page's "modules" list.
     vx::Node* modules() const;
 
@@ -63,6 +71,7 @@ private:
     void blockRemoved(const QString& name);
 
     QPointer<vx::Node> m_page;
+    QPointer<BlockContext> m_context;
     QPointer<vx::Node> m_watched;
     bool m_populated = false;
     XNode m_style;

@@ -1,10 +1,10 @@
 #include <xcustom/DashboardWidget.h>
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/BlockContext.h>
 #include <xcustom/DashboardEditor.h>
 #include <xcustom/DashboardScene.h>
 #include <xcustom/JogPanel.h>
-#include <xcustom/KindSupport.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/Operation.h>
 #include <xcustom/TitleWidget.h>
@@ -14,6 +14,7 @@
 #include <vexa/core/QLog.h>
 #include <vexax/MobjHandler.h>
 #include <vexax/Theme.h>
+#include <vexax/XService.h>
 
 #include <QDir>
 #include <QEvent>
@@ -225,6 +226,15 @@ DashboardWidget::DashboardWidget(DashboardDocument* document, QWidget* parent)
                  vexa::m(QStringLiteral("xcustom.default.template")))
     , m_logo(vexa::m(QStringLiteral("xcustom.dashboard.logo")),
              vexa::m(QStringLiteral("xcustom.default.logo"))) {
+    // What the blocks of every page work with. The one place the controller's client is looked up: the
+    // blocks, their dialogs and the document's build are handed it from here.
+    m_context = new BlockContext(this);
+    m_context->setServiceSource([] { return xservice(); });
+    m_context->setDocument(m_document);
+    m_context->setWindow(this);
+    connect(m_context, &BlockContext::notice, this, &DashboardWidget::showNotice);
+    m_document->setServiceSource(
+        [context = QPointer<BlockContext>(m_context)] { return context ? context->service() : nullptr; });
     buildForm();
     m_stkWgtMain->setCurrentWidget(m_pageGraphical);
     m_splitter->setSizes({600, 400});
@@ -413,7 +423,7 @@ void DashboardWidget::pageAdded(const QString& rname) {
         return;
     auto* view = new QGraphicsView(m_stkWgt);
     m_stkWgt->insertWidget(index, view);
-    view->setScene(new DashboardScene(page, view));
+    view->setScene(new DashboardScene(page, m_context, view));
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFrameShape(QFrame::NoFrame);
     view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -544,12 +554,12 @@ void DashboardWidget::showPointDialog() {
 
 void DashboardWidget::toggleJogPanel() {
     // The panel jogs through the client of the moment: a new one (the kind changed) gets a new panel.
-    if (m_jogPanel && m_jogPanel->client() != xcustom::service()) {
+    if (m_jogPanel && m_jogPanel->client() != m_context->service()) {
         delete m_jogPanel;
         m_jogPanel = nullptr;
     }
     if (!m_jogPanel) {
-        m_jogPanel = new JogPanel(xcustom::service(), this);
+        m_jogPanel = new JogPanel(m_context->service(), this);
         m_jogPanel->hide();
         m_gridLayout->addWidget(m_jogPanel, 0, 2, 3, 1);
     }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class BlockContext;
 class DashboardEditor;
 class DashboardScene;
 class JogPanel;
@@ -76,6 +77,8 @@ public:
     DashboardEditor* editor() const { return m_editor; }
     /// The jog panel on the right side; null until the jog button first shows it.
     JogPanel* jogPanel() const { return m_jogPanel; }
+    /// What the blocks of its pages work with; their notices show in this window's bar.
+    BlockContext* blockContext() const { return m_context; }
 
 public slots:
     void changePageNum(int index);
@@ -144,4 +147,5 @@ private:
     QWidget* m_pageTable = nullptr;
     QTableWidget* m_tableWidget = nullptr;
     DashboardEditor* m_editor = nullptr;
+    BlockContext* m_context = nullptr;
 };

@@ -12,9 +12,4 @@ ConfigWidgetFactory& configWidgetFactory() {
     return factory;
 }
 
-QHash<QString, ProgramWriter>& programWriters() {
-    static QHash<QString, ProgramWriter> writers;
-    return writers;
-}
-
 } // namespace xcustom

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <xcustom/ProgramWriters.h>
 #include <xcustom/XCustomGlobal.h>
 
 #include <vexa/core/CreatorManager.h>
-
-#include <QHash>
 
 class BaseModule;
 class BaseModuleConfigWidget;
@@ -18,13 +17,6 @@ using ModuleCreator = BaseModule* (*)(vx::Node* entry, QGraphicsItem* parent);
 /// Makes the configuration form of a module item (the item, the parent widget).
 using ConfigWidgetCreator = BaseModuleConfigWidget* (*)(BaseModule* module, QWidget* parent);
 
-/*!
- * The program text a block kind adds to the document's definitions module when the document is built (data
- * and routines the controller must hold, such as a pallet's slots), made from the block's entry. Empty when
- * the block adds nothing; \a error names the fault when it cannot be written.
- */
-using ProgramWriter = QString (*)(const vx::Node* entry, QString* error);
-
 using ModuleFactory = vexa::CreatorManager<BaseModule*, ModuleCreator>;
 using ConfigWidgetFactory = vexa::CreatorManager<BaseModuleConfigWidget*, ConfigWidgetCreator>;
 
@@ -32,8 +24,6 @@ using ConfigWidgetFactory = vexa::CreatorManager<BaseModuleConfigWidget*, Config
 XCUSTOM_EXPORT ModuleFactory& moduleFactory();
 /// The configuration forms by module key; a kind without one gets the Graphics tab.
 XCUSTOM_EXPORT ConfigWidgetFactory& configWidgetFactory();
-/// The program writers by module key; a kind without one adds nothing to the build.
-XCUSTOM_EXPORT QHash<QString, ProgramWriter>& programWriters();
 
 template <typename T> BaseModule* createModule(vx::Node* entry, QGraphicsItem* parent) {
     return new T(entry, parent);

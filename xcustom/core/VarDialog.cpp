@@ -21,8 +21,9 @@
 
 using vx::Node;
 
-VarDialog::VarDialog(bool editableName, const QString& name, QWidget* parent)
+VarDialog::VarDialog(bool editableName, const QString& name, XService* client, QWidget* parent)
     : BaseUniqueDialog(parent)
+    , m_client(client)
     , m_vars(vexa::m(QStringLiteral("xcustom.dashboard.define.var")))
     , m_isNew(name.isEmpty())
     , m_editableName(editableName) {
@@ -42,8 +43,8 @@ VarDialog::VarDialog(bool editableName, const QString& name, QWidget* parent)
     } else {
         m_free = std::make_unique<Node>(name);
         m_node = m_free.get();
-        if (XService* service = xservice())
-            service->getAt(this, QStringLiteral("data.var"), name, m_node);
+        if (m_client)
+            m_client->getAt(this, QStringLiteral("data.var"), name, m_node);
     }
 
     for (QComboBox* combo : findChildren<QComboBox*>())
@@ -181,9 +182,8 @@ void VarDialog::work() {
     } else if (m_free) {
         // A controller variable: it goes back to the controller, not into the document.
         m_node->set(this, QStringLiteral("name"), m_node->name(), true);
-        XService* service = xservice();
         Node* answer =
-            service ? service->set(this, QStringLiteral("data.var"), m_node->name(), m_node) : nullptr;
+            m_client ? m_client->set(this, QStringLiteral("data.var"), m_node->name(), m_node) : nullptr;
         const int code = answer ? answer->getInt(0) : XService::TimeoutCode;
         if (!answer || code < 0) {
             refuse(tr("The controller did not take %1 (%2)").arg(m_node->name()).arg(code));

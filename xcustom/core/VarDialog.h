@@ -4,12 +4,15 @@
 
 #include <vexa/core/ModuleObject.h>
 
+#include <QPointer>
+
 #include <memory>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class XService;
 
 /*!
  * One variable: a new one of the document (its name proposed as var0, var1, ...), an existing one of the
@@ -22,8 +25,9 @@ class QPushButton;
 class XCUSTOM_EXPORT VarDialog : public BaseUniqueDialog {
     Q_OBJECT
 public:
-    /// An empty \a name asks for a new variable.
-    VarDialog(bool editableName, const QString& name, QWidget* parent = nullptr);
+    /// An empty \a name asks for a new variable. A controller variable is read and written through \a client
+    /// (null: no controller).
+    VarDialog(bool editableName, const QString& name, XService* client, QWidget* parent = nullptr);
     ~VarDialog() override;
 
     /// The node edited: a free node for a new or a controller variable, else the document's entry.
@@ -45,6 +49,7 @@ private:
     void buildForm();
     void refuse(const QString& text);
 
+    QPointer<XService> m_client;
     vx::Node* m_vars = nullptr;
     std::unique_ptr<vx::Node> m_free; // a new or a controller variable: not in the document
     vx::Node* m_node = nullptr;

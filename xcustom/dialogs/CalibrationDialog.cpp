@@ -1,9 +1,8 @@
 #include <xcustom/CalibrationDialog.h>
 
 #include <xcustom/BaseModule.h>
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
-#include <xcustom/KindSupport.h>
-#include <xcustom/PalletModule.h>
 #include <xcustom/PalletView.h>
 #include <xcustom/PostureShape.h>
 #include <xcustom/WaitingControls.h>
@@ -52,9 +51,10 @@ QVariantList listOf(const Eigen::Vector3d& v) {
 
 } // namespace
 
-CalibrationDialog::CalibrationDialog(Node* entry, QWidget* parent)
+CalibrationDialog::CalibrationDialog(Node* entry, XService* client, QWidget* parent)
     : xcustom::PostureDialogBase(parent)
     , m_entry(entry)
+    , m_client(client)
     , m_pattern(PalletPattern::fromParam(entry->c(QStringLiteral("param")))) {
     setObjectName(QStringLiteral("CalibrationDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -153,11 +153,11 @@ CalibrationDialog::CalibrationDialog(Node* entry, QWidget* parent)
     connect(m_cmbOrder, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CalibrationDialog::showPattern);
 
-    if (const BaseModule* block = BaseModule::fromValue(entry->r(QStringLiteral("_p.ref"))->get())) {
-        if (block->type() == BaseModule::Type && block->key() == QLatin1String("pallet"))
-            m_view->setNextSlot(static_cast<const PalletModule*>(block)->nextSlot());
-    }
     showPattern();
+}
+
+void CalibrationDialog::setNextSlot(int slot) {
+    m_view->setNextSlot(slot);
 }
 
 void CalibrationDialog::readForm() {
@@ -194,7 +194,7 @@ void CalibrationDialog::setWaiting(bool waiting) {
 }
 
 void CalibrationDialog::teach(int which) {
-    XService* client = xcustom::service();
+    XService* client = m_client;
     if (!client) {
         m_lblProblems->setText(tr("The robot's posture could not be read: the controller does not answer."));
         return;
@@ -281,9 +281,9 @@ void CalibrationDialog::work() {
         m_lblProblems->setText(refused.join(QLatin1Char('\n')));
         return;
     }
-    XService* client = xcustom::service();
+    XService* client = m_client;
     if (!client) {
-        xcustom::notify(tr("There is no controller to check the robot's reach."));
+        emit notice(tr("There is no controller to check the robot's reach."));
         store(name);
         return;
     }
@@ -303,7 +303,7 @@ void CalibrationDialog::work() {
             return;
         }
         if (!unchecked.isEmpty())
-            xcustom::notify(unchecked);
+            emit notice(unchecked);
         store(name);
     });
 }

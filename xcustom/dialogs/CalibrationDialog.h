@@ -6,6 +6,7 @@
 
 #include <vexa/core/ModuleObject.h>
 
+#include <QPointer>
 #include <QVariantMap>
 
 class PalletView;
@@ -15,19 +16,25 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class XService;
 
 /*!
  * Calibrates a pallet block: its name, rows, columns, layers, layer height, approach height, order and
  * speed, and its corners taught from the robot (jogged there beforehand; the dialog stays open beside the
  * jog panel). It shows the pattern from above with the next slot marked and what still keeps the pallet
  * from being used. Confirming refuses a pattern with problems, or one the controller says the robot cannot
- * reach, with the reason; otherwise the pattern goes into the block's "param".
+ * reach, with the reason; otherwise the pattern goes into the block's "param". What the operator must
+ * read in the dashboard rather than in the dialog (a pallet stored unchecked) goes out through notice().
  */
 class XCUSTOM_EXPORT CalibrationDialog : public xcustom::PostureDialogBase {
     Q_OBJECT
 public:
-    /// \a entry is the pallet block's entry.
-    explicit CalibrationDialog(vx::Node* entry, QWidget* parent = nullptr);
+    /// \a entry is the pallet block's entry; the robot is read and the reach checked through \a client
+    /// (null: no controller).
+    CalibrationDialog(vx::Node* entry, XService* client, QWidget* parent = nullptr);
+
+    /// Marks \a slot (1-based; 0: none) in the top view as the one the controller fills next.
+    void setNextSlot(int slot);
 
     PalletPattern pattern() const { return m_pattern; }
     /// What keeps the pattern from being stored, as shown (empty when nothing does).
@@ -44,6 +51,10 @@ public slots:
     /// the pattern is refused.
     void work();
 
+signals:
+    /// Why the pallet was stored unchecked, for the dashboard's notice bar.
+    void notice(const QString& text);
+
 private:
     void readForm();
     void showPattern();
@@ -57,6 +68,7 @@ private:
     QString reachProblem(vx::Node* answer, QString* unchecked) const;
 
     vx::Node* m_entry = nullptr;
+    QPointer<XService> m_client;
     PalletPattern m_pattern;
     QLineEdit* m_edtName = nullptr;
     QSpinBox* m_spnRows = nullptr;

@@ -1,7 +1,7 @@
 #include <xcustom/MoveToDialog.h>
 
 #include <xcustom/Definitions.h>
-#include <xcustom/KindSupport.h>
+#include <xcustom/KindHelpers.h>
 #include <xcustom/WaitingControls.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -54,8 +54,9 @@ QLabel* cellLabel(QGridLayout* grid, int row, int column) {
 
 } // namespace
 
-MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
-    : xcustom::PostureDialogBase(parent ? parent : xcustom::dashboardWidget()) {
+MoveToDialog::MoveToDialog(Node* point, const QString& name, XService* client, const QString& documentPath,
+                           QWidget* parent)
+    : xcustom::PostureDialogBase(parent) {
     setObjectName(QStringLiteral("MoveToDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Move to"));
@@ -64,9 +65,8 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, QWidget* parent)
     m_joint = point->c(QStringLiteral("type"))->getString() == QLatin1String("j");
     Node* definition = vexa::m(QStringLiteral("xcustom.dashboard.define.point"))->c(name);
     m_session = new MotionSession(
-        xcustom::service(), name, definition,
-        QFileInfo(xcustom::documentPath()).absoluteDir().filePath(QLatin1String(Definitions::MoveToModule)),
-        this);
+        client, name, definition,
+        QFileInfo(documentPath).absoluteDir().filePath(QLatin1String(Definitions::MoveToModule)), this);
     connect(m_session, &MotionSession::refused, this,
             [this](const QString& words) { xcustom::showMessage(this, true, tr("Move to"), words); });
     connect(m_session, &MotionSession::postureChanged, this,

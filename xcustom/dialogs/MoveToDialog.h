@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
+class XService;
 namespace zuno {
 class TouchButton;
 }
@@ -30,8 +31,13 @@ class TouchButton;
 class XCUSTOM_EXPORT MoveToDialog : public xcustom::PostureDialogBase {
     Q_OBJECT
 public:
-    /// \a point holds "type" and "motion.speed" (a move block's parameters); \a name names the point.
-    MoveToDialog(vx::Node* point, const QString& name, QWidget* parent = nullptr);
+    /*!
+     * \a point holds "type" and "motion.speed" (a move block's parameters); \a name names the point. The
+     * motion goes through \a client (null: nothing moves); its module is written beside the document at
+     * \a documentPath.
+     */
+    MoveToDialog(vx::Node* point, const QString& name, XService* client, const QString& documentPath,
+                 QWidget* parent = nullptr);
     ~MoveToDialog() override;
 
     /// Takes the offset of a waypoint ("offs": "trans" and "rot", texts as typed).

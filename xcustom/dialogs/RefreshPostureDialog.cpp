@@ -1,8 +1,9 @@
 #include <xcustom/RefreshPostureDialog.h>
 
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
 #include <xcustom/DialogButtons.h>
-#include <xcustom/KindSupport.h>
+#include <xcustom/KindHelpers.h>
 #include <xcustom/PostureShape.h>
 #include <xcustom/WaitingControls.h>
 
@@ -37,8 +38,10 @@ zuno::DoubleSpin* spin(QWidget* parent, const QString& name, double range) {
 
 } // namespace
 
-RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWidget* parent)
-    : xcustom::PostureDialogBase(parent ? parent : xcustom::dashboardWidget())
+RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, XService* client,
+                                           QWidget* parent)
+    : xcustom::PostureDialogBase(parent)
+    , m_client(client)
     , m_new(name.isEmpty())
     , m_points(vexa::m(QStringLiteral("xcustom.dashboard.define.point")))
     , m_posture(std::make_unique<Node>(QStringLiteral("backup"))) {
@@ -113,9 +116,9 @@ RefreshPostureDialog::RefreshPostureDialog(bool manual, const QString& name, QWi
     if (m_ownPoint && !m_new) {
         // The controller's variable shows once the controller has answered; until then nothing can be
         // confirmed over it.
-        if (XService* client = xcustom::service()) {
+        if (m_client) {
             setWaiting(true);
-            client->getAsync(this, QStringLiteral("data.var"), name, m_ownPoint.get(), [this](Node*) {
+            m_client->getAsync(this, QStringLiteral("data.var"), name, m_ownPoint.get(), [this](Node*) {
                 setWaiting(false);
                 xcustom::toDashboardPosture(m_ownPoint.get());
                 showValues(m_ownPoint.get());
@@ -181,11 +184,10 @@ void RefreshPostureDialog::store(Node* node) const {
 }
 
 void RefreshPostureDialog::refresh() {
-    XService* client = xcustom::service();
-    if (!client || m_waiting > 0)
+    if (!m_client || m_waiting > 0)
         return;
     setWaiting(true);
-    client->getAsync(this, QStringLiteral("sys.posture"), QString(), m_posture.get(), [this](Node* answer) {
+    m_client->getAsync(this, QStringLiteral("sys.posture"), QString(), m_posture.get(), [this](Node* answer) {
         setWaiting(false);
         if (xcustom::failed(answer)) {
             xcustom::showMessage(
@@ -246,7 +248,7 @@ void RefreshPostureDialog::work() {
         m_ownPoint.reset();
         m_point = added;
     } else if (m_ownPoint) {
-        XService* client = xcustom::service();
+        XService* client = m_client;
         m_point->set(this, QStringLiteral("name"), m_point->name(), true);
         auto refused = [this] {
             xcustom::showMessage(this, false, tr("Refresh Posture"),

@@ -6,12 +6,14 @@
 #include <vexa/core/ModuleObject.h>
 
 #include <QHash>
+#include <QPointer>
 
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class XService;
 namespace zuno {
 class DoubleSpin;
 }
@@ -24,8 +26,12 @@ class DoubleSpin;
 class XCUSTOM_EXPORT RefreshPostureDialog : public xcustom::PostureDialogBase {
     Q_OBJECT
 public:
-    /// \a manual false shows the robot's current posture at once; an empty \a name makes a new point.
-    RefreshPostureDialog(bool manual, const QString& name, QWidget* parent = nullptr);
+    /*!
+     * \a manual false shows the robot's current posture at once; an empty \a name makes a new point. The
+     * posture and a point that lives only in the controller are read and written through \a client (null:
+     * no controller).
+     */
+    RefreshPostureDialog(bool manual, const QString& name, XService* client, QWidget* parent = nullptr);
     ~RefreshPostureDialog() override;
 
     /// The point being edited (after a confirmed new point: the one in the document).
@@ -54,6 +60,7 @@ private:
         double displayed; // as the box shows it
     };
     QHash<const zuno::DoubleSpin*, Shown> m_shown;
+    QPointer<XService> m_client;
     bool m_renaming = false; // a stored name the controller cannot read is being replaced
     bool m_new = false;
     vx::Node* m_points = nullptr;

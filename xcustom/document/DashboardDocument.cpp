@@ -495,8 +495,12 @@ bool DashboardDocument::build(bool silent) {
     return true;
 }
 
+void DashboardDocument::setServiceSource(std::function<XService*()> source) {
+    m_service = std::move(source);
+}
+
 void DashboardDocument::reloadProject(const QString& path, bool silent) {
-    XService* service = xservice();
+    XService* service = m_service ? m_service() : nullptr;
     if (!service) {
         fail(tr("There is no controller service to reload the project."));
         emit buildFinished(false);

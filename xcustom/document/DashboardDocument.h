@@ -6,11 +6,13 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class MobjHandler;
 class QUndoCommand;
 class QUndoStack;
+class XService;
 
 /*!
  * The open dashboard document, apart from any window: its storage is the tree node "xcustom.dashboard", so
@@ -110,6 +112,9 @@ public:
     QString lastError() const { return m_lastError; }
     /// Whether a build waits for the controller's reload.
     bool isBuilding() const { return m_reloading > 0; }
+    /// Where a build finds the controller's service client: asked at each build, so a client made later is
+    /// the one asked. Without one a build says there is no controller service.
+    void setServiceSource(std::function<XService*()> source);
 
 signals:
     /// A document was opened (or opened again); a refused one leaves the open one and says so in notice().
@@ -141,6 +146,7 @@ private:
 
     MobjHandler* m_handler = nullptr;
     QUndoStack* m_stack = nullptr;
+    std::function<XService*()> m_service;
     QString m_openPath;
     QString m_lastError;
     int m_reloading = 0; // builds waiting for the controller's reload

@@ -1,6 +1,6 @@
 #include <xcustom/JogSession.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/ControllerAnswers.h>
 
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>

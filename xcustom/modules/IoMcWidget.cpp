@@ -1,7 +1,9 @@
 #include <xcustom/IoMcWidget.h>
 
 #include <xcustom/BaseModule.h>
-#include <xcustom/KindSupport.h>
+#include <xcustom/BlockContext.h>
+#include <xcustom/ControllerAnswers.h>
+#include <xcustom/KindHelpers.h>
 #include <xcustom/WaitingControls.h>
 
 #include <vexax/XService.h>
@@ -42,7 +44,7 @@ IoMcWidget::IoMcWidget(BaseModule* module, QWidget* parent)
     for (QComboBox* combo : {m_cmbName, m_cmbValue})
         combo->setView(new QListView(combo));
 
-    if (XService* client = xcustom::service()) {
+    if (XService* client = context()->service()) {
         // The list comes from the controller; until it answers the form shows that it waits.
         m_cmbName->setPlaceholderText(tr("Reading the signals…"));
         xcustom::showWaiting(true, m_cmbName, {m_cmbName});
@@ -99,7 +101,7 @@ bool IoMcWidget::save() {
 
 void IoMcWidget::refreshValue(int index) {
     m_cmbName->setCurrentIndex(index);
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client)
         return;
     const QString name = m_cmbName->currentText();

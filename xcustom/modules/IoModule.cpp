@@ -1,6 +1,8 @@
 #include <xcustom/IoModule.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/BlockContext.h>
+#include <xcustom/ControllerAnswers.h>
+#include <xcustom/KindHelpers.h>
 
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
@@ -24,7 +26,7 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
         const int value = m_live >= 0 ? m_live : p.at(QStringLiteral("value")).getInt();
         const QString name = p.at(QStringLiteral("name")).getString();
         const int target = value == 0 ? 1 : 0;
-        XService* client = xcustom::service();
+        XService* client = context()->service();
         if (!client || isBusy())
             return;
         setBusy(true);
@@ -33,7 +35,7 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
             // A refused or unanswered write changes nothing: the block keeps showing the state it knows.
             if (xcustom::failed(answer)) {
                 const int code = xcustom::answerCode(answer);
-                xcustom::notify(
+                context()->notify(
                     code == XService::TimeoutCode
                         ? qtr("The controller did not answer the switch of the signal %1.").arg(name)
                     : code == -2 ? qtr("The controller has no signal %1.").arg(name)
@@ -48,13 +50,20 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
             update();
         });
     });
-    XService* client = xcustom::service();
-    if (!client)
+}
+
+void IoModule::contextChanged() {
+    // The controller's signal is watched from the first scene that brings a client on.
+    if (!watchController(
+            IoKey, [this] { readLive(); }, [this](bool reachable) { connectionChanged(reachable); }))
         return;
-    xcustom::watchConnection(handler(), [this](bool reachable) { connectionChanged(reachable); });
-    xcustom::watchAnswer(handler(), IoKey, [this] { readLive(); });
-    m_reachable = xcustom::controllerReachable();
-    QTimer::singleShot(0, handler(), [this] { connectionChanged(xcustom::controllerReachable()); });
+    const bool reachable = xcustom::controllerReachable(context()->service());
+    if (reachable != m_reachable) {
+        m_reachable = reachable;
+        refresh();
+    }
+    QTimer::singleShot(0, handler(),
+                       [this] { connectionChanged(xcustom::controllerReachable(context()->service())); });
 }
 
 void IoModule::connectionChanged(bool reachable) {
@@ -62,13 +71,13 @@ void IoModule::connectionChanged(bool reachable) {
     m_reachable = reachable;
     m_live = -1;
     if (reachable)
-        if (XService* client = xcustom::service())
+        if (XService* client = context()->service())
             client->post(nullptr, IoKey);
     refresh();
 }
 
 void IoModule::readLive() {
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client || !m_reachable)
         return;
     const Node* signal =

@@ -16,6 +16,9 @@ public:
     /// The signal's state as the controller last told it: 0 or 1, -1 when not known.
     int liveState() const { return m_live; }
 
+protected:
+    void contextChanged() override;
+
 private:
     void connectionChanged(bool reachable);
     void readLive();

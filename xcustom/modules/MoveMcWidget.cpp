@@ -2,6 +2,8 @@
 
 #include <xcustom/BaseModule.h>
 #include <xcustom/BaseUniqueDialog.h>
+#include <xcustom/BlockContext.h>
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/MoveModule.h>
 #include <xcustom/MoveToDialog.h>
 #include <xcustom/RefreshPostureDialog.h>
@@ -249,19 +251,19 @@ void MoveMcWidget::savePoint(int index) {
 }
 
 void MoveMcWidget::newPosture() {
-    auto* dialog = new RefreshPostureDialog(true, QString(), this);
+    auto* dialog = new RefreshPostureDialog(true, QString(), context()->service(), this);
     connect(dialog, &QDialog::accepted, this, &MoveMcWidget::acceptPosture);
     dialog->show();
 }
 
 void MoveMcWidget::refreshPosture() {
-    auto* dialog = new RefreshPostureDialog(false, currentPointName(), this);
+    auto* dialog = new RefreshPostureDialog(false, currentPointName(), context()->service(), this);
     connect(dialog, &QDialog::accepted, this, &MoveMcWidget::acceptPosture);
     dialog->show();
 }
 
 void MoveMcWidget::editPosture() {
-    auto* dialog = new RefreshPostureDialog(true, currentPointName(), this);
+    auto* dialog = new RefreshPostureDialog(true, currentPointName(), context()->service(), this);
     connect(dialog, &QDialog::accepted, this, &MoveMcWidget::acceptPosture);
     dialog->show();
 }
@@ -270,7 +272,9 @@ void MoveMcWidget::moveToPosture() {
     if (!module())
         return;
     Node* w = waypoint(m_index);
-    auto* dialog = new MoveToDialog(module()->param(), w->c(QStringLiteral("name"))->getString(), this);
+    const DashboardDocument* document = context()->document();
+    auto* dialog = new MoveToDialog(module()->param(), w->c(QStringLiteral("name"))->getString(),
+                                    context()->service(), document ? document->openPath() : QString(), this);
     dialog->setOffset(w->c(QStringLiteral("offs")));
     dialog->show();
 }

@@ -1,6 +1,8 @@
 #include <xcustom/MoveModule.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/BlockContext.h>
+#include <xcustom/DashboardDocument.h>
+#include <xcustom/KindHelpers.h>
 #include <xcustom/MoveToDialog.h>
 #include <xcustom/RefreshPostureDialog.h>
 
@@ -19,11 +21,15 @@ namespace {
 MoveModule::MoveModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent) {
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) {
-        auto* dialog = new MoveToDialog(param(), pointName(), xcustom::dashboardWidget());
+        const BlockContext* blocks = context();
+        const DashboardDocument* document = blocks->document();
+        auto* dialog = new MoveToDialog(param(), pointName(), blocks->service(),
+                                        document ? document->openPath() : QString(), blocks->window());
         dialog->show();
     });
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) {
-        auto* dialog = new RefreshPostureDialog(false, pointName(), nullptr);
+        const BlockContext* blocks = context();
+        auto* dialog = new RefreshPostureDialog(false, pointName(), blocks->service(), blocks->window());
         dialog->show();
     });
 }

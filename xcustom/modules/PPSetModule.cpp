@@ -1,6 +1,9 @@
 #include <xcustom/PPSetModule.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/BlockContext.h>
+#include <xcustom/ControllerAnswers.h>
+#include <xcustom/DashboardDocument.h>
+#include <xcustom/KindHelpers.h>
 
 #include <vexa/core/VersionManager.h>
 #include <vexax/MobjHandler.h>
@@ -23,10 +26,10 @@ namespace {
  */
 void run(BaseModule* block, const QString& key, Node* param, const QString& failure, const QString& words,
          const std::function<void()>& next) {
-    XService* client = xcustom::service();
+    XService* client = block->context()->service();
     if (!client) {
         xcustom::logError(failure);
-        xcustom::notify(words.arg(xcustom::answerCode(nullptr)));
+        block->context()->notify(words.arg(xcustom::answerCode(nullptr)));
         return;
     }
     block->setBusy(true);
@@ -34,7 +37,7 @@ void run(BaseModule* block, const QString& key, Node* param, const QString& fail
         block->setBusy(false);
         if (xcustom::failed(answer)) {
             xcustom::logError(failure);
-            xcustom::notify(words.arg(xcustom::answerCode(answer)));
+            block->context()->notify(words.arg(xcustom::answerCode(answer)));
             return;
         }
         next();
@@ -44,7 +47,7 @@ void run(BaseModule* block, const QString& key, Node* param, const QString& fail
 /// Reads the pointer back where the controller kind can; a kind that cannot has nothing to refresh.
 void refreshPointer(BaseModule* block, const QString& success) {
     const QString key = QStringLiteral("project.pp.refresh");
-    if (xcustom::kindCannot(key)) {
+    if (xcustom::kindCannot(block->context()->service(), key)) {
         xcustom::logInfo(success);
         return;
     }
@@ -64,17 +67,18 @@ PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
         const QString type = p.at(QStringLiteral("type")).getString();
         if (type == QLatin1String("Main")) {
             xcustom::logInfo(QStringLiteral("begin pp to main"));
-            if (xcustom::kindCannot(QStringLiteral("project.pp.main"))) {
+            if (xcustom::kindCannot(context()->service(), QStringLiteral("project.pp.main"))) {
                 xcustom::logError(QStringLiteral("pp to main failed"));
-                xcustom::notify(qtr("This controller kind cannot set the program pointer to main: use a "
-                                    "program pointer to a function (main in its module file)."));
+                context()->notify(qtr("This controller kind cannot set the program pointer to main: use a "
+                                      "program pointer to a function (main in its module file)."));
                 return;
             }
             run(this, QStringLiteral("project.pp.main"), nullptr, QStringLiteral("pp to main failed"),
                 qtr("The controller refused the program pointer to main (code %1)."),
                 [this] { refreshPointer(this, QStringLiteral("pp to main success")); });
         } else if (type == QLatin1String("Func")) {
-            const QString dir = QFileInfo(xcustom::documentPath()).absolutePath();
+            const DashboardDocument* document = context()->document();
+            const QString dir = QFileInfo(document ? document->openPath() : QString()).absolutePath();
             const QString path = dir + QLatin1Char('/') + p.at(QStringLiteral("routine.path")).getString();
             xcustom::logInfo(QStringLiteral("begin pp to func"));
             Node routine(QStringLiteral("routine"));

@@ -1,8 +1,10 @@
 #include <xcustom/PalletModule.h>
 
+#include <xcustom/BlockContext.h>
 #include <xcustom/CalibrationDialog.h>
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
-#include <xcustom/KindSupport.h>
+#include <xcustom/KindHelpers.h>
 #include <xcustom/PalletPattern.h>
 
 #include <vexa/core/VersionManager.h>
@@ -33,20 +35,13 @@ PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent)
     , m_poll(std::make_unique<QTimer>()) {
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) {
-        auto* dialog = new CalibrationDialog(mobj(), xcustom::dashboardWidget());
+        BlockContext* blocks = context();
+        auto* dialog = new CalibrationDialog(mobj(), blocks->service(), blocks->window());
+        dialog->setNextSlot(nextSlot());
+        QObject::connect(dialog, &CalibrationDialog::notice, blocks, &BlockContext::notify);
         dialog->show();
     });
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) { resetCounter(); });
-    // Whoever reads the controller's variables, the block shows the counter they bring.
-    xcustom::watchAnswer(handler(), VarKey, [this] { readCounter(); });
-    xcustom::watchConnection(handler(), [this](bool reachable) {
-        // A count read from the controller before it went away is not its count now.
-        m_reachable = reachable;
-        m_nextSlot = 0;
-        refresh();
-        pollCounter();
-    });
-    m_reachable = xcustom::service() == nullptr || xcustom::controllerReachable();
     m_poll->setInterval(CounterPollMs);
     QObject::connect(m_poll.get(), &QTimer::timeout, [this] { pollCounter(); });
     m_poll->start();
@@ -54,6 +49,25 @@ PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
 }
 
 PalletModule::~PalletModule() = default;
+
+void PalletModule::contextChanged() {
+    // Whoever reads the controller's variables, the block shows the counter they bring.
+    if (!watchController(
+            VarKey, [this] { readCounter(); },
+            [this](bool reachable) {
+                // A count read from the controller before it went away is not its count now.
+                m_reachable = reachable;
+                m_nextSlot = 0;
+                refresh();
+                pollCounter();
+            }))
+        return;
+    const bool reachable = xcustom::controllerReachable(context()->service());
+    if (reachable != m_reachable) {
+        m_reachable = reachable;
+        refresh();
+    }
+}
 
 QString PalletModule::displayName() const {
     return qtr("Pallet");
@@ -64,7 +78,7 @@ QString PalletModule::palletName() const {
 }
 
 void PalletModule::pollCounter() {
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client || !m_reachable || palletName().isEmpty() || !calibrated(param()))
         return;
     // Only a pallet someone can see asks: a hundred pages of pallets must not load the controller.
@@ -82,7 +96,7 @@ void PalletModule::pollCounter() {
 }
 
 void PalletModule::readCounter() {
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client || !m_reachable)
         return;
     const Node* counter = client->dataNode(VarKey)->c(PalletPattern::counterName(palletName()));
@@ -97,9 +111,9 @@ void PalletModule::readCounter() {
 
 void PalletModule::resetCounter(const std::function<void(bool)>& done) {
     const QString name = palletName();
-    XService* client = xcustom::service();
-    auto refused = [name](const Node* answer) {
-        xcustom::notify(
+    XService* client = context()->service();
+    auto refused = [this, name](const Node* answer) {
+        context()->notify(
             qtr("The controller did not reset the pallet %1 to its first slot (code %2). Build the "
                 "dashboard first.")
                 .arg(name)

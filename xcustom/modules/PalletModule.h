@@ -40,6 +40,9 @@ public:
      */
     static QString programText(const vx::Node* entry, QString* error);
 
+protected:
+    void contextChanged() override;
+
 private:
     void pollCounter();
     void readCounter();

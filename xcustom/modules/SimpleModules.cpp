@@ -4,7 +4,7 @@
 #include <xcustom/GroupModule.h>
 #include <xcustom/ScriptModule.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/KindHelpers.h>
 
 #include <vexax/MobjHandler.h>
 

@@ -1,6 +1,8 @@
 #include <xcustom/TestRunModule.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/BlockContext.h>
+#include <xcustom/ControllerAnswers.h>
+#include <xcustom/KindHelpers.h>
 
 #include <vexa/core/VersionManager.h>
 #include <vexax/MobjHandler.h>
@@ -13,10 +15,10 @@ namespace {
 
 [[maybe_unused]] const bool revision = vexa::ver().regist(QStringLiteral("xcustom.testrun"), 1);
 
-/// Each refusal: the log's line for the record, the operator's words in the window.
-void refuse(const char* line, const QString& words) {
+/// Each refusal: the log's line for the record, the operator's words in the window that shows \a block.
+void refuse(const BaseModule* block, const char* line, const QString& words) {
     xcustom::logError(QLatin1String(line));
-    xcustom::notify(words);
+    block->context()->notify(words);
 }
 
 } // namespace
@@ -50,7 +52,7 @@ void startAfter(BaseModule* block, XService* client, QList<StartCheck> checks) {
                 block->setBusy(false);
                 if (xcustom::failed(answer))
                     refuse(
-                        "project start failed",
+                        block, "project start failed",
                         qtr("The controller refused to start the test run (code %1). Set the program pointer "
                             "first.")
                             .arg(xcustom::answerCode(answer)));
@@ -62,7 +64,7 @@ void startAfter(BaseModule* block, XService* client, QList<StartCheck> checks) {
                      [block, client, check, checks](Node* answer) {
                          if ((answer->getString() == check.wanted) == check.negate) {
                              block->setBusy(false);
-                             refuse(check.line, check.words);
+                             refuse(block, check.line, check.words);
                              return;
                          }
                          startAfter(block, client, checks);
@@ -72,9 +74,9 @@ void startAfter(BaseModule* block, XService* client, QList<StartCheck> checks) {
 } // namespace
 
 void TestRunModule::start() {
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client) {
-        refuse("project start failed", qtr("The test run did not start: there is no controller."));
+        refuse(this, "project start failed", qtr("The test run did not start: there is no controller."));
         return;
     }
     if (isBusy())
@@ -91,19 +93,19 @@ void TestRunModule::start() {
 }
 
 void TestRunModule::stop() {
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client) {
-        refuse("project stop failed",
+        refuse(this, "project stop failed",
                qtr("The controller did not confirm the stop of the test run (code %1).")
                    .arg(xcustom::answerCode(nullptr)));
         return;
     }
     // A fresh id, sent at once: a stop never waits behind another request, nor is it refused because an
     // earlier one still waits for its answer.
-    client->commandAsync(handler(), QStringLiteral("project.stop"), nullptr, [](Node* answer) {
+    client->commandAsync(handler(), QStringLiteral("project.stop"), nullptr, [this](Node* answer) {
         Node* result = xcustom::commandResult(answer, QStringLiteral("project.stop"));
         if (xcustom::failed(result))
-            refuse("project stop failed",
+            refuse(this, "project stop failed",
                    qtr("The controller did not confirm the stop of the test run (code %1).")
                        .arg(xcustom::answerCode(result)));
     });

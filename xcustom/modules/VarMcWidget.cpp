@@ -2,6 +2,7 @@
 
 #include <xcustom/BaseModule.h>
 #include <xcustom/BaseUniqueDialog.h>
+#include <xcustom/BlockContext.h>
 #include <xcustom/VarDialog.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -118,13 +119,13 @@ bool VarMcWidget::save() {
 }
 
 void VarMcWidget::newVar() {
-    auto* dialog = new VarDialog(true, QString(), this);
+    auto* dialog = new VarDialog(true, QString(), context()->service(), this);
     connect(dialog, &QDialog::accepted, this, &VarMcWidget::acceptVar);
     dialog->show();
 }
 
 void VarMcWidget::editVar() {
-    auto* dialog = new VarDialog(false, currentName(), this);
+    auto* dialog = new VarDialog(false, currentName(), context()->service(), this);
     connect(dialog, &QDialog::accepted, this, &VarMcWidget::acceptVar);
     dialog->show();
 }

@@ -1,6 +1,8 @@
 #include <xcustom/VarModule.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/BlockContext.h>
+#include <xcustom/ControllerAnswers.h>
+#include <xcustom/KindHelpers.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexax/MobjHandler.h>
@@ -31,15 +33,21 @@ VarModule::VarModule(Node* entry, QGraphicsItem* parent)
     };
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), stepper(true));
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), stepper(false));
+}
 
-    XService* client = xcustom::service();
-    if (!client)
-        return;
+void VarModule::contextChanged() {
     // Read without waiting: a page of blocks must not hold the window while the controller answers.
-    xcustom::watchConnection(handler(), [this](bool reachable) { connectionChanged(reachable); });
-    xcustom::watchAnswer(handler(), VarKey, [this] { readControllerValue(); });
-    m_reachable = xcustom::controllerReachable();
-    QTimer::singleShot(0, handler(), [this] { connectionChanged(xcustom::controllerReachable()); });
+    if (!watchController(
+            VarKey, [this] { readControllerValue(); },
+            [this](bool reachable) { connectionChanged(reachable); }))
+        return;
+    const bool reachable = xcustom::controllerReachable(context()->service());
+    if (reachable != m_reachable) {
+        m_reachable = reachable;
+        refresh();
+    }
+    QTimer::singleShot(0, handler(),
+                       [this] { connectionChanged(xcustom::controllerReachable(context()->service())); });
 }
 
 bool VarModule::showsController() const {
@@ -51,13 +59,13 @@ void VarModule::connectionChanged(bool reachable) {
     m_reachable = reachable;
     m_controllerValue.clear();
     if (reachable && showsController())
-        if (XService* client = xcustom::service())
+        if (XService* client = context()->service())
             client->post(nullptr, VarKey);
     refresh();
 }
 
 void VarModule::readControllerValue() {
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client || !m_reachable || !showsController())
         return;
     const QString value = client->dataNode(VarKey)
@@ -76,8 +84,10 @@ QString VarModule::displayName() const {
 
 namespace {
 
-/// The value after one step of the variable \a node, invalid (the operator told why) when it has no step.
-QVariant stepped(const Node* node, const QString& name, const QVariant& step, bool up) {
+/// The value after one step of the variable \a node, invalid (the operator told why through \a context)
+/// when it has no step.
+QVariant stepped(BlockContext* context, const Node* node, const QString& name, const QVariant& step,
+                 bool up) {
     const QString value = node->c(QStringLiteral("value"))->getString();
     const QString type = node->c(QStringLiteral("type"))->getString();
     if (type == QLatin1String("int")) {
@@ -91,7 +101,7 @@ QVariant stepped(const Node* node, const QString& name, const QVariant& step, bo
     if (type == QLatin1String("double"))
         return up ? step.toDouble() + value.toDouble() : value.toDouble() - step.toDouble();
     // Strings have no step; a variable that could not be read has no type.
-    xcustom::notify(type.isEmpty()
+    context->notify(type.isEmpty()
                         ? qtr("The variable %1 is neither in the document nor in the controller.").arg(name)
                         : qtr("The variable %1 of type %2 has no step.").arg(name, type));
     return QVariant();
@@ -102,7 +112,7 @@ QVariant stepped(const Node* node, const QString& name, const QVariant& step, bo
 void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
     Node* node = m_vars->c(name);
     if (!node->isEmptyMobj()) {
-        const QVariant next = stepped(node, name, step, up);
+        const QVariant next = stepped(context(), node, name, step, up);
         if (!next.isValid())
             return;
         node->set(mobj(), QStringLiteral("value"), next, true);
@@ -111,14 +121,14 @@ void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
         return;
     }
     // The controller's variable: read it, step it, and show the new value once the controller took it.
-    XService* client = xcustom::service();
+    XService* client = context()->service();
     if (!client || isBusy())
         return;
     setBusy(true);
     auto variable = std::make_shared<Node>(name);
     client->getAsync(handler(), QStringLiteral("data.var"), name, variable.get(),
                      [this, client, variable, name, step, up](Node*) {
-                         const QVariant next = stepped(variable.get(), name, step, up);
+                         const QVariant next = stepped(context(), variable.get(), name, step, up);
                          if (!next.isValid()) {
                              setBusy(false);
                              return;
@@ -128,10 +138,11 @@ void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
                                           [this, variable, name, next](Node* answer) {
                                               setBusy(false);
                                               if (xcustom::failed(answer)) {
-                                                  xcustom::notify(qtr("The controller refused the new value "
-                                                                      "of the variable %1 (code %2).")
-                                                                      .arg(name)
-                                                                      .arg(xcustom::answerCode(answer)));
+                                                  context()->notify(
+                                                      qtr("The controller refused the new value "
+                                                          "of the variable %1 (code %2).")
+                                                          .arg(name)
+                                                          .arg(xcustom::answerCode(answer)));
                                                   return;
                                               }
                                               m_controllerValue = next.toString();

@@ -16,6 +16,9 @@ public:
     /// controller.
     void stepValue(const QString& name, const QVariant& step, bool up);
 
+protected:
+    void contextChanged() override;
+
 private:
     /// Whether the block shows a variable of the controller (one the document does not declare).
     bool showsController() const;

@@ -1,7 +1,7 @@
 #include <xcustom/MotionSession.h>
 
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
-#include <xcustom/KindSupport.h>
 #include <xcustom/PostureShape.h>
 
 #include <vexa/core/ModuleManager.h>

@@ -1,6 +1,6 @@
 #include <xcustom/PostureShape.h>
 
-#include <xcustom/KindSupport.h>
+#include <xcustom/ControllerAnswers.h>
 
 #include <vexax/Calc.h>
 #include <vexax/XService.h>

@@ -1,6 +1,6 @@
 #include <xcustom/Definitions.h>
 
-#include <xcustom/Factories.h>
+#include <xcustom/ProgramWriters.h>
 
 #include <vexax/Grammar.h>
 

@@ -1,0 +1,75 @@
+#include <xcustom/ControllerAnswers.h>
+
+#include <vexa/core/ModuleManager.h>
+#include <vexax/BaseSupporter.h>
+#include <vexax/MobjHandler.h>
+#include <vexax/XService.h>
+#include <vexax/XSupport.h>
+
+#include <QTimer>
+
+using vx::Node;
+
+namespace xcustom {
+
+bool failed(const Node* answer) {
+    // An answer that holds nothing at all is no answer: a sub-key the controller does not know comes back
+    // as an error on its parent key, and leaves the node waiting for it empty.
+    return !answer || answer->getInt(0) < 0 || (!answer->hasValue() && answer->cmobjCount() == 0);
+}
+
+Node* commandResult(Node* answer, const QString& key) {
+    if (!answer)
+        return nullptr;
+    Node* result = answer->c(key);
+    return result->isEmptyMobj() ? answer : result;
+}
+
+void clearQuietly(QObject* changer, Node* node) {
+    node->quiet(true);
+    node->clear(changer, true, true);
+    node->quiet(false);
+}
+
+int answerCode(const Node* answer) {
+    if (!answer || (!answer->hasValue() && answer->cmobjCount() == 0))
+        return XService::TimeoutCode;
+    const int code = answer->getInt(0);
+    return code < 0 ? code : 0;
+}
+
+bool kindCannot(const XService* client, const QString& key) {
+    if (client && client->isConnected())
+        return false;
+    const BaseSupporter* supporter = XSupport::supporter();
+    return supporter && !supporter->serves(QStringLiteral("c.") + key);
+}
+
+bool controllerReachable(const XService* client) {
+    if (!client)
+        return false;
+    if (client->isConnected())
+        return true;
+    const BaseSupporter* supporter = XSupport::supporter();
+    return supporter && supporter->serves(QStringLiteral("g.device.io"));
+}
+
+void watchConnection(MobjHandler* handler, const std::function<XService*()>& client,
+                     const std::function<void(bool)>& changed) {
+    handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)),
+                          [client, changed](Node*) { changed(controllerReachable(client())); });
+}
+
+void watchAnswer(MobjHandler* handler, XService* client, const QString& key,
+                 const std::function<void()>& read) {
+    if (!client)
+        return;
+    handler->watchChanged(client->dataNode(key),
+                          [handler, read](Node*) { QTimer::singleShot(0, handler, read); });
+}
+
+QString unknownValue() {
+    return QStringLiteral("—");
+}
+
+} // namespace xcustom

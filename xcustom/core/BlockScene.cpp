@@ -1,0 +1,3 @@
+#include <xcustom/BlockScene.h>
+
+BlockScene::~BlockScene() = default;
