@@ -80,6 +80,13 @@ QMap<QString, Builder> fixtures() {
                                    1.0,
                                    -2.5,
                                    0.1,
+                                   0.3,
+                                   0.1 + 0.2,
+                                   412.35,
+                                   -0.0007,
+                                   999999999999999.0,
+                                   123456789012345.6,
+                                   1e15,
                                    1.0 / 3.0,
                                    2.0 / 3.0,
                                    1e-4,
@@ -124,6 +131,11 @@ QMap<QString, Builder> fixtures() {
             const double typed =
                 double(random.bounded(-999999, 999999)) * std::pow(10.0, random.bounded(-12, 24));
             n->append(nullptr, QString())->set(nullptr, typed);
+            // Decimals of up to 15 digits as a controller reads them back: the 15th digit and the point's
+            // every place.
+            const int digits = int(random.bounded(1, 16));
+            const double whole = double(random.generate64() % quint64(std::pow(10.0, digits)));
+            n->append(nullptr, QString())->set(nullptr, whole / std::pow(10.0, random.bounded(0, 20)));
         }
     });
     f.insert(QStringLiteral("escapes"), [](ModuleObject* n) {

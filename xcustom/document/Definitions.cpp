@@ -37,25 +37,66 @@ bool hasLineBreak(const QString& text) {
     return false;
 }
 
-/// Why the word at "define.<field>" of \a entry is none of \a words (any case); empty when it is one or
-/// absent.
-QString wordProblem(const QString& what, const Node* entry, const char* field, const QStringList& words) {
-    const Node* node = entry->r(QLatin1String("define.") + QLatin1String(field));
+bool isAsciiLetter(ushort c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// ASCII letters, digits and '_', starting with a letter. A regular expression per name would cost a build of
+// ten thousand points more than checking them all does.
+bool isNameText(QStringView name) {
+    if (name.isEmpty() || !isAsciiLetter(name.front().unicode()))
+        return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (!isAsciiLetter(u) && !(u >= '0' && u <= '9') && u != '_')
+            return false;
+    }
+    return true;
+}
+
+/// Why the word at "<field>" of the entry's \a define is none of \a words (any case); empty when it is one or
+/// absent. \a what names the entry, and is made only when there is something to say.
+template <typename What>
+QString wordProblem(const What& what, const Node* define, const QString& field, const QStringList& words) {
+    const Node* node = define->c(field);
     if (node->isEmptyMobj() || !node->hasValue())
         return QString();
     const QString word = node->getString().trimmed();
     if (word.isEmpty() || words.contains(word.toUpper()))
         return QString();
     return Definitions::tr("%1: the %2 \"%3\" is none of %4")
-        .arg(what, QLatin1String(field), word.left(40), words.join(QStringLiteral(", ")));
+        .arg(what(), field, word.left(40), words.join(QStringLiteral(", ")));
+}
+
+template <typename What> QString declarationProblemOf(const Node* entry, const What& what) {
+    static const QString Tag = QStringLiteral("tag");
+    static const QString Scope = QStringLiteral("scope");
+    static const QString Storage = QStringLiteral("storage");
+    static const QStringList Scopes{QStringLiteral("GLOBAL"), QStringLiteral("LOCAL"),
+                                    QStringLiteral("TASK")};
+    static const QStringList Storages{QStringLiteral("VAR"), QStringLiteral("PERS"), QStringLiteral("CONST")};
+    static const QString Define = QStringLiteral("define");
+    if (hasLineBreak(entry->c(Tag)->getString()))
+        return Definitions::tr("%1: the note cannot hold a line break").arg(what());
+    const Node* define = entry->c(Define);
+    if (define->isEmptyMobj())
+        return QString();
+    QString problem = wordProblem(what, define, Scope, Scopes);
+    if (problem.isEmpty())
+        problem = wordProblem(what, define, Storage, Storages);
+    return problem;
 }
 
 /// Every element of \a list is a finite number (an absent list is padded by the grammar).
 bool finiteNumbers(const Node* list) {
-    for (const Node* element : list->cmobjs()) {
-        bool ok = false;
-        const double value = element->get().toDouble(&ok);
-        if (!ok || !std::isfinite(value))
+    for (int i = 0, count = list->cmobjCount(); i < count; ++i) {
+        const QVariant value = list->c(i)->get();
+        bool ok = true;
+        // What a loaded or taught point holds, read in place.
+        const double number = value.userType() == QMetaType::Double
+                                  ? *static_cast<const double*>(value.constData())
+                                  : value.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
             return false;
     }
     return true;
@@ -64,8 +105,7 @@ bool finiteNumbers(const Node* list) {
 } // namespace
 
 bool Definitions::isControllerName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    return name.size() <= MaxNameLength && pattern.match(name).hasMatch();
+    return name.size() <= MaxNameLength && isNameText(name);
 }
 
 QString Definitions::variableProblem(const QString& name, const QString& type, const QString& value) {
@@ -97,18 +137,12 @@ QString Definitions::variableProblem(const QString& name, const QString& type, c
 }
 
 QString Definitions::declarationProblem(const Node* entry, const QString& what) {
-    if (hasLineBreak(entry->c(QStringLiteral("tag"))->getString()))
-        return tr("%1: the note cannot hold a line break").arg(what);
-    QString problem = wordProblem(
-        what, entry, "scope", {QStringLiteral("GLOBAL"), QStringLiteral("LOCAL"), QStringLiteral("TASK")});
-    if (problem.isEmpty())
-        problem = wordProblem(what, entry, "storage",
-                              {QStringLiteral("VAR"), QStringLiteral("PERS"), QStringLiteral("CONST")});
-    return problem;
+    return declarationProblemOf(entry, [&what] { return what; });
 }
 
 QString Definitions::pointNameProblem(const QString& name) {
-    if (!isControllerName(name + QStringLiteral("_p")))
+    // Read with "_p" and "_j" added, which keep a good name good.
+    if (name.size() + 2 > MaxNameLength || !isNameText(name))
         return tr("point \"%1\": the controller reads only names of letters, digits and _ that start with a "
                   "letter, at most %2 long with _p or _j added")
             .arg(name)
@@ -121,9 +155,10 @@ QString Definitions::pointProblem(const Node* point) {
     const QString nameProblem = pointNameProblem(name);
     if (!nameProblem.isEmpty())
         return nameProblem;
-    for (const char* list : {"trans", "rot", "near"}) {
-        if (!finiteNumbers(point->c(QLatin1String(list))))
-            return tr("point \"%1\": %2 holds something that is not a number").arg(name, QLatin1String(list));
+    static const QString Lists[] = {QStringLiteral("trans"), QStringLiteral("rot"), QStringLiteral("near")};
+    for (const QString& list : Lists) {
+        if (!finiteNumbers(point->c(list)))
+            return tr("point \"%1\": %2 holds something that is not a number").arg(name, list);
     }
     return QString();
 }
@@ -134,14 +169,14 @@ QStringList Definitions::problems(const Node* define) {
         QString problem = variableProblem(var->name(), var->c(QStringLiteral("type"))->getString(),
                                           var->c(QStringLiteral("value"))->getString());
         if (problem.isEmpty())
-            problem = declarationProblem(var, tr("variable \"%1\"").arg(var->name()));
+            problem = declarationProblemOf(var, [var] { return tr("variable \"%1\"").arg(var->name()); });
         if (!problem.isEmpty())
             lines.append(problem);
     }
     for (const Node* point : define->c(QStringLiteral("point"))->cmobjs()) {
         QString problem = pointProblem(point);
         if (problem.isEmpty())
-            problem = declarationProblem(point, tr("point \"%1\"").arg(point->name()));
+            problem = declarationProblemOf(point, [point] { return tr("point \"%1\"").arg(point->name()); });
         if (!problem.isEmpty())
             lines.append(problem);
     }

@@ -235,18 +235,20 @@ void cborValue(QCborStreamWriter& w, const QVariant& v) {
 } // namespace
 
 bool TreeWriter::isXmlName(const QString& name) {
+    const auto letter = [](ushort u) { return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); };
+    const auto lower = [](ushort u) { return ushort(u | 0x20); };
     if (name.isEmpty())
         return false;
-    const QChar first = name.at(0);
-    if (!(first.isLetter() || first == QLatin1Char('_')) || first.unicode() > 0x7f)
+    const QChar* c = name.constData();
+    if (!letter(c[0].unicode()) && c[0] != QLatin1Char('_'))
         return false;
-    if (name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive))
+    // Names starting with "xml" in any case are reserved.
+    if (name.size() >= 3 && lower(c[0].unicode()) == 'x' && lower(c[1].unicode()) == 'm' &&
+        lower(c[2].unicode()) == 'l')
         return false;
-    for (const QChar c : name) {
-        const ushort u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                        u == '_' || u == '-' || u == '.';
-        if (!ok)
+    for (int i = 0, size = name.size(); i < size; ++i) {
+        const ushort u = c[i].unicode();
+        if (!letter(u) && !(u >= '0' && u <= '9') && u != '_' && u != '-' && u != '.')
             return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vexa {
 
@@ -64,6 +65,51 @@ QByteArray utf16Base64(const QString& s) {
     return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2).toBase64();
 }
 
+// The digits of \a magnitude and the place of its decimal point when it is a decimal of at most 15
+// significant digits from 1e-4 on, as people type them and as controllers report positions; false for any
+// other. r / 10^k rounds to the nearest double, as reading "r" with k places does, so the first k for which
+// it gives \a magnitude back is its text; and two decimals of at most 15 digits never read as one double, so
+// no shorter text reads back to it. This is several times quicker than the general shortest search.
+bool shortDecimal(double magnitude, char* digits, int* count, int* point) {
+    static constexpr double Pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr double Limit = 1e15;
+    if (!(magnitude >= 1e-4 && magnitude < Limit))
+        return false;
+    for (int k = 0; k < int(std::size(Pow10)); ++k) {
+        const double scaled = magnitude * Pow10[k];
+        if (scaled >= Limit)
+            return false;
+        const double whole = std::nearbyint(scaled);
+        if (whole / Pow10[k] != magnitude)
+            continue;
+        const int length = int(std::to_chars(digits, digits + 20, quint64(whole)).ptr - digits);
+        *point = length - k;
+        *count = length;
+        while (*count > 1 && digits[*count - 1] == '0')
+            --*count;
+        return true;
+    }
+    return false;
+}
+
+// \a count significant \a digits with \a point of them before the decimal point, written out positionally.
+char* positional(char* o, const char* digits, int count, int point) {
+    if (point <= 0) {
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -point, '0');
+        return std::copy_n(digits, count, o);
+    }
+    if (point < count) {
+        o = std::copy_n(digits, point, o);
+        *o++ = '.';
+        return std::copy_n(digits + point, count - point, o);
+    }
+    o = std::copy_n(digits, count, o);
+    return std::fill_n(o, point - count, '0');
+}
+
 // The shortest text that reads back to the same double, in Qt's 'g' layout: positional from 1e-4 up to five
 // places past the last significant digit, else "d.ddde+XX". Zero keeps its sign, which Qt would drop.
 int doubleText(char* out, double d) {
@@ -79,6 +125,16 @@ int doubleText(char* out, double d) {
         out[0] = '0';
         return 1;
     }
+    char digits[20];
+    int count = 0;
+    int point = 0;
+    if (shortDecimal(std::fabs(d), digits, &count, &point) && point <= count + 5) {
+        char* o = out;
+        if (d < 0)
+            *o++ = '-';
+        return int(positional(o, digits, count, point) - out);
+    }
+    count = 0;
     char sci[32];
     const int size = int(std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr - sci);
     if (std::isinf(d)) {
@@ -90,8 +146,6 @@ int doubleText(char* out, double d) {
     if (*at == '-')
         *o++ = *at++;
     const char* const e = static_cast<const char*>(std::memchr(at, 'e', size_t(sci + size - at)));
-    char digits[20];
-    int count = 0;
     for (const char* p = at; p < e; ++p) {
         if (*p != '.')
             digits[count++] = *p;
@@ -99,25 +153,12 @@ int doubleText(char* out, double d) {
     int exponent = 0;
     for (const char* p = e + 2; p < sci + size; ++p)
         exponent = exponent * 10 + (*p - '0');
-    const int point = (e[1] == '-' ? -exponent : exponent) + 1; // digits before the decimal point
+    point = (e[1] == '-' ? -exponent : exponent) + 1; // digits before the decimal point
     if (point < -3 || point > count + 5) {
         std::memcpy(out, sci, size_t(size));
         return size;
     }
-    if (point <= 0) {
-        *o++ = '0';
-        *o++ = '.';
-        o = std::fill_n(o, -point, '0');
-        o = std::copy_n(digits, count, o);
-    } else if (point < count) {
-        o = std::copy_n(digits, point, o);
-        *o++ = '.';
-        o = std::copy_n(digits + point, count - point, o);
-    } else {
-        o = std::copy_n(digits, count, o);
-        o = std::fill_n(o, point - count, '0');
-    }
-    return int(o - out);
+    return int(positional(o, digits, count, point) - out);
 }
 
 } // namespace
@@ -474,19 +515,7 @@ void XmlText::endTag(const QString& tag) {
     *m_at++ = '>';
 }
 
-void XmlText::literal(const char* text) {
-    append(text, int(std::strlen(text)));
-}
-
-void XmlText::append(const char* text, int size) {
-    reserve(size);
-    std::memcpy(m_at, text, size_t(size));
-    m_at += size;
-}
-
-void XmlText::reserve(qsizetype size) {
-    if (m_end - m_at >= size)
-        return;
+void XmlText::grow(qsizetype size) {
     const qsizetype used = m_at - m_out.constData();
     m_out.resize(int(std::max<qsizetype>(qsizetype(m_out.size()) * 2, used + size + 4096)));
     m_at = m_out.data() + used;

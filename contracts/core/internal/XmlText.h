@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cstring>
+
 #include <vector>
 
 namespace vexa {
@@ -82,9 +84,19 @@ private:
     bool escaped(const QString& text, bool attribute);
     void indent(int depth);
     void endTag(const QString& tag);
-    void literal(const char* text);
-    void append(const char* text, int size);
-    void reserve(qsizetype size);
+    /// A text known when compiled: its length is too.
+    template <int Size> void literal(const char (&text)[Size]) { append(text, Size - 1); }
+    // Inline: most pieces are a few bytes, copied straight into the room already there.
+    void append(const char* text, int size) {
+        reserve(size);
+        std::memcpy(m_at, text, size_t(size));
+        m_at += size;
+    }
+    void reserve(qsizetype size) {
+        if (m_end - m_at < size)
+            grow(size);
+    }
+    void grow(qsizetype size);
 
     const int m_indent;
     std::vector<QStringList> m_skip;
