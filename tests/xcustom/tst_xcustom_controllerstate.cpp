@@ -7,6 +7,7 @@
 #include <xcustom/ControllerAnswers.h>
 #include <xcustom/IoModule.h>
 #include <xcustom/KindHelpers.h>
+#include <xcustom/TestRunModule.h>
 #include <xcustom/VarModule.h>
 
 #include <vexax/MobjHandler.h>
@@ -76,6 +77,18 @@ void TestXCustomControllerState::blocksFollowTheController() {
     QTRY_VERIFY2(detail(io).contains(xcustom::unknownValue()), qPrintable(detail(io)));
     QTRY_VERIFY2(detail(var).contains(xcustom::unknownValue()), qPrintable(detail(var)));
     QCOMPARE(io.opacity(), xcustom::UnknownOpacity);
+    // A test run asked for meanwhile says that the controller did not answer, not what its mode was.
+    vx::Node runEntry(QStringLiteral("testrun"));
+    runEntry.set(nullptr, QStringLiteral("key"), QStringLiteral("testrun"), true);
+    TestRunModule run(&runEntry);
+    page.addItem(&run);
+    fixture::widget()->showNotice(QString());
+    run.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    QTRY_VERIFY(!run.isBusy());
+    const QString unanswered =
+        xcustom::qtr("The test run did not start: the controller did not answer (code %1).");
+    QVERIFY2(fixture::widget()->notice().startsWith(unanswered.left(unanswered.indexOf(QLatin1String("%1")))),
+             qPrintable(fixture::widget()->notice()));
     QCOMPARE(var.opacity(), xcustom::UnknownOpacity);
 
     // A restarted controller: its signal is off and its variable holds what its program now says.

@@ -60,15 +60,23 @@ void startAfter(BaseModule* block, XService* client, QList<StartCheck> checks) {
         return;
     }
     const StartCheck check = checks.takeFirst();
-    client->getAsync(block->handler(), check.key, QString(), nullptr,
-                     [block, client, check, checks](Node* answer) {
-                         if ((answer->getString() == check.wanted) == check.negate) {
-                             block->setBusy(false);
-                             refuse(block, check.line, check.words);
-                             return;
-                         }
-                         startAfter(block, client, checks);
-                     });
+    client->getAsync(
+        block->handler(), check.key, QString(), nullptr, [block, client, check, checks](Node* answer) {
+            // A reading that never came says nothing about the mode or the power.
+            if (xcustom::failed(answer)) {
+                block->setBusy(false);
+                refuse(block, "project start failed",
+                       qtr("The test run did not start: the controller did not answer (code %1).")
+                           .arg(xcustom::answerCode(answer)));
+                return;
+            }
+            if ((answer->getString() == check.wanted) == check.negate) {
+                block->setBusy(false);
+                refuse(block, check.line, check.words);
+                return;
+            }
+            startAfter(block, client, checks);
+        });
 }
 
 } // namespace

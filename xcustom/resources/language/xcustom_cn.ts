@@ -1485,6 +1485,10 @@
         <source>Current Status : %1</source>
         <translation>当前状态：%1</translation>
     </message>
+    <message>
+        <source>The test run did not start: the controller did not answer (code %1).</source>
+        <translation>试运行未开始：控制器未响应（代码 %1）。</translation>
+    </message>
 </context>
 <context>
     <name>RefreshPostureDialog</name>
