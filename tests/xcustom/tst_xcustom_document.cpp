@@ -105,6 +105,7 @@ private slots:
     void largeDocuments();
 
     void pageViewsFollowPages();
+    void anotherDocumentReusesThePageViews();
     void titleFallbacks_data();
     void titleFallbacks();
     void tablePaging_data();
@@ -517,6 +518,42 @@ void TestDocument::pageViewsFollowPages() {
     QCOMPARE(title->num(), 1);
     QCOMPARE(w->pageStack()->currentIndex(), 1);
     QCOMPARE(dash()->c(QStringLiteral("cur_page"))->getInt(), 1);
+}
+
+void TestDocument::anotherDocumentReusesThePageViews() {
+    auto views = [this] {
+        QSet<QWidget*> shown;
+        for (int i = 0; i < w->pageStack()->count(); ++i)
+            shown.insert(w->pageStack()->widget(i));
+        return shown;
+    };
+    QVERIFY(!open(fixture::document(3, 2).get()).isEmpty());
+    const QSet<QWidget*> first = views();
+    QCOMPARE(first.size(), 3);
+    QList<QPointer<QWidget>> kept;
+    for (QWidget* view : first)
+        kept.append(view);
+    // The next document's pages are shown in the same views, each with its own page's blocks.
+    std::unique_ptr<Node> next = fixture::document(2, 1);
+    QVERIFY(!open(next.get()).isEmpty());
+    const QSet<QWidget*> second = views();
+    QCOMPARE(second.size(), 2);
+    QVERIFY(first.contains(second));
+    QVERIFY(!kept.contains(nullptr));
+    Node* pages = dash()->c(QStringLiteral("pages"));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(w->scene(i)->page(), pages->c(i));
+        QList<Node*> shown;
+        for (QGraphicsItem* item : w->scene(i)->items()) {
+            if (auto* block = dynamic_cast<BaseModule*>(item))
+                shown.append(block->mobj());
+        }
+        QCOMPARE(shown, QList<Node*>{pages->c(i)->r(QStringLiteral("modules.#0"))});
+    }
+    // A page added later takes the view left over.
+    pages->append(nullptr, QString());
+    QCOMPARE(views(), first);
+    QVERIFY(!kept.contains(nullptr));
 }
 
 void TestDocument::titleFallbacks_data() {

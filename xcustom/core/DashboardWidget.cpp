@@ -421,23 +421,32 @@ void DashboardWidget::pageAdded(const QString& rname) {
     Node* page = pages->c(rname);
     if (index < 0 || page->isEmptyMobj())
         return;
-    auto* view = new QGraphicsView(m_stkWgt);
+    QGraphicsView* view = nullptr;
+    if (m_spareViews.empty()) {
+        view = new QGraphicsView(m_stkWgt);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setFrameShape(QFrame::NoFrame);
+        view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    } else {
+        view = m_spareViews.back();
+        m_spareViews.pop_back();
+    }
     m_stkWgt->insertWidget(index, view);
     view->setScene(new DashboardScene(page, m_context, view));
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view->ensureVisible(0, 0, 0, 0, 50, 50);
     pagesChanged();
 }
 
 void DashboardWidget::pageRemoved(const QString& rname) {
     const int index = Node::indexOfRname(rname);
-    QWidget* view = m_stkWgt->widget(index);
+    auto* view = qobject_cast<QGraphicsView*>(m_stkWgt->widget(index));
     if (!view)
         return;
     m_stkWgt->removeWidget(view);
-    delete view;
+    // The page's blocks go with its scene; the view waits for another page.
+    delete view->scene();
+    view->hide();
+    m_spareViews.push_back(view);
     pagesChanged();
 }
 

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class BlockContext;
 class DashboardEditor;
 class DashboardScene;
@@ -143,6 +145,8 @@ private:
     bool m_showsOutcome = false;
     QSplitter* m_splitter = nullptr;
     QStackedWidget* m_stkWgt = nullptr;
+    // Views of pages gone, kept to show the pages of the next document: opening one needs no new views.
+    std::vector<QGraphicsView*> m_spareViews;
     McWidget* m_wgtConfig = nullptr;
     QWidget* m_pageTable = nullptr;
     QTableWidget* m_tableWidget = nullptr;
