@@ -107,15 +107,24 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-size_t heapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd; // small blocks and the ones mapped on their own (node arena regions)
+// Anonymous memory the process holds: the C library's heap as far as it is used, and the node pool's regions,
+// which the pool maps itself (the C library's own counts do not see them).
+double residentAnonBytes() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return double(line.mid(8).trimmed().split(' ').value(0).toLongLong()) * 1024;
+    }
+    return 0;
 }
 
 // Child modes: each runs in a process of its own and prints one number.
 // "--first-import FILE": CPU time of the first JSON import of FILE into a node, in ms.
 // "--first-parse FILE": CPU time of the first QJsonDocument::fromJson of FILE, in ms.
-// "--heap FILE": heap bytes a node of the tree of FILE takes, the reader's own buffers excluded.
+// "--heap FILE": memory a node of the tree of FILE takes (resident, anonymous), the reader's buffers
+// excluded.
 int childMode(const QStringList& args) {
     const int at =
         int(args.indexOf(QRegularExpression(QStringLiteral("^--(first-import|first-parse|heap)$"))));
@@ -140,14 +149,15 @@ int childMode(const QStringList& args) {
         return ok ? 0 : 3;
     }
     // The reader keeps its parser buffers for texts of this size: a document of one string as long sizes
-    // them first, so that what is counted is the tree.
+    // them first and fills their string buffer, so that what is counted is the tree, with the node pool's
+    // regions as far as they are committed, and of the parser only what this document's structure fills.
     ModuleObject sizing;
     const QByteArray oneString = QByteArray("[\"") + QByteArray(text.size(), 'x') + QByteArray("\"]");
     sizing.importFromJsonText(nullptr, oneString);
-    const size_t before = heapInUse();
+    const double before = residentAnonBytes();
     const bool ok = tree.importFromJsonText(nullptr, text);
-    const size_t after = heapInUse();
-    std::printf("%.1f\n", double(after - before) / tree.size());
+    const double after = residentAnonBytes();
+    std::printf("%.1f\n", (after - before) / tree.size());
     return ok ? 0 : 3;
 }
 
@@ -185,6 +195,15 @@ int main(int argc, char** argv) {
     const int child = childMode(app.arguments());
     if (child >= 0)
         return child;
+    // "--document FILE" writes the document the fresh processes read, to profile one of them on its own:
+    // perf stat -e page-faults tree_bench --first-import FILE
+    const int documentAt = int(app.arguments().indexOf(QStringLiteral("--document")));
+    if (documentAt >= 0 && documentAt + 1 < app.arguments().size()) {
+        int count = 0;
+        QFile out(app.arguments().at(documentAt + 1));
+        const QByteArray document = makeDocument(&count);
+        return out.open(QIODevice::WriteOnly) && out.write(document) == document.size() ? 0 : 1;
+    }
     // As in the program: freed tree memory stays with the process instead of going back to the OS and being
     // faulted in again on the next import (which costs more than the import itself here). "--trim" keeps
     // the C library's default to show that cost.
@@ -362,7 +381,7 @@ int main(int argc, char** argv) {
                 base.max, firstRatio, firstRatio <= 1.5 ? "ok  " : "OVER", ratios.min, ratios.max);
     const Spread bytes = spread(heap);
     std::printf("%-44s %6.1f/%6.1f/%6.1f B (%d nodes)  limit 300 B %s\n",
-                "heap a tree node takes (mallinfo2)", bytes.min, bytes.median, bytes.max, nodes,
+                "memory a tree node takes (resident)", bytes.min, bytes.median, bytes.max, nodes,
                 bytes.median <= 300 ? "ok" : "OVER");
     return sink == 42 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include <vexa/core/ModuleObject.h>
 
 #include "internal/NodeArena.h"
+#include "internal/NodePrivate.h"
 #include "internal/Silence.h"
 #include "internal/TreeReader.h"
 #include "internal/TreeWriter.h"
@@ -277,7 +278,8 @@ inline ModuleObject* ModuleObject::Names::named(const ModuleObject* node, QStrin
 }
 
 ModuleObject::ModuleObject(const QString& name, bool list)
-    : m_nameHash(Names::hash(name))
+    : QObject(makeNodePrivate(), nullptr)
+    , m_nameHash(Names::hash(name))
     , m_name(name)
     , m_list(list) {}
 

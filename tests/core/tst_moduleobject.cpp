@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using vexa::JsonReader;
 using vexa::m;
@@ -40,6 +42,19 @@ public:
     static QString who(QObject* s) { return s ? s->objectName() : QStringLiteral("-"); }
     QStringList lines;
 };
+
+// Anonymous memory the process holds, the node pool's regions included (the C library's counts do not see
+// them: the pool maps them itself).
+static qint64 residentAnon() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
 
 class TestModuleObject : public QObject {
     Q_OBJECT
@@ -502,8 +517,131 @@ private slots:
         QCOMPARE(wrong.load(), 0);
     }
 
+    // A reader's tree is often dropped on another thread than the one that made it, while that one goes on
+    // making the next: every node's storage and its QObject private part go back to the pool from the
+    // freeing thread, intact until then, and later trees reuse them.
+    void treesFreedOnAnotherThread() {
+        QJsonObject cell;
+        for (int i = 0; i < 500; ++i)
+            cell.insert(
+                QStringLiteral("v%1").arg(i),
+                QJsonObject{{QStringLiteral("value"), i}, {QStringLiteral("unit"), QStringLiteral("mm")}});
+        const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("cell"), cell}}).toJson();
+        // One thread makes 400 trees, a few at most waiting at a time; this one checks and frees them.
+        constexpr int kTrees = 400;
+        std::mutex lock;
+        std::vector<ModuleObject*> made;
+        std::thread maker([&] {
+            for (int i = 0; i < kTrees; ++i) {
+                ModuleObject* tree = JsonReader::toTree(text);
+                for (;;) {
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        if (made.size() < 4) {
+                            made.push_back(tree);
+                            break;
+                        }
+                    }
+                    std::this_thread::yield();
+                }
+            }
+        });
+        int wrong = 0;
+        qint64 settled = 0;
+        for (int freed = 0; freed < kTrees;) {
+            std::vector<ModuleObject*> taken;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                taken.swap(made);
+            }
+            for (ModuleObject* tree : taken) {
+                if (!tree || tree->size() != 2 + 500 * 3 ||
+                    tree->r(QStringLiteral("cell.v499.value"))->getInt() != 499 ||
+                    tree->r(QStringLiteral("cell.v7.unit"))->getString() != QLatin1String("mm"))
+                    ++wrong;
+                delete tree;
+                if (++freed == 100)
+                    settled = residentAnon();
+            }
+            if (taken.empty())
+                std::this_thread::yield();
+        }
+        maker.join();
+        QCOMPARE(wrong, 0);
+        QVERIFY(settled > 0);
+        // 300 more trees make some 40 MB of QObject private parts alone, twice that with their nodes: kept,
+        // they would show. The pool may still take a region for a higher peak of trees alive.
+        QVERIFY2(residentAnon() - settled < 16 * 1024 * 1024,
+                 qPrintable(QString::number(residentAnon() - settled)));
+    }
+
+    // A node's QObject private part comes from the node pool: all that QObject keeps there (its QObject
+    // parent and children, its name, dynamic properties, connections, thread and guards) works on a node as
+    // on any QObject, also as it is moved between parents, and goes with the node however it ends.
+    void nodesAreWholeQObjects_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("deleted by its QObject parent") << QStringLiteral("parent");
+        QTest::newRow("deleted later") << QStringLiteral("later");
+        QTest::newRow("deleted on the thread it was moved to") << QStringLiteral("thread");
+    }
+    void nodesAreWholeQObjects() {
+        QFETCH(QString, end);
+        auto owner = std::make_unique<QObject>();
+        auto other = std::make_unique<QObject>();
+        auto* node = new ModuleObject(QStringLiteral("n"));
+        node->setParent(owner.get());
+        node->setObjectName(QStringLiteral("named"));
+        node->setProperty("tool", 7);
+        QPointer<ModuleObject> guard(node);
+        QPointer<QObject> plainChild = new QObject(node);
+        QPointer<ModuleObject> nodeChild = new ModuleObject(QStringLiteral("c"));
+        nodeChild->setParent(node);
+        QVERIFY(node->insert(&sender, QStringLiteral("x.y")));
+        int changes = 0;
+        connect(node, &ModuleObject::changed, owner.get(), [&changes] { ++changes; });
+        node->set(&sender, 1);
+
+        // Moves between QObject parents, the node's tree children untouched.
+        node->setParent(other.get());
+        nodeChild->setParent(other.get());
+        nodeChild->setParent(node);
+        node->setParent(owner.get());
+        QCOMPARE(owner->children(), QObjectList{node});
+        QVERIFY(other->children().isEmpty());
+        QCOMPARE(node->children(), (QObjectList{plainChild.data(), nodeChild.data()}));
+        QCOMPARE(node->objectName(), QStringLiteral("named"));
+        QCOMPARE(node->property("tool").toInt(), 7);
+        QCOMPARE(node->r(QStringLiteral("x.y"))->fullName(node), QStringLiteral("x.y"));
+        node->set(&sender, 2);
+        QCOMPARE(changes, 2);
+
+        if (end == QLatin1String("parent")) {
+            owner.reset();
+        } else if (end == QLatin1String("later")) {
+            node->deleteLater();
+            QVERIFY(guard && plainChild && nodeChild);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            QThread thread;
+            thread.start();
+            node->setParent(nullptr);
+            node->moveToThread(&thread);
+            QCOMPARE(nodeChild->thread(), &thread);
+            std::atomic<bool> onThatThread{false};
+            connect(
+                node, &QObject::destroyed, node, [&] { onThatThread = QThread::currentThread() == &thread; },
+                Qt::DirectConnection);
+            node->deleteLater();
+            thread.quit(); // a finishing thread deletes what waits to be deleted on it
+            QVERIFY(thread.wait(5000));
+            QVERIFY(onThatThread);
+        }
+        QVERIFY(!guard && !plainChild && !nodeChild);
+    }
+
     // Freed nodes leave their storage for the next ones: importing and dropping the same tree again and
-    // again does not make the process grow.
+    // again does not make the process grow, neither its C heap nor the node pool, which maps its regions
+    // itself (only the resident memory shows them).
     void repeatedImportsReuseStorage() {
         QJsonObject cell;
         for (int i = 0; i < 2000; ++i)
@@ -515,6 +653,7 @@ private slots:
             const struct mallinfo2 info = mallinfo2();
             return qint64(info.uordblks + info.hblkhd);
         };
+
         auto cycle = [&] {
             auto* node = new ModuleObject;
             QVERIFY(node->importFromJsonText(&sender, text));
@@ -527,9 +666,14 @@ private slots:
         for (int i = 0; i < 3; ++i)
             cycle();
         const qint64 settled = heap();
+        const qint64 settledResident = residentAnon();
+        QVERIFY(settledResident > 0);
         for (int i = 0; i < 100; ++i)
             cycle();
         QVERIFY2(heap() - settled < 256 * 1024, qPrintable(QString::number(heap() - settled)));
+        // A cycle's tree takes more than a MB of the pool; its regions come in huge pages of 2 MB.
+        QVERIFY2(residentAnon() - settledResident < 4 * 1024 * 1024,
+                 qPrintable(QString::number(residentAnon() - settledResident)));
     }
 };
 

@@ -22,9 +22,10 @@ namespace {
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kGranule = 8;
 constexpr int kClasses = int(NodeArena::maxBytes() / kGranule);
-constexpr std::size_t kHeaderBytes = 64;         // one cache line before the first slot
-constexpr std::size_t kFirstRegionBlocks = 4;    // 256 KB: a small program holds little
-constexpr std::size_t kLargestRegionBlocks = 64; // 4 MB: what an import still uses of a region
+constexpr std::size_t kHeaderBytes = 64; // one cache line before the first slot
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kFirstRegionBlocks = kHugePage / kBlockBytes;  // 2 MB: one huge page
+constexpr std::size_t kLargestRegionBlocks = 4 * kFirstRegionBlocks; // 8 MB: what an import still uses of one
 
 struct Region;
 
@@ -38,6 +39,7 @@ struct Block {
     std::uint16_t slot; // bytes per slot; 0 for a free block
     bool listed;
     bool large;
+    bool aside; // its slots are for allocateAside()
 };
 static_assert(sizeof(Block) <= kHeaderBytes, "a block's header fits its first cache line");
 
@@ -95,7 +97,7 @@ private:
 // Constant-initialised and never destroyed: nodes may still be freed while the program exits.
 struct Pool {
     SpinLock lock;
-    SizeClass classes[kClasses + 1];
+    SizeClass classes[2][kClasses + 1]; // allocate(), allocateAside()
     List freeBlocks;
     std::size_t freeCount = 0;
     std::size_t nextRegionBlocks = kFirstRegionBlocks;
@@ -114,21 +116,40 @@ void commit(void* start, std::size_t bytes) {
         madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
+// A region of whole huge pages on huge-page boundaries. A fresh 4 KB page costs the first write to it a fault
+// and a translation miss, even once committed; on a large import that is more than building the nodes, and
+// a 2 MB page is one of each. Committed at once as well, for systems without huge pages.
+void* mapRegion(std::size_t bytes) {
+    void* mapped =
+        mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    char* const start = static_cast<char*>(mapped);
+    char* const base = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) &
+                                               ~std::uintptr_t(kHugePage - 1));
+    const std::size_t head = std::size_t(base - start);
+    if (head > 0)
+        munmap(start, head);
+    munmap(base + bytes, kHugePage - head);
+    madvise(base, bytes, MADV_HUGEPAGE);
+    commit(base, bytes);
+    return base;
+}
+
 bool newRegion() {
     const std::size_t blocks = s_pool.nextRegionBlocks;
     const std::size_t bytes = blocks * kBlockBytes;
-    void* base = nullptr;
-    if (posix_memalign(&base, kBlockBytes, bytes) != 0)
+    void* base = mapRegion(bytes);
+    if (!base)
         return false;
     auto* region = new (std::nothrow) Region{static_cast<char*>(base), blocks, blocks};
     if (!region) {
-        std::free(base);
+        munmap(base, bytes);
         return false;
     }
-    commit(base, bytes);
     for (std::size_t i = blocks; i-- > 0;) {
         auto* b = reinterpret_cast<Block*>(region->base + i * kBlockBytes);
-        *b = Block{region, nullptr, nullptr, nullptr, nullptr, 0, 0, false, false};
+        *b = Block{region, nullptr, nullptr, nullptr, nullptr, 0, 0, false, false, false};
         s_pool.freeBlocks.push(b);
     }
     s_pool.freeCount += blocks;
@@ -151,7 +172,7 @@ void releaseRegion(Region* region) {
     for (std::size_t i = 0; i < region->blocks; ++i)
         s_pool.freeBlocks.unlink(reinterpret_cast<Block*>(region->base + i * kBlockBytes));
     s_pool.freeCount -= region->blocks;
-    std::free(region->base);
+    munmap(region->base, region->blocks * kBlockBytes);
     delete region;
 }
 
@@ -184,18 +205,26 @@ void* allocateLarge(std::size_t bytes) {
     if (posix_memalign(&base, kBlockBytes, kHeaderBytes + bytes) != 0)
         throw std::bad_alloc();
     auto* b = static_cast<Block*>(base);
-    *b = Block{nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, false, true};
+    *b = Block{nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, false, true, false};
     return static_cast<char*>(base) + kHeaderBytes;
 }
 
 } // namespace
 
 void* NodeArena::allocate(std::size_t bytes) {
+    return allocateIn(bytes, false);
+}
+
+void* NodeArena::allocateAside(std::size_t bytes) {
+    return allocateIn(bytes, true);
+}
+
+void* NodeArena::allocateIn(std::size_t bytes, bool aside) {
     if (bytes > maxBytes())
         return allocateLarge(bytes);
     const std::size_t granules = bytes == 0 ? 1 : (bytes + kGranule - 1) / kGranule;
     std::lock_guard<SpinLock> guard(s_pool.lock);
-    SizeClass& c = s_pool.classes[granules];
+    SizeClass& c = s_pool.classes[aside][granules];
     void* slot = c.current ? takeSlot(c.current) : nullptr;
     while (!slot) {
         // The current block is full: it leaves every list until one of its slots is given back.
@@ -207,6 +236,7 @@ void* NodeArena::allocate(std::size_t bytes) {
             if (!b)
                 throw std::bad_alloc();
             b->slot = std::uint16_t(granules * kGranule);
+            b->aside = aside;
             b->freed = nullptr;
             b->bump = reinterpret_cast<char*>(b) + kHeaderBytes;
             b->live = 0;
@@ -229,7 +259,7 @@ void NodeArena::release(void* storage) {
     *static_cast<void**>(storage) = b->freed;
     b->freed = storage;
     --b->live;
-    SizeClass& c = s_pool.classes[b->slot / kGranule];
+    SizeClass& c = s_pool.classes[b->aside][b->slot / kGranule];
     if (b == c.current)
         return;
     if (b->live == 0) {
