@@ -161,17 +161,20 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.xml"));
-    std::unique_ptr<Node> doc = DashboardDocument::newDocument();
-    Node* points = doc->r(QStringLiteral("define.point"));
-    for (int i = 0; i < Points; ++i)
-        points->append(nullptr, QStringLiteral("p%1").arg(i))
-            ->importFromJson(nullptr, pointJson(i), true, false);
-    if (!vexa::ModuleManager::writeToXmlFile(path, doc.get(), true, false) ||
-        !widget->document()->open(path)) {
+    // A document of \a count points written to \a file and opened.
+    auto openPoints = [widget](const QString& file, int count) {
+        std::unique_ptr<Node> doc = DashboardDocument::newDocument();
+        Node* points = doc->r(QStringLiteral("define.point"));
+        for (int i = 0; i < count; ++i)
+            points->append(nullptr, QStringLiteral("p%1").arg(i))
+                ->importFromJson(nullptr, pointJson(i), true, false);
+        return vexa::ModuleManager::writeToXmlFile(file, doc.get(), true, false) &&
+               widget->document()->open(file);
+    };
+    if (!openPoints(path, Points)) {
         out << "cannot open " << path << "\n";
         return 1;
     }
-    vexa::m(QStringLiteral("xcustom.dashboard.trigger"))->set(nullptr, QStringLiteral("reload"), path);
 
     // The floor: the same points, already named and typed, through the grammar into one text.
     Node floorTree(QStringLiteral("points"));
@@ -283,6 +286,25 @@ int main(int argc, char** argv) {
     out << QStringLiteral("    names and values checked                  %1 ms\n").arg(checks, 0, 'f', 1);
     out << QStringLiteral("    names set and compiled                    %1 ms\n").arg(compile, 0, 'f', 1);
     out << QStringLiteral("    module written                            %1 ms\n").arg(write, 0, 'f', 1);
+
+    // Growth: the build's CPU time per point at a sixteenth, a quarter and all of the points.
+    out << QStringLiteral("  growth (thread CPU time per point, median of %1 builds):").arg(Runs);
+    double first = 0;
+    double last = 0;
+    for (const int count : {Points / 16, Points / 4, Points}) {
+        const QString file = dir.filePath(QStringLiteral("growth%1.xml").arg(count));
+        if (!openPoints(file, count)) {
+            out << "\ncannot open " << file << "\n";
+            return 1;
+        }
+        buildOnce();
+        const double perPoint = cpuTimeIt(buildOnce, Runs) * 1e3 / count;
+        if (first == 0)
+            first = perPoint;
+        last = perPoint;
+        out << QStringLiteral(" %1 points %2 us").arg(count).arg(perPoint, 0, 'f', 2);
+    }
+    out << QStringLiteral("; 16x per point / 1x per point = %1\n").arg(last / first, 0, 'f', 2);
     xcustom::prompt::setHandler(nullptr);
     vx::grammar::setActiveGrammar(nullptr);
     service.startDetach();

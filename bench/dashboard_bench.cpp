@@ -29,12 +29,12 @@ constexpr int Runs = 5;
 constexpr int Pairs = 7;
 
 /// Blocks of the kinds a cell uses, with their parameters, so each item reads real templates.
-std::unique_ptr<Node> makeDocument() {
+std::unique_ptr<Node> makeDocument(int pageCount = Pages) {
     const QStringList kinds{QStringLiteral("move"), QStringLiteral("io"), QStringLiteral("var"),
                             QStringLiteral("comment"), QStringLiteral("testrun")};
     std::unique_ptr<Node> doc = DashboardDocument::newDocument();
     Node* pages = doc->c(QStringLiteral("pages"));
-    for (int p = 0; p < Pages; ++p) {
+    for (int p = 0; p < pageCount; ++p) {
         Node* page = pages->append(nullptr, QString());
         page->set(nullptr, QStringLiteral("title"), QStringLiteral("page %1").arg(p), true);
         page->insert(nullptr, QStringLiteral("modules"), true);
@@ -118,8 +118,28 @@ int main(int argc, char** argv) {
                .arg(shown, 0, 'f', 1);
     out << QStringLiteral("                  the rest (file read, pages moved in, their views) %1 ms\n")
                .arg(load.ours - shown, 0, 'f', 1);
-    out << QStringLiteral("  not at the opening: every page's blocks made %1 ms (each page's when it is first "
-                          "shown)\n")
+    out << QStringLiteral(
+               "  not at the opening: every page's blocks made %1 ms (each page's when it is first "
+               "shown)\n")
                .arg(every, 0, 'f', 1);
+
+    // Growth: the opening's time per page at a sixteenth, a quarter and all of the pages.
+    out << QStringLiteral("  growth (opening time per page, median of %1):").arg(Runs);
+    double first = 0;
+    double last = 0;
+    for (const int count : {Pages / 16, Pages / 4, Pages}) {
+        const QString file = dir.filePath(QStringLiteral("growth%1.xml").arg(count));
+        if (!vexa::ModuleManager::writeToXmlFile(file, makeDocument(count).get(), true, false) ||
+            !widget->document()->open(file)) {
+            out << "\ncannot open " << file << "\n";
+            return 1;
+        }
+        const double perPage = bench::timeIt([&] { widget->document()->open(file); }, Runs) / count;
+        if (first == 0)
+            first = perPage;
+        last = perPage;
+        out << QStringLiteral(" %1 pages %2 ms").arg(count).arg(perPage, 0, 'f', 3);
+    }
+    out << QStringLiteral("; 16x per page / 1x per page = %1\n").arg(last / first, 0, 'f', 2);
     return 0;
 }

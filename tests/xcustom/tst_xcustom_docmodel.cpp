@@ -83,6 +83,7 @@ private slots:
     void opensAndSavesByteForByte();
     void refusedFilesLeaveTheOpenDocument_data();
     void refusedFilesLeaveTheOpenDocument();
+    void theDocumentOpenedIsTheOneSaved();
     void everyEditUndoesAndRedoes_data();
     void everyEditUndoesAndRedoes();
     void keystrokesOfOneNoteAreOneStep();
@@ -179,6 +180,26 @@ void TestDocumentModel::refusedFilesLeaveTheOpenDocument() {
     // The path names the open document again: a save cannot write over the refused file.
     QCOMPARE(dash()->r(QStringLiteral("trigger.reload"))->getString(), path);
     QCOMPARE(bytes(bad), content);
+}
+
+void TestDocumentModel::theDocumentOpenedIsTheOneSaved() {
+    const QString first = openNew(1, 2);
+    QVERIFY(!first.isEmpty());
+    const QByteArray firstBytes = bytes(first);
+    // Another document opened through the call, not the path node.
+    const QString second = m_dir->filePath(QStringLiteral("second.xml"));
+    QVERIFY(vexa::ModuleManager::writeToXmlFile(second, makeDocument(2, 1).get(), true, false));
+    QVERIFY(m_doc->open(second));
+    QCOMPARE(dash()->r(QStringLiteral("trigger.reload"))->getString(), second);
+    QVERIFY(m_doc->deletePage(0));
+    dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr);
+    // The edit went into the document opened, and the one before is as it was.
+    QCOMPARE(m_doc->openPath(), second);
+    QCOMPARE(dash()->c(QStringLiteral("pages"))->cmobjCount(), 1);
+    QCOMPARE(bytes(first), firstBytes);
+    Node saved(QStringLiteral("xc_file_node"));
+    QVERIFY(vexa::ModuleManager::readFromXmlFile(nullptr, &saved, second));
+    QCOMPARE(saved.c(QStringLiteral("pages"))->cmobjCount(), 1);
 }
 
 void TestDocumentModel::everyEditUndoesAndRedoes_data() {

@@ -200,6 +200,13 @@ bool DashboardDocument::open(const QString& path) {
             delete page;
     }
     m_openPath = path;
+    // Save, build and the terminal name the open document by this path: opened here, it names this one,
+    // or the next save or build would open the one before again over it.
+    if (node()->r(QStringLiteral("trigger.reload"))->getString() != path) {
+        m_settingPath = true;
+        node()->set(this, QStringLiteral("trigger.reload"), path, true);
+        m_settingPath = false;
+    }
     emit opened();
     checkDefinitions(path);
     return true;
