@@ -156,21 +156,14 @@ QImage SplashImage::decodePng(const QByteArray& bytes) {
     if (rows.size() != expected || !unfilter(reinterpret_cast<uchar*>(rows.data()), height, stride, channels))
         return QImage();
 
-    QImage image(width, height, channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // The rows as they are: byte for byte the layout of these formats, converted for the screen by Qt's own
+    // vectorised code when the pixmap is made.
+    QImage image(width, height, channels == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (image.isNull())
         return QImage();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    uchar* const bits = image.bits();
     for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const uchar*>(rows.constData()) + qsizetype(y) * (stride + 1) + 1;
-        auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
-        if (channels == 4) {
-            for (int x = 0; x < width; ++x, in += 4)
-                out[x] = qRgba(in[0], in[1], in[2], in[3]);
-        } else {
-            for (int x = 0; x < width; ++x, in += 3)
-                out[x] = qRgb(in[0], in[1], in[2]);
-        }
+        const char* in = rows.constData() + qsizetype(y) * (stride + 1) + 1;
+        std::memcpy(image.scanLine(y), in, size_t(stride));
     }
     return image;
 }

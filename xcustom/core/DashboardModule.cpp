@@ -7,12 +7,17 @@
 
 #include <vexa/zuno/CenterWidget.h>
 
+#include <QStackedWidget>
+
 DashboardModule::DashboardModule(QObject* parent)
     : zuno::BModule(parent) {
     bindMobj(QLatin1String(DashboardDocument::NodePath));
     buildTemplates(this);
     m_document = new DashboardDocument(this);
-    m_widget = new DashboardWidget(m_document, zuno::instantiatedCenterWidget());
+    // Made where the centre widget shows its pages: its style is worked out once, not again for the whole
+    // form when the page moves in.
+    zuno::CenterWidget* center = zuno::instantiatedCenterWidget();
+    m_widget = new DashboardWidget(m_document, center ? center->stack() : nullptr);
 }
 
 DashboardModule::~DashboardModule() {
