@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSplashScreen>
 #include <QTextStream>
+#include <qpa/qplatformfontdatabase.h>
 
 bool Startup::answerInfoOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -123,11 +124,19 @@ QStringList Startup::registerFonts(const vexa::ModuleObject* profile, const QStr
 }
 
 void Startup::substituteFonts() {
-    // "Microsoft YaHei UI" is the family the profiles and style sheets name; render it with Noto CJK.
+    // "Microsoft YaHei UI" is the family the profiles and style sheets name; render it with a CJK family of
+    // this system. The family answers to the Windows names itself: a name no family has would cost every new
+    // font a fallback search through all fonts before a substitute is tried.
     const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK"),
                              QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")};
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei UI"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"), cjk);
+    const QStringList installed = QFontDatabase().families();
+    for (const QString& family : cjk) {
+        if (!installed.contains(family, Qt::CaseInsensitive))
+            continue;
+        QPlatformFontDatabase::registerAliasToFontFamily(family, QStringLiteral("Microsoft YaHei UI"));
+        QPlatformFontDatabase::registerAliasToFontFamily(family, QStringLiteral("Microsoft YaHei"));
+        return;
+    }
 }
 
 bool Startup::installTranslation(const QString& language) {

@@ -41,6 +41,7 @@ private slots:
     void otherImagesGoThroughQt();
     void fontsThatTheProfileNames_data();
     void fontsThatTheProfileNames();
+    void windowsCjkNamesRenderWithACjkFamily();
 
 private:
     static vexa::ModuleObject* tree(const QByteArray& json);
@@ -342,6 +343,20 @@ void TstHostStartup::fontsThatTheProfileNames() {
     files.sort();
     registered.sort();
     QCOMPARE(files, registered);
+}
+
+void TstHostStartup::windowsCjkNamesRenderWithACjkFamily() {
+    if (!QFontDatabase().families().contains(QStringLiteral("Noto Sans CJK SC")))
+        QSKIP("Noto Sans CJK SC is not installed");
+    Startup::substituteFonts();
+    for (const QString& name : {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei")}) {
+        for (const int weight : {int(QFont::Normal), int(QFont::Bold)}) {
+            const QFont font(name, 13, weight);
+            QCOMPARE(QFontInfo(font).family(), QStringLiteral("Noto Sans CJK SC"));
+            QCOMPARE(QFontInfo(font).bold(), weight == QFont::Bold);
+            QVERIFY(QFontMetrics(font).inFontUcs4(0x4E2D)); // 中
+        }
+    }
 }
 
 QTEST_MAIN(TstHostStartup)
