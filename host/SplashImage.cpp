@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,53 +51,122 @@ inline quint64 addBytes(quint64 x, quint64 y) {
     return ((x & low) + (y & low)) ^ ((x ^ y) & ~low);
 }
 
-// Undoes the row filters in place; false for an unknown filter.
-bool unfilter(uchar* rows, int height, int stride, int channels) {
-    std::vector<uchar> none(size_t(stride), 0); // the row above the first
-    const uchar* up = none.data();
-    for (int y = 0; y < height; ++y) {
-        uchar* row = rows + qsizetype(y) * (stride + 1);
-        uchar* line = row + 1;
-        switch (row[0]) {
-        case 0:
-            break;
-        case 1:
-            for (int x = channels; x < stride; ++x)
-                line[x] = uchar(line[x] + line[x - channels]);
-            break;
-        case 2: {
-            int x = 0;
-            for (; x + 8 <= stride; x += 8) {
-                quint64 a;
-                quint64 b;
-                std::memcpy(&a, line + x, 8);
-                std::memcpy(&b, up + x, 8);
-                a = addBytes(a, b);
-                std::memcpy(line + x, &a, 8);
-            }
-            for (; x < stride; ++x)
-                line[x] = uchar(line[x] + up[x]);
-            break;
+// Undoes the filter of one row in place, given the row above it; false for an unknown filter.
+bool unfilterRow(uchar filter, uchar* line, const uchar* up, int stride, int channels) {
+    switch (filter) {
+    case 0:
+        return true;
+    case 1:
+        for (int x = channels; x < stride; ++x)
+            line[x] = uchar(line[x] + line[x - channels]);
+        return true;
+    case 2: {
+        int x = 0;
+        for (; x + 8 <= stride; x += 8) {
+            quint64 a;
+            quint64 b;
+            std::memcpy(&a, line + x, 8);
+            std::memcpy(&b, up + x, 8);
+            a = addBytes(a, b);
+            std::memcpy(line + x, &a, 8);
         }
-        case 3:
-            for (int x = 0; x < channels; ++x)
-                line[x] = uchar(line[x] + (up[x] >> 1));
-            for (int x = channels; x < stride; ++x)
-                line[x] = uchar(line[x] + ((line[x - channels] + up[x]) >> 1));
-            break;
-        case 4:
-            for (int x = 0; x < channels; ++x)
-                line[x] = uchar(line[x] + up[x]);
-            for (int x = channels; x < stride; ++x)
-                line[x] = uchar(line[x] + paeth(line[x - channels], up[x], up[x - channels]));
-            break;
-        default:
-            return false;
-        }
-        up = line;
+        for (; x < stride; ++x)
+            line[x] = uchar(line[x] + up[x]);
+        return true;
     }
-    return true;
+    case 3:
+        for (int x = 0; x < channels; ++x)
+            line[x] = uchar(line[x] + (up[x] >> 1));
+        for (int x = channels; x < stride; ++x)
+            line[x] = uchar(line[x] + ((line[x - channels] + up[x]) >> 1));
+        return true;
+    case 4:
+        for (int x = 0; x < channels; ++x)
+            line[x] = uchar(line[x] + up[x]);
+        for (int x = channels; x < stride; ++x)
+            line[x] = uchar(line[x] + paeth(line[x - channels], up[x], up[x - channels]));
+        return true;
+    default:
+        return false;
+    }
 }
+
+// The image data of the IDAT chunks, inflated a row at a time.
+class RowStream {
+public:
+    explicit RowStream(std::vector<std::pair<const uchar*, uInt>> pieces)
+        : m_pieces(std::move(pieces)) {
+        // The deflate data alone, behind the stream's two header bytes: the checksum after it sums every
+        // byte of the image again, and the chunks' CRCs have already checked the bytes it was made from.
+        uchar header[2];
+        for (uchar& byte : header) {
+            while (m_next < m_pieces.size() && m_pieces[m_next].second == 0)
+                ++m_next;
+            if (m_next == m_pieces.size())
+                return;
+            byte = *m_pieces[m_next].first++;
+            --m_pieces[m_next].second;
+        }
+        const bool deflate = (header[0] & 0x0f) == 8 && (header[0] >> 4) <= 7;
+        const bool noDictionary = !(header[1] & 0x20);
+        if (deflate && noDictionary && (header[0] * 256 + header[1]) % 31 == 0)
+            m_ok = inflateInit2(&m_zlib, -MAX_WBITS) == Z_OK;
+    }
+    ~RowStream() {
+        if (m_ok)
+            inflateEnd(&m_zlib);
+    }
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    /// Fills \a size bytes at \a out; false when the data ends before them or is damaged.
+    bool read(uchar* out, uInt size) {
+        m_zlib.next_out = out;
+        m_zlib.avail_out = size;
+        while (m_ok && m_zlib.avail_out > 0) {
+            if (m_zlib.avail_in == 0) {
+                if (m_next == m_pieces.size())
+                    return false;
+                m_zlib.next_in = const_cast<uchar*>(m_pieces[m_next].first);
+                m_zlib.avail_in = m_pieces[m_next].second;
+                ++m_next;
+            }
+            const int result = inflate(&m_zlib, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+                return m_zlib.avail_out == 0;
+            if (result != Z_OK)
+                return false;
+        }
+        return m_ok;
+    }
+
+    /// True when the data ends here, with nothing after the last row.
+    bool atEnd() {
+        uchar extra = 0;
+        m_zlib.next_out = &extra;
+        m_zlib.avail_out = 1;
+        for (;;) {
+            const int result = inflate(&m_zlib, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+                return m_zlib.avail_out == 1;
+            if (result != Z_OK || m_zlib.avail_out == 0)
+                return false;
+            if (m_zlib.avail_in == 0) {
+                if (m_next == m_pieces.size())
+                    return false;
+                m_zlib.next_in = const_cast<uchar*>(m_pieces[m_next].first);
+                m_zlib.avail_in = m_pieces[m_next].second;
+                ++m_next;
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<const uchar*, uInt>> m_pieces;
+    size_t m_next = 0;
+    z_stream m_zlib{};
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -116,8 +188,7 @@ QImage SplashImage::decodePng(const QByteArray& bytes) {
     int width = 0;
     int height = 0;
     int channels = 0;
-    // qUncompress takes the zlib stream behind the size it expands to.
-    QByteArray compressed(4, '\0');
+    std::vector<std::pair<const uchar*, uInt>> pieces;
     for (qsizetype at = SignatureSize; at + 12 <= size;) {
         const quint32 length = qFromBigEndian<quint32>(data + at);
         if (length > quint32(size - at - 12))
@@ -138,7 +209,7 @@ QImage SplashImage::decodePng(const QByteArray& bytes) {
             if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
                 return QImage();
         } else if (name == "IDAT") {
-            compressed.append(reinterpret_cast<const char*>(content), int(length));
+            pieces.emplace_back(content, uInt(length));
         } else if (name == "IEND") {
             break;
         } else if (!(type[0] & 0x20) || name == "tRNS") {
@@ -149,21 +220,35 @@ QImage SplashImage::decodePng(const QByteArray& bytes) {
     }
     if (channels == 0)
         return QImage();
-    const int stride = width * channels;
-    const qsizetype expected = qsizetype(height) * (stride + 1);
-    qToBigEndian<quint32>(quint32(expected), compressed.data());
-    QByteArray rows = qUncompress(compressed);
-    if (rows.size() != expected || !unfilter(reinterpret_cast<uchar*>(rows.data()), height, stride, channels))
-        return QImage();
 
-    // The rows as they are: byte for byte the layout of these formats, converted for the screen by Qt's own
-    // vectorised code when the pixmap is made.
-    QImage image(width, height, channels == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    // Each row goes straight into the format the screen takes, through two row buffers: the whole image is
+    // written once, and no other image-sized buffer is made (each would be hundreds of fresh pages).
+    QImage image(width, height, channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
+    const int stride = width * channels;
+    std::vector<uchar> buffers(2 * size_t(stride + 1), 0);
+    uchar* row = buffers.data();
+    uchar* above = row + stride + 1; // zeros: the row above the first
+    RowStream stream(std::move(pieces));
     for (int y = 0; y < height; ++y) {
-        const char* in = rows.constData() + qsizetype(y) * (stride + 1) + 1;
-        std::memcpy(image.scanLine(y), in, size_t(stride));
+        if (!stream.read(row, uInt(stride + 1)) || !unfilterRow(row[0], row + 1, above + 1, stride, channels))
+            return QImage();
+        const uchar* in = row + 1;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (channels == 4) {
+            for (int x = 0; x < width; ++x, in += 4)
+                out[x] = qRgba(in[0], in[1], in[2], in[3]);
+        } else {
+            // Four bytes read as one word: this pixel's three and the next one's first, shifted out.
+            int x = 0;
+            for (; x + 1 < width; ++x, in += 3)
+                out[x] = 0xff000000u | (qFromBigEndian<quint32>(in) >> 8);
+            out[x] = qRgb(in[0], in[1], in[2]);
+        }
+        std::swap(row, above);
     }
+    if (!stream.atEnd())
+        return QImage();
     return image;
 }

@@ -6,8 +6,8 @@
 /*!
  * The splash image, read before anything else has asked for an image. Qt's image reader first scans the
  * image format plug-ins for one that might read the file; the splash is a plain PNG (8 bits per channel,
- * RGB or RGBA, not interlaced), which this reader decodes straight with zlib. Any other file, or one it
- * does not understand, goes through QImage as before.
+ * RGB or RGBA, not interlaced), which this reader decodes straight with zlib, a row at a time into the
+ * format the screen takes. Any other file, or one it does not understand, goes through QImage as before.
  */
 class SplashImage {
 public:
