@@ -199,7 +199,7 @@ void DashboardEditor::deleteModule() {
 
     const QString table = dash->c(QStringLiteral("cur_table"))->getString();
     const int page = qMax(0, m_widget->titleWidget()->num());
-    const int row = m_widget->tableWidget()->currentRow();
+    const int row = m_widget->tableWidget() ? m_widget->tableWidget()->currentRow() : -1;
     const int index = page * DashboardDocument::TableRows + row;
     Node* entry = row < 0 || table.isEmpty() ? vexa::m().emptyMobj()
                                              : dash->c(QStringLiteral("define"))->c(table)->c(index);

@@ -364,7 +364,13 @@ void DashboardWidget::buildForm() {
     m_splitter->addWidget(m_wgtConfig);
     graphicalLayout->addWidget(m_splitter);
     m_stkWgtMain->addWidget(m_pageGraphical);
+}
 
+QWidget* DashboardWidget::tablePage() {
+    // Made when the points or variables are first shown: most sessions never open them, and a table view
+    // is a large part of the window's start-up.
+    if (m_pageTable)
+        return m_pageTable;
     m_pageTable = new QWidget(m_stkWgtMain);
     m_pageTable->setObjectName(QStringLiteral("pageTable"));
     m_pageTable->setStyleSheet(QStringLiteral("QTableWidget {}"));
@@ -380,6 +386,7 @@ void DashboardWidget::buildForm() {
     m_tableWidget->verticalHeader()->setVisible(false);
     tableLayout->addWidget(m_tableWidget);
     m_stkWgtMain->addWidget(m_pageTable);
+    return m_pageTable;
 }
 
 void DashboardWidget::watchDocument() {
@@ -486,7 +493,7 @@ void DashboardWidget::changePageNum(int index) {
         followSelection();
         return;
     }
-    if (m_stkWgtMain->currentWidget() != m_pageTable)
+    if (!m_pageTable || m_stkWgtMain->currentWidget() != m_pageTable)
         return;
     const QString table = dash->c(QStringLiteral("cur_table"))->getString();
     if (!fromTitle) {
@@ -556,7 +563,7 @@ void DashboardWidget::showGraphicalPage() {
 }
 
 void DashboardWidget::showPointDialog() {
-    m_stkWgtMain->setCurrentWidget(m_pageTable);
+    m_stkWgtMain->setCurrentWidget(tablePage());
     dashboard()->set(this, QStringLiteral("cur_table"), QStringLiteral("point"));
     changePageNum(0);
 }
@@ -576,7 +583,7 @@ void DashboardWidget::toggleJogPanel() {
 }
 
 void DashboardWidget::showVarTable() {
-    m_stkWgtMain->setCurrentWidget(m_pageTable);
+    m_stkWgtMain->setCurrentWidget(tablePage());
     dashboard()->set(this, QStringLiteral("cur_table"), QStringLiteral("var"));
     changePageNum(0);
 }

@@ -70,6 +70,7 @@ public:
     QStackedWidget* pageStack() const { return m_stkWgt; }
     QStackedWidget* mainStack() const { return m_stkWgtMain; }
     McWidget* configWidget() const { return m_wgtConfig; }
+    /// The table of points or variables; null until one is first shown.
     QTableWidget* tableWidget() const { return m_tableWidget; }
     QGraphicsView* view(int index) const;
     /// The scene of page \a index, its blocks made (a page not shown yet makes them now).
@@ -104,6 +105,7 @@ protected:
 
 private:
     void buildForm();
+    QWidget* tablePage();
     void watchDocument();
     void pageAdded(const QString& rname);
     void pageRemoved(const QString& rname);
