@@ -47,7 +47,7 @@ DashboardEditor::DashboardEditor(DashboardDocument* document, DashboardWidget* w
     on("module.move_up", &DashboardEditor::moveUp);
     on("module.move_down", &DashboardEditor::moveDown);
 
-    connect(m_widget->configWidget(), &McWidget::aboutToEdit, this,
+    connect(m_widget, &DashboardWidget::blockAboutToEdit, this,
             [this](BaseModule* module, const QString& what) {
                 if (module)
                     m_document->aboutToEditBlock(module->mobj(), what);

@@ -237,7 +237,6 @@ DashboardWidget::DashboardWidget(DashboardDocument* document, QWidget* parent)
         [context = QPointer<BlockContext>(m_context)] { return context ? context->service() : nullptr; });
     buildForm();
     m_stkWgtMain->setCurrentWidget(m_pageGraphical);
-    m_splitter->setSizes({600, 400});
 
     connect(m_wgtMenu, &TitleWidget::pageChanged, this, &DashboardWidget::changePageNum);
     connect(m_btnLock, &QPushButton::clicked, this, &DashboardWidget::lockDashboard);
@@ -358,12 +357,23 @@ void DashboardWidget::buildForm() {
     m_stkWgt->setObjectName(QStringLiteral("stkWgt"));
     // Without pages (a new or refused document) the stack shows the page colour, not the window's.
     m_stkWgt->setStyleSheet(QStringLiteral("QStackedWidget#stkWgt {\nbackground: #2b2b2b;\n}"));
-    m_wgtConfig = new McWidget(m_splitter);
-    m_wgtConfig->setObjectName(QStringLiteral("wgtConfig"));
     m_splitter->addWidget(m_stkWgt);
-    m_splitter->addWidget(m_wgtConfig);
     graphicalLayout->addWidget(m_splitter);
     m_stkWgtMain->addWidget(m_pageGraphical);
+}
+
+McWidget* DashboardWidget::configWidget() {
+    // Made when a block is first selected: until then the pane stays away, and a session that only runs
+    // the cell never needs it.
+    if (m_wgtConfig)
+        return m_wgtConfig;
+    m_wgtConfig = new McWidget(m_splitter);
+    m_wgtConfig->setObjectName(QStringLiteral("wgtConfig"));
+    m_wgtConfig->setEnabled(!isLocked());
+    m_splitter->addWidget(m_wgtConfig);
+    m_splitter->setSizes({600, 400});
+    connect(m_wgtConfig, &McWidget::aboutToEdit, this, &DashboardWidget::blockAboutToEdit);
+    return m_wgtConfig;
 }
 
 QWidget* DashboardWidget::tablePage() {
@@ -401,7 +411,9 @@ void DashboardWidget::watchDocument() {
     m_handler->watchRemoved(pages, [this](Node*, const QString& name) { pageRemoved(name); });
     m_handler->watchChanged(dash->c(QStringLiteral("cur_module")), [this](Node* node) {
         // Locked, the frame stays away: nothing in it may edit the document.
-        m_wgtConfig->refreshModule(isLocked() ? nullptr : BaseModule::fromValue(node->get()));
+        BaseModule* module = isLocked() ? nullptr : BaseModule::fromValue(node->get());
+        if (module || m_wgtConfig)
+            configWidget()->refreshModule(module);
     });
     m_handler->watchChanged(dash->c(QStringLiteral("locked")), [this](Node*) { applyLock(); });
 }
@@ -607,6 +619,8 @@ void DashboardWidget::applyLock() {
     m_btnLock->setToolTip(locked ? tr("Locked: click to unlock the dashboard for editing")
                                  : tr("Lock the dashboard against editing"));
     // The blocks stay live (a locked cell still runs the robot); what edits the document goes away.
+    if (!m_wgtConfig)
+        return; // not made yet: a block selected on an unlocked dashboard makes it
     m_wgtConfig->setEnabled(!locked);
     if (locked)
         m_wgtConfig->refreshModule(nullptr);

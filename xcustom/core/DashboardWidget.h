@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class BaseModule;
 class BlockContext;
 class DashboardEditor;
 class DashboardScene;
@@ -69,7 +70,8 @@ public:
     TitleWidget* titleWidget() const { return m_wgtMenu; }
     QStackedWidget* pageStack() const { return m_stkWgt; }
     QStackedWidget* mainStack() const { return m_stkWgtMain; }
-    McWidget* configWidget() const { return m_wgtConfig; }
+    /// The pane of the selected block's settings, made when first asked for.
+    McWidget* configWidget();
     /// The table of points or variables; null until one is first shown.
     QTableWidget* tableWidget() const { return m_tableWidget; }
     QGraphicsView* view(int index) const;
@@ -82,6 +84,10 @@ public:
     JogPanel* jogPanel() const { return m_jogPanel; }
     /// What the blocks of its pages work with; their notices show in this window's bar.
     BlockContext* blockContext() const { return m_context; }
+
+signals:
+    /// The settings pane is about to write a form, the graphics or the note into \a module's entry.
+    void blockAboutToEdit(BaseModule* module, const QString& what);
 
 public slots:
     void changePageNum(int index);
