@@ -211,8 +211,10 @@ void Vexa::loadPlugins(vexa::ModuleObject* list) {
 
 void Vexa::loadUi(vexa::ModuleObject* list) {
     QGridLayout* layout = grid();
+    // Made where the grid places it: a widget moved in from another parent works out its style again.
+    QWidget* parent = layout ? layout->parentWidget() : static_cast<QWidget*>(m_window.get());
     for (vexa::ModuleObject* entry : list->cmobjs()) {
-        QWidget* unit = zuno::bUnitCreator().create(entry->name(), static_cast<QWidget*>(m_window.get()));
+        QWidget* unit = zuno::bUnitCreator().create(entry->name(), parent);
         if (!unit) {
             vexa::logE() << "<vexa> load ui failed: " << entry->name();
             continue;
