@@ -1,6 +1,6 @@
 #include <vexa/host/Startup.h>
 
-#include <vexa/host/SplashImage.h>
+#include <vexa/zuno/ImageFile.h>
 
 #include <vexa/core/ModuleObject.h>
 #include <vexa/core/QLog.h>
@@ -175,15 +175,15 @@ QIcon Startup::splashIcon(const vexa::ModuleObject* profile, double scale, QSize
     const QString custom = profile->r(QStringLiteral("splash.pixmap"))->getString();
     // The splash is the first image of the start-up: read without waiting for Qt's image plug-ins.
     if (!custom.isEmpty()) {
-        const QPixmap pixmap = QPixmap::fromImage(SplashImage::read(custom));
+        const QPixmap pixmap = QPixmap::fromImage(zuno::ImageFile::read(custom));
         icon.addPixmap(pixmap);
         pixmapSize = pixmap.size();
     } else {
-        const QPixmap pixmap = QPixmap::fromImage(SplashImage::read(QStringLiteral(":/vexa/splash.png")));
+        const QPixmap pixmap = QPixmap::fromImage(zuno::ImageFile::read(QStringLiteral(":/vexa/splash.png")));
         icon.addPixmap(pixmap);
         pixmapSize = pixmap.size();
         if (scale > 1.01)
-            icon.addPixmap(QPixmap::fromImage(SplashImage::read(QStringLiteral(":/vexa/splash@2x.png"))));
+            icon.addPixmap(QPixmap::fromImage(zuno::ImageFile::read(QStringLiteral(":/vexa/splash@2x.png"))));
     }
     if (profile->hasRmobj(QStringLiteral("splash.size"))) {
         pixmapSize = QSize(profile->r(QStringLiteral("splash.size.w"))->getInt(0),

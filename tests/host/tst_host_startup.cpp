@@ -1,7 +1,7 @@
 #include <vexa/host/Config.h>
 #include <vexa/host/Profile.h>
-#include <vexa/host/SplashImage.h>
 #include <vexa/host/Startup.h>
+#include <vexa/zuno/ImageFile.h>
 
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/VersionManager.h>
@@ -265,7 +265,7 @@ void TstHostStartup::splashPngReadsAsQtReadsIt() {
     QFETCH(QByteArray, png);
     QVERIFY(!png.isEmpty());
     const QImage qt = QImage::fromData(png, "PNG");
-    const QImage ours = SplashImage::decodePng(png);
+    const QImage ours = zuno::ImageFile::decodePng(png);
     QVERIFY(!ours.isNull());
     QCOMPARE(ours.size(), qt.size());
     QCOMPARE(ours.hasAlphaChannel(), qt.hasAlphaChannel());
@@ -299,9 +299,9 @@ void TstHostStartup::otherImagesGoThroughQt_data() {
 void TstHostStartup::otherImagesGoThroughQt() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, isImage);
-    QVERIFY(SplashImage::decodePng(bytes).isNull());
+    QVERIFY(zuno::ImageFile::decodePng(bytes).isNull());
     writeFile(QStringLiteral("image"), bytes);
-    const QImage image = SplashImage::read(QStringLiteral("image"));
+    const QImage image = zuno::ImageFile::read(QStringLiteral("image"));
     QCOMPARE(!image.isNull(), isImage);
     QCOMPARE(image, QImage(QStringLiteral("image")));
 }

@@ -6,6 +6,7 @@
 #include <vexax/Theme.h>
 
 #include <vexa/core/ModuleManager.h>
+#include <vexa/zuno/ImageFile.h>
 
 #include <QApplication>
 #include <QDir>
@@ -74,9 +75,11 @@ void XTheme::loadPictures() {
             continue;
         QPixmap picture;
         if (large)
-            picture.load(vx::imagePath(base + QStringLiteral("@2x"), QStringLiteral("png"), module));
+            picture = QPixmap::fromImage(zuno::ImageFile::read(
+                vx::imagePath(base + QStringLiteral("@2x"), QStringLiteral("png"), module)));
         if (picture.isNull())
-            picture.load(vx::imagePath(base, QStringLiteral("png"), module));
+            picture =
+                QPixmap::fromImage(zuno::ImageFile::read(vx::imagePath(base, QStringLiteral("png"), module)));
         if (picture.isNull())
             continue;
         if (recolour)

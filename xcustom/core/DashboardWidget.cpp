@@ -12,6 +12,7 @@
 
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
+#include <vexa/zuno/ImageFile.h>
 #include <vexax/MobjHandler.h>
 #include <vexax/Theme.h>
 #include <vexax/XService.h>
@@ -201,7 +202,8 @@ QString listText(const Node* list, double factor) {
 QPushButton* navButton(QWidget* parent, const char* name, const char* icon, int side) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QStringLiteral(":/xcustom/images/%1.png").arg(QLatin1String(icon))));
+    button->setIcon(
+        zuno::ImageFile::icon(QStringLiteral(":/xcustom/images/%1.png").arg(QLatin1String(icon))));
     button->setIconSize(QSize(side, side));
     return button;
 }
@@ -614,8 +616,8 @@ void DashboardWidget::setLocked(bool locked) {
 
 void DashboardWidget::applyLock() {
     const bool locked = isLocked();
-    m_btnLock->setIcon(QIcon(locked ? QStringLiteral(":/xcustom/images/lock.png")
-                                    : QStringLiteral(":/xcustom/images/unlock.png")));
+    m_btnLock->setIcon(zuno::ImageFile::icon(locked ? QStringLiteral(":/xcustom/images/lock.png")
+                                                    : QStringLiteral(":/xcustom/images/unlock.png")));
     m_btnLock->setToolTip(locked ? tr("Locked: click to unlock the dashboard for editing")
                                  : tr("Lock the dashboard against editing"));
     // The blocks stay live (a locked cell still runs the robot); what edits the document goes away.

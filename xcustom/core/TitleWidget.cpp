@@ -1,5 +1,7 @@
 #include <xcustom/TitleWidget.h>
 
+#include <vexa/zuno/ImageFile.h>
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -25,7 +27,7 @@ TitleWidget::TitleWidget(QWidget* parent)
 
     m_btnPrevPage = new QPushButton(this);
     m_btnPrevPage->setObjectName(QStringLiteral("btnPrevPage"));
-    m_btnPrevPage->setIcon(QIcon(QStringLiteral(":/xcustom/images/prev_page.png")));
+    m_btnPrevPage->setIcon(zuno::ImageFile::icon(QStringLiteral(":/xcustom/images/prev_page.png")));
     m_btnPrevPage->setIconSize(QSize(24, 24));
     m_btnPrevPage->setMinimumSize(48, 38);
     m_layout->addWidget(m_btnPrevPage);
@@ -39,7 +41,7 @@ TitleWidget::TitleWidget(QWidget* parent)
 
     m_btnNextPage = new QPushButton(this);
     m_btnNextPage->setObjectName(QStringLiteral("btnNextPage"));
-    m_btnNextPage->setIcon(QIcon(QStringLiteral(":/xcustom/images/next_page.png")));
+    m_btnNextPage->setIcon(zuno::ImageFile::icon(QStringLiteral(":/xcustom/images/next_page.png")));
     m_btnNextPage->setIconSize(QSize(24, 24));
     m_layout->addWidget(m_btnNextPage);
 

@@ -1,6 +1,7 @@
-#include <vexa/host/SplashImage.h>
+#include <vexa/zuno/ImageFile.h>
 
 #include <QFile>
+#include <QPixmap>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -170,7 +171,9 @@ private:
 
 } // namespace
 
-QImage SplashImage::read(const QString& path) {
+namespace zuno {
+
+QImage ImageFile::read(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QImage image = decodePng(file.readAll());
@@ -180,7 +183,7 @@ QImage SplashImage::read(const QString& path) {
     return QImage(path);
 }
 
-QImage SplashImage::decodePng(const QByteArray& bytes) {
+QImage ImageFile::decodePng(const QByteArray& bytes) {
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     const qsizetype size = bytes.size();
     if (size < SignatureSize || !bytes.startsWith(QByteArray::fromRawData(Signature, SignatureSize)))
@@ -252,3 +255,10 @@ QImage SplashImage::decodePng(const QByteArray& bytes) {
         return QImage();
     return image;
 }
+
+QIcon ImageFile::icon(const QString& path) {
+    const QImage image = read(path);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+} // namespace zuno
