@@ -2,6 +2,7 @@
 
 #include <vexa/host/Config.h>
 #include <vexa/host/CrashReporter.h>
+#include <vexa/host/LazyIconStyle.h>
 #include <vexa/host/Profile.h>
 #include <vexa/host/Startup.h>
 #include <vexa/host/Vexa.h>
@@ -34,6 +35,7 @@ int Program::run(int argc, char** argv, const Options& options) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vexa"));
+    QApplication::setStyle(new LazyIconStyle);
     Startup::substituteFonts();
     // An empty setting follows the system's language; plug-ins install their catalogues in the same one.
     const QString language = vexa::Translator::resolve(
