@@ -77,6 +77,9 @@ XMenu::XMenu(QWidget* parent)
         d->window = qobject_cast<QMainWindow*>(host->wgt());
 
     setObjectName(QStringLiteral("XMenu"));
+    // The style first: set on a bar that has its children, it would work theirs out again.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(vx::xtheme::stylizeQss(QLatin1String(MenuStyle)));
     auto* layout = new QHBoxLayout(this);
     layout->setObjectName(QStringLiteral("horizontalLayout_2"));
     layout->setSpacing(0);
@@ -115,9 +118,6 @@ XMenu::XMenu(QWidget* parent)
     for (QWidget* widget : std::initializer_list<QWidget*>{back, forward, refresh, d->stack, status, state,
                                                            search, minimize, d->maximize, close})
         layout->addWidget(widget);
-
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(vx::xtheme::stylizeQss(QLatin1String(MenuStyle)));
 
     const bool windowed = vexa::m(vexa::node::profile(QStringLiteral("size.windowed")))->getBool(true);
     const bool maximized = vexa::m(vexa::node::profile(QStringLiteral("size.maximized")))->getBool(false);
