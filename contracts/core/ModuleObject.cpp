@@ -112,14 +112,35 @@ struct ModuleObject::Names {
         return hash(name.data(), name.size());
     }
 
-    // Names are short: a plain loop beats a call to memcmp.
-    static bool same(const QString& name, QStringView text) {
-        const qsizetype size = text.size();
-        if (name.size() != size)
+    // The first eight units of a name, as a node keeps them: most names end within them, and a lookup then
+    // compares them without reading the name's own string data, which lies elsewhere in memory.
+    struct Head {
+        quint64 word[2] = {};
+    };
+    static Head head(const QChar* text, qsizetype size) {
+        const ushort* at = reinterpret_cast<const ushort*>(text);
+        Head h;
+        if (size >= 8) {
+            std::memcpy(h.word, at, 16);
+        } else if (size >= 4) {
+            std::memcpy(&h.word[0], at, 8);
+            h.word[1] = tail(at + 4, size - 4);
+        } else {
+            h.word[0] = tail(at, size);
+        }
+        return h;
+    }
+    // Whether \a node is named \a text, whose head is \a h; the sizes are known to agree.
+    static bool same(const ModuleObject* node, QStringView text, const Head& h) {
+        if (node->m_head[0] != h.word[0] || node->m_head[1] != h.word[1])
             return false;
-        const QChar* a = name.constData();
+        const qsizetype size = text.size();
+        if (size <= 8)
+            return true;
+        // Names are short: a plain loop beats a call to memcmp.
+        const QChar* a = node->m_name.constData();
         const QChar* b = text.data();
-        for (qsizetype i = 0; i < size; ++i) {
+        for (qsizetype i = 8; i < size; ++i) {
             if (a[i] != b[i])
                 return false;
         }
@@ -249,10 +270,12 @@ struct ModuleObject::NameIndex {
     // then, as in a scan.
     ModuleObject* find(QStringView name, quint32 h) const {
         const size_t mask = table.size() - 1;
+        const quint32 size = quint32(name.size());
+        const Names::Head head = Names::head(name.data(), name.size());
         ModuleObject* found = nullptr;
         for (size_t i = h & mask; table[i].node; i = (i + 1) & mask) {
             const Child& s = table[i];
-            if (s.hash == h && Names::same(s.node->m_name, name) &&
+            if (s.hash == h && s.size == size && Names::same(s.node, name, head) &&
                 (!found || s.node->m_index < found->m_index))
                 found = s.node;
         }
@@ -266,11 +289,12 @@ inline ModuleObject* ModuleObject::Names::named(const ModuleObject* node, QStrin
         if (ModuleObject* n = node->m_index_by_name->find(name, h))
             return n;
     } else {
+        const quint32 size = quint32(name.size());
         for (const Child& c : node->m_children) {
-            if (c.hash != h)
+            if (c.hash != h || c.size != size)
                 continue;
             fetch(c.node);
-            if (same(c.node->m_name, name))
+            if (same(c.node, name, head(name.data(), name.size())))
                 return c.node;
         }
     }
@@ -281,7 +305,11 @@ ModuleObject::ModuleObject(const QString& name, bool list)
     : QObject(makeNodePrivate(), nullptr)
     , m_nameHash(Names::hash(name))
     , m_name(name)
-    , m_list(list) {}
+    , m_list(list) {
+    const Names::Head head = Names::head(name.constData(), name.size());
+    m_head[0] = head.word[0];
+    m_head[1] = head.word[1];
+}
 
 ModuleObject::ModuleObject(const QString& name, bool list, Room room)
     : ModuleObject(name, list) {

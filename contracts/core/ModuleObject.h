@@ -234,11 +234,13 @@ private:
     struct Child {
         Child(ModuleObject* n = nullptr)
             : node(n)
-            , hash(n ? n->m_nameHash : 0) {}
+            , hash(n ? n->m_nameHash : 0)
+            , size(n ? quint32(n->m_name.size()) : 0) {}
         operator ModuleObject*() const { return node; }
         ModuleObject* operator->() const { return node; }
         ModuleObject* node;
         quint32 hash;
+        quint32 size; // of the child's name
     };
 
     // The children in order: in the node's own room while they fit, else in an array of their own (pooled
@@ -301,6 +303,7 @@ private:
     quint32 m_nameHash = 0;               // of m_name
     // What a lookup reads, together at the end of the node: the room for children follows right behind.
     QString m_name;
+    quint64 m_head[2] = {}; // the first eight UTF-16 units of m_name, zero after its end
     Children m_children;
     int m_dotted = 0; // children whose names contain a dot
     bool m_list = false;
