@@ -125,13 +125,8 @@ public:
         m_zlib.next_out = out;
         m_zlib.avail_out = size;
         while (m_ok && m_zlib.avail_out > 0) {
-            if (m_zlib.avail_in == 0) {
-                if (m_next == m_pieces.size())
-                    return false;
-                m_zlib.next_in = const_cast<uchar*>(m_pieces[m_next].first);
-                m_zlib.avail_in = m_pieces[m_next].second;
-                ++m_next;
-            }
+            if (!fed())
+                return false;
             const int result = inflate(&m_zlib, Z_NO_FLUSH);
             if (result == Z_STREAM_END)
                 return m_zlib.avail_out == 0;
@@ -147,22 +142,28 @@ public:
         m_zlib.next_out = &extra;
         m_zlib.avail_out = 1;
         for (;;) {
+            fed(); // with nothing left, inflate() says so
             const int result = inflate(&m_zlib, Z_NO_FLUSH);
             if (result == Z_STREAM_END)
                 return m_zlib.avail_out == 1;
             if (result != Z_OK || m_zlib.avail_out == 0)
                 return false;
-            if (m_zlib.avail_in == 0) {
-                if (m_next == m_pieces.size())
-                    return false;
-                m_zlib.next_in = const_cast<uchar*>(m_pieces[m_next].first);
-                m_zlib.avail_in = m_pieces[m_next].second;
-                ++m_next;
-            }
         }
     }
 
 private:
+    // Input for the next inflate() call: the next piece when this one is used up; false when none is left.
+    bool fed() {
+        if (m_zlib.avail_in > 0)
+            return true;
+        if (m_next == m_pieces.size())
+            return false;
+        m_zlib.next_in = const_cast<uchar*>(m_pieces[m_next].first);
+        m_zlib.avail_in = m_pieces[m_next].second;
+        ++m_next;
+        return true;
+    }
+
     std::vector<std::pair<const uchar*, uInt>> m_pieces;
     size_t m_next = 0;
     z_stream m_zlib{};

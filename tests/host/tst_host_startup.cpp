@@ -259,11 +259,15 @@ void TstHostStartup::splashPngReadsAsQtReadsIt_data() {
     QTest::newRow("one pixel") << pngOf(testImage(1, 1, QImage::Format_RGB32));
     QTest::newRow("one column") << pngOf(testImage(1, 50, QImage::Format_ARGB32));
     QTest::newRow("flat colour") << pngOf(QImage(300, 20, QImage::Format_RGB32));
+    // Larger than one data chunk: the rows run on from one chunk into the next.
+    QTest::newRow("several data chunks") << pngOf(testImage(300, 200, QImage::Format_ARGB32));
 }
 
 void TstHostStartup::splashPngReadsAsQtReadsIt() {
     QFETCH(QByteArray, png);
     QVERIFY(!png.isEmpty());
+    if (QByteArray(QTest::currentDataTag()) == "several data chunks")
+        QVERIFY(png.count("IDAT") > 1);
     const QImage qt = QImage::fromData(png, "PNG");
     const QImage ours = zuno::ImageFile::decodePng(png);
     QVERIFY(!ours.isNull());
