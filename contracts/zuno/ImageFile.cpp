@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QtEndian>
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -90,6 +91,34 @@ bool unfilterRow(uchar filter, uchar* line, const uchar* up, int stride, int cha
     default:
         return false;
     }
+}
+
+// The pixels of a large image in memory committed at once: the first write to a fresh page costs a fault,
+// and committing the pages together costs about half of that. Small images come from the heap as usual.
+constexpr size_t kMappedBytes = 256 * 1024;
+
+struct Mapping {
+    void* data;
+    size_t bytes;
+};
+
+void unmap(void* info) {
+    auto* mapping = static_cast<Mapping*>(info);
+    munmap(mapping->data, mapping->bytes);
+    delete mapping;
+}
+
+QImage newImage(int width, int height, QImage::Format format) {
+    const qsizetype bytesPerLine = qsizetype(width) * 4; // both formats are 32 bits a pixel
+    const size_t bytes = size_t(bytesPerLine) * size_t(height);
+    if (bytes >= kMappedBytes) {
+        void* data =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (data != MAP_FAILED)
+            return QImage(static_cast<uchar*>(data), width, height, bytesPerLine, format, &unmap,
+                          new Mapping{data, bytes});
+    }
+    return QImage(width, height, format);
 }
 
 // The image data of the IDAT chunks, inflated a row at a time.
@@ -227,7 +256,7 @@ QImage ImageFile::decodePng(const QByteArray& bytes) {
 
     // Each row goes straight into the format the screen takes, through two row buffers: the whole image is
     // written once, and no other image-sized buffer is made (each would be hundreds of fresh pages).
-    QImage image(width, height, channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image = newImage(width, height, channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
     const int stride = width * channels;
