@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
                .arg(load.maxRatio, 0, 'f', 2);
     out << QStringLiteral("  of the opening: the shown page's blocks made and placed %1 ms\n")
                .arg(shown, 0, 'f', 1);
-    out << QStringLiteral("                  the rest (file read, pages moved in, their views) %1 ms\n")
+    out << QStringLiteral(
+               "                  the rest (file read, pages moved in, a place for each view) %1 ms\n")
                .arg(load.ours - shown, 0, 'f', 1);
     out << QStringLiteral(
                "  not at the opening: every page's blocks made %1 ms (each page's when it is first "

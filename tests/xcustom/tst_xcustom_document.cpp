@@ -106,6 +106,7 @@ private slots:
 
     void pageViewsFollowPages();
     void anotherDocumentReusesThePageViews();
+    void pageViewsAreMadeWhenShown();
     void titleFallbacks_data();
     void titleFallbacks();
     void tablePaging_data();
@@ -524,7 +525,7 @@ void TestDocument::anotherDocumentReusesThePageViews() {
     auto views = [this] {
         QSet<QWidget*> shown;
         for (int i = 0; i < w->pageStack()->count(); ++i)
-            shown.insert(w->pageStack()->widget(i));
+            shown.insert(w->view(i));
         return shown;
     };
     QVERIFY(!open(fixture::document(3, 2).get()).isEmpty());
@@ -554,6 +555,34 @@ void TestDocument::anotherDocumentReusesThePageViews() {
     pages->append(nullptr, QString());
     QCOMPARE(views(), first);
     QVERIFY(!kept.contains(nullptr));
+}
+
+void TestDocument::pageViewsAreMadeWhenShown() {
+    auto made = [this] {
+        QList<int> pages;
+        for (int i = 0; i < w->pageStack()->count(); ++i) {
+            if (qobject_cast<QGraphicsView*>(w->pageStack()->widget(i)))
+                pages.append(i);
+        }
+        return pages;
+    };
+    QVERIFY(!open(fixture::document(4, 1).get()).isEmpty());
+    QCOMPARE(w->pageStack()->count(), 4);
+    QCOMPARE(made(), QList<int>{0});
+    // The title bar's next button, twice.
+    w->titleWidget()->nextButton()->click();
+    w->titleWidget()->nextButton()->click();
+    QCOMPARE(w->pageStack()->currentIndex(), 2);
+    QCOMPARE(made(), (QList<int>{0, 1, 2}));
+    // The page shown is its view, with its own blocks.
+    QCOMPARE(w->pageStack()->currentWidget(), w->view(2));
+    QCOMPARE(w->scene(2)->page(), dash()->c(QStringLiteral("pages"))->c(2));
+    QCOMPARE(dash()->c(QStringLiteral("cur_page"))->getInt(), 2);
+    // A page not shown yet is made when it is asked for, and the page shown stays shown.
+    QVERIFY(w->scene(3));
+    QCOMPARE(made(), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(w->pageStack()->currentIndex(), 2);
+    QCOMPARE(w->pageStack()->currentWidget(), w->view(2));
 }
 
 void TestDocument::titleFallbacks_data() {

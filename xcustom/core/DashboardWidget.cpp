@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -420,28 +421,15 @@ void DashboardWidget::watchDocument() {
     m_handler->watchChanged(dash->c(QStringLiteral("locked")), [this](Node*) { applyLock(); });
 }
 
-QGraphicsView* DashboardWidget::view(int index) const {
-    return qobject_cast<QGraphicsView*>(m_stkWgt->widget(index));
-}
-
-DashboardScene* DashboardWidget::scene(int index) const {
-    QGraphicsView* v = view(index);
-    auto* found = v ? qobject_cast<DashboardScene*>(v->scene()) : nullptr;
-    if (found)
-        found->populate();
-    return found;
-}
-
-DashboardScene* DashboardWidget::currentScene() const {
-    return scene(m_stkWgt->currentIndex());
-}
-
-void DashboardWidget::pageAdded(const QString& rname) {
-    Node* pages = dashboard()->c(QStringLiteral("pages"));
-    const int index = Node::indexOfRname(rname);
-    Node* page = pages->c(rname);
-    if (index < 0 || page->isEmptyMobj())
-        return;
+QGraphicsView* DashboardWidget::view(int index) {
+    QWidget* slot = m_stkWgt->widget(index);
+    if (!slot)
+        return nullptr;
+    if (auto* made = qobject_cast<QGraphicsView*>(slot))
+        return made;
+    // The page's first showing: its view (one of an earlier document's, when there is one) takes the place
+    // kept for it, and the page stays the one shown if it was.
+    Node* page = dashboard()->c(QStringLiteral("pages"))->c(index);
     QGraphicsView* view = nullptr;
     if (m_spareViews.empty()) {
         view = new QGraphicsView(m_stkWgt);
@@ -452,22 +440,58 @@ void DashboardWidget::pageAdded(const QString& rname) {
         view = m_spareViews.back();
         m_spareViews.pop_back();
     }
-    m_stkWgt->insertWidget(index, view);
+    const bool shown = m_stkWgt->currentIndex() == index;
+    {
+        const QSignalBlocker quiet(m_stkWgt);
+        m_stkWgt->insertWidget(index, view);
+        m_stkWgt->removeWidget(slot);
+        if (shown)
+            m_stkWgt->setCurrentIndex(index);
+    }
+    slot->deleteLater(); // it may be the one being switched from right now
     view->setScene(new DashboardScene(page, m_context, view));
     view->ensureVisible(0, 0, 0, 0, 50, 50);
+    return view;
+}
+
+DashboardScene* DashboardWidget::scene(int index) {
+    QGraphicsView* v = view(index);
+    auto* found = v ? qobject_cast<DashboardScene*>(v->scene()) : nullptr;
+    if (found)
+        found->populate();
+    return found;
+}
+
+DashboardScene* DashboardWidget::currentScene() {
+    return scene(m_stkWgt->currentIndex());
+}
+
+void DashboardWidget::pageAdded(const QString& rname) {
+    Node* pages = dashboard()->c(QStringLiteral("pages"));
+    const int index = Node::indexOfRname(rname);
+    if (index < 0 || pages->c(rname)->isEmptyMobj())
+        return;
+    // A page gets its view when it is first shown (or asked for); until then an empty place keeps its index.
+    auto* slot = new QWidget(m_stkWgt);
+    slot->setObjectName(QStringLiteral("pageNotShownYet"));
+    m_stkWgt->insertWidget(index, slot);
     pagesChanged();
 }
 
 void DashboardWidget::pageRemoved(const QString& rname) {
     const int index = Node::indexOfRname(rname);
-    auto* view = qobject_cast<QGraphicsView*>(m_stkWgt->widget(index));
-    if (!view)
+    QWidget* slot = m_stkWgt->widget(index);
+    if (!slot)
         return;
-    m_stkWgt->removeWidget(view);
-    // The page's blocks go with its scene; the view waits for another page.
-    delete view->scene();
-    view->hide();
-    m_spareViews.push_back(view);
+    m_stkWgt->removeWidget(slot);
+    if (auto* view = qobject_cast<QGraphicsView*>(slot)) {
+        // The page's blocks go with its scene; the view waits for another page.
+        delete view->scene();
+        view->hide();
+        m_spareViews.push_back(view);
+    } else {
+        slot->deleteLater();
+    }
     pagesChanged();
 }
 

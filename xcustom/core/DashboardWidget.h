@@ -74,10 +74,11 @@ public:
     McWidget* configWidget();
     /// The table of points or variables; null until one is first shown.
     QTableWidget* tableWidget() const { return m_tableWidget; }
-    QGraphicsView* view(int index) const;
+    /// The view of page \a index; a page not shown yet gets its view now. Null when there is no such page.
+    QGraphicsView* view(int index);
     /// The scene of page \a index, its blocks made (a page not shown yet makes them now).
-    DashboardScene* scene(int index) const;
-    DashboardScene* currentScene() const;
+    DashboardScene* scene(int index);
+    DashboardScene* currentScene();
     /// The edit operations and the build, run from the trigger nodes.
     DashboardEditor* editor() const { return m_editor; }
     /// The jog panel on the right side; null until the jog button first shows it.
