@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <utility>
+
 using vx::Node;
 
 namespace vx::xtheme {
@@ -79,18 +81,22 @@ QPixmap recolor(const QPixmap& source, const QColor& from, const QColor& to) {
         return source;
     }
     QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
-    const int hue = from.isValid() ? from.hue() : 0;
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
-            const QRgb pixel = image.pixel(x, y);
+    const bool byHue = from.isValid();
+    const int hue = byHue ? from.hue() : 0;
+    const QRgb colour = to.rgb() & RGB_MASK;
+    // Row by row through the scan lines: the icons of every window pass here as it is made.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
             if (qAlpha(pixel) == 0)
                 continue;
-            if (from.isValid() && QColor(pixel).hue() != hue)
+            if (byHue && QColor(pixel).hue() != hue)
                 continue;
-            image.setPixel(x, y, qRgba(to.red(), to.green(), to.blue(), qAlpha(pixel)));
+            line[x] = colour | (pixel & ~RGB_MASK);
         }
     }
-    return QPixmap::fromImage(image);
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace
