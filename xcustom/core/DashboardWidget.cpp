@@ -442,11 +442,12 @@ QGraphicsView* DashboardWidget::view(int index) {
     }
     const bool shown = m_stkWgt->currentIndex() == index;
     {
+        // The view takes over as the one shown before the place goes, so no other page shows in between.
         const QSignalBlocker quiet(m_stkWgt);
         m_stkWgt->insertWidget(index, view);
-        m_stkWgt->removeWidget(slot);
         if (shown)
             m_stkWgt->setCurrentIndex(index);
+        m_stkWgt->removeWidget(slot);
     }
     slot->deleteLater(); // it may be the one being switched from right now
     view->setScene(new DashboardScene(page, m_context, view));
