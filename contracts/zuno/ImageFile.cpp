@@ -8,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -20,23 +19,6 @@ constexpr char Signature[] = "\x89PNG\r\n\x1a\n";
 constexpr int SignatureSize = 8;
 // Larger images are not splash screens; Qt's reader has its own limits for them.
 constexpr int MaxSide = 16384;
-
-quint32 crcOf(const uchar* data, int size) {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xffffffffu;
-    for (int i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
-    return c ^ 0xffffffffu;
-}
 
 // The byte of a, b or c nearest to a + b - c, ties to a, then b.
 inline int paeth(int a, int b, int c) {
@@ -205,12 +187,11 @@ namespace zuno {
 
 QImage ImageFile::read(const QString& path) {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QImage image = decodePng(file.readAll());
-        if (!image.isNull())
-            return image;
-    }
-    return QImage(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage(); // Qt's reader would not find it either
+    const QByteArray bytes = file.readAll();
+    const QImage image = decodePng(bytes);
+    return image.isNull() ? QImage::fromData(bytes) : image;
 }
 
 QImage ImageFile::decodePng(const QByteArray& bytes) {
@@ -228,7 +209,7 @@ QImage ImageFile::decodePng(const QByteArray& bytes) {
             return QImage();
         const uchar* type = data + at + 4;
         const uchar* content = type + 4;
-        if (crcOf(type, int(length) + 4) != qFromBigEndian<quint32>(content + length))
+        if (quint32(crc32(0, type, uInt(length) + 4)) != qFromBigEndian<quint32>(content + length))
             return QImage();
         const QByteArray name = QByteArray::fromRawData(reinterpret_cast<const char*>(type), 4);
         if (at == SignatureSize) {
