@@ -7,9 +7,14 @@
 #include <sys/mman.h>
 #include <zlib.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -75,6 +80,52 @@ bool unfilterRow(uchar filter, uchar* line, const uchar* up, int stride, int cha
     }
 }
 
+// The screen's pixels (0xAARRGGBB in memory order B, G, R, A) from a row of R, G, B(, A) bytes; returns how
+// many pixels it wrote. Sixteen bytes are read at a time, so it stops while a whole load still fits in the
+// row.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) int toScreenSsse3(const uchar* in, QRgb* out, int width, int channels) {
+    int x = 0;
+    if (channels == 4) {
+        const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(pixels, order));
+        }
+        return x;
+    }
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xff000000u));
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_shuffle_epi8(pixels, order), opaque));
+    }
+    return x;
+}
+
+bool hasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+void toScreen(const uchar* in, QRgb* out, int width, int channels) {
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasSsse3())
+        x = toScreenSsse3(in, out, width, channels);
+#endif
+    in += x * channels;
+    if (channels == 4) {
+        for (; x < width; ++x, in += 4)
+            out[x] = qRgba(in[0], in[1], in[2], in[3]);
+        return;
+    }
+    for (; x < width; ++x, in += 3)
+        out[x] = qRgb(in[0], in[1], in[2]);
+}
+
 // The pixels of a large image in memory committed at once: the first write to a fresh page costs a fault,
 // and committing the pages together costs about half of that. Small images come from the heap as usual.
 constexpr size_t kMappedBytes = 256 * 1024;
@@ -103,7 +154,9 @@ QImage newImage(int width, int height, QImage::Format format) {
     return QImage(width, height, format);
 }
 
-// The image data of the IDAT chunks, inflated a row at a time.
+// The image data of the IDAT chunks, inflated a block of rows at a time: zlib's fast path needs room for a
+// whole match (258 bytes) in the output, so a narrow icon row, or a wide row's last bytes, would go through
+// its slow path a byte at a time.
 class RowStream {
 public:
     explicit RowStream(std::vector<std::pair<const uchar*, uInt>> pieces)
@@ -123,9 +176,10 @@ public:
         const bool noDictionary = !(header[1] & 0x20);
         if (deflate && noDictionary && (header[0] * 256 + header[1]) % 31 == 0)
             m_ok = inflateInit2(&m_zlib, -MAX_WBITS) == Z_OK;
+        m_initialised = m_ok;
     }
     ~RowStream() {
-        if (m_ok)
+        if (m_initialised)
             inflateEnd(&m_zlib);
     }
     RowStream(const RowStream&) = delete;
@@ -133,36 +187,50 @@ public:
 
     /// Fills \a size bytes at \a out; false when the data ends before them or is damaged.
     bool read(uchar* out, uInt size) {
-        m_zlib.next_out = out;
-        m_zlib.avail_out = size;
-        while (m_ok && m_zlib.avail_out > 0) {
-            if (!fed())
+        while (size > 0) {
+            if (m_begin == m_end && !refill())
                 return false;
-            const int result = inflate(&m_zlib, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
-                return m_zlib.avail_out == 0;
-            if (result != Z_OK)
-                return false;
+            const uInt n = std::min(size, m_end - m_begin);
+            std::memcpy(out, m_block.get() + m_begin, n);
+            m_begin += n;
+            out += n;
+            size -= n;
         }
-        return m_ok;
+        return true;
     }
 
     /// True when the data ends here, with nothing after the last row.
     bool atEnd() {
-        uchar extra = 0;
-        m_zlib.next_out = &extra;
-        m_zlib.avail_out = 1;
-        for (;;) {
-            fed(); // with nothing left, inflate() says so
-            const int result = inflate(&m_zlib, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
-                return m_zlib.avail_out == 1;
-            if (result != Z_OK || m_zlib.avail_out == 0)
-                return false;
-        }
+        if (m_begin == m_end && !m_finished)
+            refill();
+        return m_begin == m_end && m_finished;
     }
 
 private:
+    static constexpr uInt BlockSize = 16 * 1024;
+
+    // Inflates the next block; false when nothing more comes: the end of the data, or damage.
+    bool refill() {
+        m_begin = m_end = 0;
+        if (!m_ok || m_finished)
+            return false;
+        m_zlib.next_out = m_block.get();
+        m_zlib.avail_out = BlockSize;
+        while (m_zlib.avail_out > 0 && fed()) {
+            const int result = inflate(&m_zlib, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                m_finished = true;
+                break;
+            }
+            if (result != Z_OK) {
+                m_ok = false; // what came out before the damage still counts, nothing after it
+                break;
+            }
+        }
+        m_end = BlockSize - m_zlib.avail_out;
+        return m_end > 0;
+    }
+
     // Input for the next inflate() call: the next piece when this one is used up; false when none is left.
     bool fed() {
         if (m_zlib.avail_in > 0)
@@ -178,7 +246,12 @@ private:
     std::vector<std::pair<const uchar*, uInt>> m_pieces;
     size_t m_next = 0;
     z_stream m_zlib{};
+    bool m_initialised = false;
     bool m_ok = false;
+    bool m_finished = false;
+    std::unique_ptr<uchar[]> m_block{new uchar[BlockSize]};
+    uInt m_begin = 0;
+    uInt m_end = 0;
 };
 
 } // namespace
@@ -248,18 +321,7 @@ QImage ImageFile::decodePng(const QByteArray& bytes) {
     for (int y = 0; y < height; ++y) {
         if (!stream.read(row, uInt(stride + 1)) || !unfilterRow(row[0], row + 1, above + 1, stride, channels))
             return QImage();
-        const uchar* in = row + 1;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (channels == 4) {
-            for (int x = 0; x < width; ++x, in += 4)
-                out[x] = qRgba(in[0], in[1], in[2], in[3]);
-        } else {
-            // Four bytes read as one word: this pixel's three and the next one's first, shifted out.
-            int x = 0;
-            for (; x + 1 < width; ++x, in += 3)
-                out[x] = 0xff000000u | (qFromBigEndian<quint32>(in) >> 8);
-            out[x] = qRgb(in[0], in[1], in[2]);
-        }
+        toScreen(row + 1, reinterpret_cast<QRgb*>(image.scanLine(y)), width, channels);
         std::swap(row, above);
     }
     if (!stream.atEnd())
