@@ -5,8 +5,6 @@
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
 
-#include <QJsonValue>
-
 namespace zuno {
 
 namespace {
@@ -191,12 +189,13 @@ bool BModule::bindMobj(const QString& name) {
 bool BModule::bindMobjJson(const QString& name, const QString& templatePath, bool overlay) {
     if (!bindMobj(name))
         return false;
-    const QJsonValue json = vexa::ModuleManager::readFromJson(templatePath);
-    if (json.isUndefined()) {
+    // Read straight from the text into the tree, without a JSON value in between.
+    const QByteArray text = vexa::ModuleManager::readFromBin(templatePath);
+    if (text.isEmpty()) {
         vexa::logE() << "<zuno> cannot read the template of " << name << ": \"" << templatePath << "\"";
         return false;
     }
-    if (!mobj()->importFromJson(this, json, true, !overlay)) {
+    if (!mobj()->importFromJsonText(this, text, true, !overlay)) {
         vexa::logE() << "<zuno> cannot fill " << name << " from the template \"" << templatePath << "\"";
         return false;
     }

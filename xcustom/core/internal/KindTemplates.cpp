@@ -2,12 +2,16 @@
 
 #include <xcustom/Factories.h>
 
+#include <vexa/core/JsonReader.h>
 #include <vexa/core/ModuleManager.h>
+#include <vexa/core/QLog.h>
 #include <vexax/Paths.h>
 
 #include <QHash>
 #include <QJsonArray>
 #include <QPointer>
+
+#include <memory>
 
 using vx::Node;
 
@@ -30,8 +34,21 @@ State& state() {
     return s;
 }
 
-QJsonValue readTemplate(const QString& name) {
-    return vexa::ModuleManager::readFromJson(vx::templatePath(name, Self));
+QString templatePath(const QString& name) {
+    return vx::templatePath(name, Self);
+}
+
+/// A template file as a free tree, read straight from its text; null (with a log line) when it cannot be.
+std::unique_ptr<Node> readTemplate(const QString& name) {
+    const QString path = templatePath(name);
+    const QByteArray text = vexa::ModuleManager::readFromBin(path);
+    if (text.isEmpty())
+        return nullptr;
+    QString error;
+    std::unique_ptr<Node> tree(vexa::JsonReader::toTree(text, &error));
+    if (!tree)
+        vexa::logE() << "<xcustom> bad JSON in " << path << ": " << error;
+    return tree;
 }
 
 /// Lists in \a json replace what \a node holds at their paths; the overlay before only merged them.
@@ -49,32 +66,45 @@ void replaceLists(QObject* sender, Node* node, const QJsonValue& json) {
     }
 }
 
-/// \a base, then the kind's values laid over it.
-void importOverlay(QObject* sender, Node* target, const QJsonValue& base, const QJsonValue& kind) {
-    target->importFromJson(sender, base, true, true);
-    if (kind.isUndefined())
+/// The same for an overlay read as a tree.
+void replaceLists(QObject* sender, Node* node, const Node* overlay) {
+    if (overlay->isList()) {
+        node->copyFrom(sender, overlay, true, true);
         return;
-    target->importFromJson(sender, kind, true, false);
-    replaceLists(sender, target, kind);
+    }
+    for (const Node* child : overlay->cmobjs()) {
+        if (child->isList() || child->cmobjCount() > 0)
+            replaceLists(sender, node->c(child->name()), child);
+    }
 }
 
-void appendTemplate(QObject* sender, const QJsonValue& base, const QString& key) {
+/// The kind's template: \a base, then the kind's values laid over it.
+void appendTemplate(QObject* sender, const Node* base, const QString& key) {
+    Node* target = vexa::m(Templates)->append(sender, key);
+    if (base)
+        target->copyFrom(sender, base, true, true);
     const State& s = state();
-    const QJsonValue overlay = s.overlays.contains(key) ? QJsonValue(s.overlays.value(key))
-                                                        : readTemplate(QStringLiteral("module.") + key);
-    importOverlay(sender, vexa::m(Templates)->append(sender, key), base, overlay);
+    if (s.overlays.contains(key)) {
+        const QJsonObject overlay = s.overlays.value(key);
+        target->importFromJson(sender, overlay, true, false);
+        replaceLists(sender, target, overlay);
+    } else if (const std::unique_ptr<Node> overlay = readTemplate(QStringLiteral("module.") + key)) {
+        target->copyFrom(sender, overlay.get(), true, false);
+        replaceLists(sender, target, overlay.get());
+    }
 }
 
 } // namespace
 
 void makeKindTemplates(QObject* sender) {
-    const QJsonValue base = readTemplate(QStringLiteral("module.base"));
+    // The common template is read once and copied into each kind's.
+    const std::unique_ptr<Node> base = readTemplate(QStringLiteral("module.base"));
     for (const QString& key : xcustom::moduleFactory().mobj()->cmobjNames()) {
         if (key != QLatin1String("base"))
-            appendTemplate(sender, base, key);
+            appendTemplate(sender, base.get(), key);
     }
-    vexa::m(QStringLiteral("xcustom.default.graphics.button"))
-        ->importFromJson(sender, readTemplate(QStringLiteral("item.button")), true, true);
+    vexa::ModuleManager::readFromJsonFile(sender, vexa::m(QStringLiteral("xcustom.default.graphics.button")),
+                                          templatePath(QStringLiteral("item.button")));
     state().made = true;
     state().sender = sender;
 }
@@ -83,7 +113,7 @@ void addKindOverlay(const QString& key, const QJsonObject& overlay) {
     State& s = state();
     s.overlays.insert(key, overlay);
     if (s.made)
-        appendTemplate(s.sender, readTemplate(QStringLiteral("module.base")), key);
+        appendTemplate(s.sender, readTemplate(QStringLiteral("module.base")).get(), key);
 }
 
 } // namespace xcustom::Internal
