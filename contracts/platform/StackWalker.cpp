@@ -1,6 +1,7 @@
 #include <vexa/platform/StackWalker.h>
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
 #include <link.h>
@@ -12,7 +13,64 @@ namespace platform {
 
 namespace {
 
-const Dwfl_Callbacks kCallbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, nullptr};
+// libdw is loaded when a stack is first resolved, not with the program: only a crash report needs it, and
+// loading it with its own libraries at every start costs the start-up for nothing.
+constexpr char LibdwName[] = "libdw.so.1";
+
+struct Libdw {
+    decltype(&dwfl_begin) begin = nullptr;
+    decltype(&dwfl_linux_proc_report) linuxProcReport = nullptr;
+    decltype(&dwfl_report_end) reportEnd = nullptr;
+    decltype(&dwfl_end) end = nullptr;
+    decltype(&dwfl_errno) errorNumber = nullptr;
+    decltype(&dwfl_errmsg) errorMessage = nullptr;
+    decltype(&dwfl_addrmodule) addressModule = nullptr;
+    decltype(&dwfl_module_info) moduleInfo = nullptr;
+    decltype(&dwfl_module_addrname) moduleAddressName = nullptr;
+    decltype(&dwfl_module_getsrc) moduleSource = nullptr;
+    decltype(&dwfl_lineinfo) lineInfo = nullptr;
+    Dwfl_Callbacks callbacks{};
+    bool loaded = false;
+};
+
+template <typename Function> bool bind(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+Libdw loadLibdw() {
+    Libdw dw;
+    void* library = dlopen(LibdwName, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return dw;
+    decltype(&dwfl_linux_proc_find_elf) findElf = nullptr;
+    decltype(&dwfl_standard_find_debuginfo) findDebugInfo = nullptr;
+    dw.loaded =
+        bind(library, "dwfl_begin", &dw.begin) &&
+        bind(library, "dwfl_linux_proc_report", &dw.linuxProcReport) &&
+        bind(library, "dwfl_report_end", &dw.reportEnd) && bind(library, "dwfl_end", &dw.end) &&
+        bind(library, "dwfl_errno", &dw.errorNumber) && bind(library, "dwfl_errmsg", &dw.errorMessage) &&
+        bind(library, "dwfl_addrmodule", &dw.addressModule) &&
+        bind(library, "dwfl_module_info", &dw.moduleInfo) &&
+        bind(library, "dwfl_module_addrname", &dw.moduleAddressName) &&
+        bind(library, "dwfl_module_getsrc", &dw.moduleSource) &&
+        bind(library, "dwfl_lineinfo", &dw.lineInfo) && bind(library, "dwfl_linux_proc_find_elf", &findElf) &&
+        bind(library, "dwfl_standard_find_debuginfo", &findDebugInfo);
+    dw.callbacks = Dwfl_Callbacks{findElf, findDebugInfo, nullptr, nullptr};
+    return dw; // the library stays loaded for the rest of the process
+}
+
+const Libdw& libdw() {
+    static const Libdw dw = loadLibdw();
+    return dw;
+}
+
+// The error of the last failed look-up; -1 when libdw is missing or names none.
+int lastError() {
+    const Libdw& dw = libdw();
+    const int error = dw.loaded ? dw.errorNumber() : -1;
+    return error != 0 ? error : -1;
+}
 
 // The executable's own path: dl_iterate_phdr names it "", and reading it later is not signal-safe.
 char s_executable[4096] = "";
@@ -57,16 +115,19 @@ int locateIn(dl_phdr_info* info, size_t, void* data) {
 } // namespace
 
 StackWalker::StackWalker() {
-    m_dwfl = dwfl_begin(&kCallbacks);
+    const Libdw& dw = libdw();
+    if (!dw.loaded)
+        return;
+    m_dwfl = dw.begin(&dw.callbacks);
     if (m_dwfl) {
-        dwfl_linux_proc_report(m_dwfl, getpid());
-        dwfl_report_end(m_dwfl, nullptr, nullptr);
+        dw.linuxProcReport(m_dwfl, getpid());
+        dw.reportEnd(m_dwfl, nullptr, nullptr);
     }
 }
 
 StackWalker::~StackWalker() {
     if (m_dwfl)
-        dwfl_end(m_dwfl);
+        libdw().end(m_dwfl);
 }
 
 void StackWalker::prepare() {
@@ -91,34 +152,32 @@ StackFrame StackWalker::resolve(std::uintptr_t address, bool returnAddress) {
     StackFrame frame;
     frame.address = address;
     if (!m_dwfl) {
-        frame.symbolError = frame.lineError = dwfl_errno();
+        frame.symbolError = frame.lineError = lastError();
         return frame;
     }
+    const Libdw& dw = libdw();
     const Dwarf_Addr lookup = returnAddress && address > 0 ? address - 1 : address;
-    Dwfl_Module* module = dwfl_addrmodule(m_dwfl, lookup);
+    Dwfl_Module* module = dw.addressModule(m_dwfl, lookup);
     if (!module) {
-        frame.symbolError = frame.lineError = dwfl_errno();
-        if (frame.symbolError == 0)
-            frame.symbolError = frame.lineError = -1;
+        frame.symbolError = frame.lineError = lastError();
         return frame;
     }
     const char* mainFile = nullptr;
-    const char* name =
-        dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, nullptr);
+    const char* name = dw.moduleInfo(module, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, nullptr);
     frame.module = QString::fromUtf8(mainFile ? mainFile : name);
 
-    if (const char* symbol = dwfl_module_addrname(module, lookup))
+    if (const char* symbol = dw.moduleAddressName(module, lookup))
         frame.function = demangle(symbol);
     else
-        frame.symbolError = dwfl_errno() ? dwfl_errno() : -1;
+        frame.symbolError = lastError();
 
-    if (Dwfl_Line* line = dwfl_module_getsrc(module, lookup)) {
+    if (Dwfl_Line* line = dw.moduleSource(module, lookup)) {
         int number = 0;
-        const char* file = dwfl_lineinfo(line, nullptr, &number, nullptr, nullptr, nullptr);
+        const char* file = dw.lineInfo(line, nullptr, &number, nullptr, nullptr, nullptr);
         frame.file = QString::fromUtf8(file);
         frame.line = number;
     } else {
-        frame.lineError = dwfl_errno() ? dwfl_errno() : -1;
+        frame.lineError = lastError();
     }
     return frame;
 }
@@ -134,9 +193,12 @@ QList<StackFrame> StackWalker::walk(int skip) {
 }
 
 QString StackWalker::errorText(int error) {
+    const Libdw& dw = libdw();
+    if (!dw.loaded)
+        return QStringLiteral("the symbol reader (%1) cannot be loaded").arg(QLatin1String(LibdwName));
     if (error < 0)
         return QStringLiteral("no module or symbol at this address");
-    return QString::fromUtf8(dwfl_errmsg(error));
+    return QString::fromUtf8(dw.errorMessage(error));
 }
 
 } // namespace platform

@@ -19,7 +19,8 @@ struct StackFrame {
     int line = 0;
     /// File of the module (executable or shared library) holding the address.
     QString module;
-    /// libdw error numbers of the failed look-ups, 0 when the look-up succeeded.
+    /// libdw error numbers of the failed look-ups, 0 when the look-up succeeded, -1 when libdw gave no
+    /// number or cannot be loaded.
     int symbolError = 0;
     int lineError = 0;
 };
@@ -34,7 +35,8 @@ struct CodeLocation {
 /*!
  * Walks and resolves call stacks with libdw (elfutils): function names demangled, file and line where debug
  * information exists. capture() and locate() are safe in a signal handler once prepare() has run; resolving
- * reads the process's modules and allocates, so it comes after the plain report is out.
+ * reads the process's modules and allocates, so it comes after the plain report is out. libdw itself is
+ * loaded by the first walker made, not with the program.
  */
 class StackWalker {
 public:
