@@ -17,7 +17,10 @@
 #include <QRandomGenerator>
 #include <QSplashScreen>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+#include <zlib.h>
 
 class TstHostStartup : public QObject {
     Q_OBJECT
@@ -39,6 +42,8 @@ private slots:
     void splashPngReadsAsQtReadsIt();
     void otherImagesGoThroughQt_data();
     void otherImagesGoThroughQt();
+    void imageDataMustMatchItsRows_data();
+    void imageDataMustMatchItsRows();
     void fontsThatTheProfileNames_data();
     void fontsThatTheProfileNames();
     void windowsCjkNamesRenderWithACjkFamily();
@@ -243,6 +248,28 @@ QByteArray pngOf(const QImage& image) {
     return bytes;
 }
 
+// A chunk with its length and a right CRC, whatever its content.
+QByteArray chunk(const char* type, const QByteArray& content) {
+    const QByteArray typed = QByteArray(type, 4) + content;
+    uchar length[4];
+    uchar crc[4];
+    qToBigEndian<quint32>(quint32(content.size()), length);
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))), crc);
+    return QByteArray(reinterpret_cast<const char*>(length), 4) + typed +
+           QByteArray(reinterpret_cast<const char*>(crc), 4);
+}
+
+// An RGB PNG of \a width by \a height around the zlib stream \a data, whatever that holds.
+QByteArray handMadePng(int width, int height, const QByteArray& data) {
+    uchar header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
+    qToBigEndian<quint32>(quint32(width), header);
+    qToBigEndian<quint32>(quint32(height), header + 4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", QByteArray(reinterpret_cast<char*>(header), 13)) + chunk("IDAT", data) +
+           chunk("IEND", QByteArray());
+}
+
 QByteArray resource(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -261,6 +288,8 @@ void TstHostStartup::splashPngReadsAsQtReadsIt_data() {
     QTest::newRow("flat colour") << pngOf(QImage(300, 20, QImage::Format_RGB32));
     // Larger than one data chunk: the rows run on from one chunk into the next.
     QTest::newRow("several data chunks") << pngOf(testImage(300, 200, QImage::Format_ARGB32));
+    // Each row longer than the block the reader inflates at a time.
+    QTest::newRow("rows wider than a block") << pngOf(testImage(7000, 3, QImage::Format_RGB32));
 }
 
 void TstHostStartup::splashPngReadsAsQtReadsIt() {
@@ -308,6 +337,37 @@ void TstHostStartup::otherImagesGoThroughQt() {
     const QImage image = zuno::ImageFile::read(QStringLiteral("image"));
     QCOMPARE(!image.isNull(), isImage);
     QCOMPARE(image, QImage(QStringLiteral("image")));
+}
+
+// The image data must hold exactly the rows: a stream that stops early, runs on past them or is damaged in a
+// way the chunk CRCs cannot see gives no image, not a partial one.
+void TstHostStartup::imageDataMustMatchItsRows_data() {
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<bool>("isImage");
+    const int width = 30;
+    const int height = 12;
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows.append(char(0)); // no filter
+        for (int x = 0; x < 3 * width; ++x)
+            rows.append(char(x * 5 + y * 17));
+    }
+    const auto stream = [](const QByteArray& bytes) { return qCompress(bytes).mid(4); }; // without Qt's size
+    QTest::newRow("exactly the rows") << handMadePng(width, height, stream(rows)) << true;
+    QTest::newRow("data after the last row") << handMadePng(width, height, stream(rows + "more")) << false;
+    QTest::newRow("rows cut short") << handMadePng(width, height, stream(rows.chopped(7))) << false;
+    QByteArray reserved = stream(rows);
+    reserved[2] = char(reserved.at(2) | 0x06); // a block type deflate does not have
+    QTest::newRow("damaged inside right CRCs") << handMadePng(width, height, reserved) << false;
+}
+
+void TstHostStartup::imageDataMustMatchItsRows() {
+    QFETCH(QByteArray, png);
+    QFETCH(bool, isImage);
+    const QImage ours = zuno::ImageFile::decodePng(png);
+    QCOMPARE(!ours.isNull(), isImage);
+    if (isImage)
+        QCOMPARE(ours, QImage::fromData(png, "PNG").convertToFormat(ours.format()));
 }
 
 void TstHostStartup::fontsThatTheProfileNames_data() {
