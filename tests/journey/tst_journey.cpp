@@ -304,8 +304,8 @@ void Journey::initTestCase() {
     QTRY_VERIFY_WITH_TIMEOUT(block(0, 1) != nullptr, StartMs);
     QTRY_VERIFY_WITH_TIMEOUT(findWidget<QWidget>(QStringLiteral("lblConnection")) &&
                                  findWidget<QLabel>(QStringLiteral("lblConnection"))
-                                     ->text()
-                                     .contains(QStringLiteral("#4caf50")), // the green dot
+                                     ->property("connected")
+                                     .toBool(), // the green dot
                              StartMs);
     // The title bar tells the controller's state: manual, power on, stopped.
     QTRY_VERIFY_WITH_TIMEOUT(findWidget<QAbstractButton>(QStringLiteral("btnControllerState")) &&

@@ -86,12 +86,19 @@ void TestMenu::connectionStatusFollowsTheService() {
     bar.show();
     QVERIFY(status.isVisible());
     QVERIFY(!status.showsConnected());
-    QVERIFY(status.text().contains(QStringLiteral("not connected")));
+    QCOMPARE(status.text(), QStringLiteral("not connected"));
     QCOMPARE(status.toolTip(), QStringLiteral("Controller 10.0.0.7:6666"));
+    // The dot is painted left of the text, in the colour of the state.
+    const auto dotPixel = [&status] {
+        const QImage image = status.grab().toImage();
+        return QColor(image.pixel(status.contentsMargins().left() / 2, image.height() / 2));
+    };
+    QCOMPARE(dotPixel(), QColor(0xe0, 0x50, 0x50));
 
     root->set(nullptr, QLatin1String(XService::ConnectedPath), true);
     QVERIFY(status.showsConnected());
-    QVERIFY(!status.text().contains(QStringLiteral("not connected")));
+    QCOMPARE(status.text(), QStringLiteral("connected"));
+    QCOMPARE(dotPixel(), QColor(0x4c, 0xaf, 0x50));
     root->set(nullptr, QStringLiteral("xservice.host.port"), 7000);
     QCOMPARE(status.toolTip(), QStringLiteral("Controller 10.0.0.7:7000"));
     root->remove(nullptr, QStringLiteral("xservice"));

@@ -7,11 +7,22 @@
 
 #include <vexa/core/ModuleManager.h>
 
+#include <QEvent>
+#include <QPainter>
+
+namespace {
+
+const QColor Connected(0x4c, 0xaf, 0x50);
+const QColor NotConnected(0xe0, 0x50, 0x50);
+constexpr int Margin = 8;
+
+} // namespace
+
 ConnectionStatus::ConnectionStatus(QWidget* parent)
     : QLabel(parent)
     , m_handler(new MobjHandler(this)) {
     setObjectName(QStringLiteral("lblConnection"));
-    setContentsMargins(8, 0, 8, 0);
+    placeDot();
     vx::Node* connected = vexa::m(QLatin1String(XService::ConnectedPath));
     vx::Node* host = vexa::m(QLatin1String(XService::HostPath));
     if (connected->isEmptyMobj()) {
@@ -45,10 +56,39 @@ void ConnectionStatus::refresh() {
         !m_connected && vexa::m(QStringLiteral("xsupport.type"))->getString() == QLatin1String("morlan");
     if (driver)
         m_connected = driverAnswers();
-    const QString dot = m_connected ? QStringLiteral("#4caf50") : QStringLiteral("#e05050");
-    const QString text = driver ? (m_connected ? tr("driver") : tr("no driver"))
-                                : (m_connected ? tr("connected") : tr("not connected"));
-    setText(QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2").arg(dot, text));
+    setText(driver ? (m_connected ? tr("driver") : tr("no driver"))
+                   : (m_connected ? tr("connected") : tr("not connected")));
+    update();
     setToolTip(driver ? tr("The controller is reached through its in-process driver.")
                       : tr("Controller %1").arg(address));
+}
+
+int ConnectionStatus::dotSide() const {
+    return qMax(4, qRound(fontMetrics().height() * 0.55));
+}
+
+// The dot is painted in the left margin rather than written as rich text: a label with markup lays its text
+// out through a whole text document.
+void ConnectionStatus::placeDot() {
+    setContentsMargins(Margin + dotSide() + fontMetrics().horizontalAdvance(QLatin1Char(' ')), 0, Margin, 0);
+}
+
+QColor ConnectionStatus::dotColor() const {
+    return m_connected ? Connected : NotConnected;
+}
+
+void ConnectionStatus::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        placeDot();
+}
+
+void ConnectionStatus::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dotColor());
+    const int side = dotSide();
+    painter.drawEllipse(QRectF(Margin, (height() - side) / 2.0, side, side));
 }

@@ -14,14 +14,23 @@ class MobjHandler;
  */
 class VEXAX_EXPORT ConnectionStatus : public QLabel {
     Q_OBJECT
+    Q_PROPERTY(bool connected READ showsConnected)
 public:
     explicit ConnectionStatus(QWidget* parent = nullptr);
 
     /// Whether the item shows a connection.
     bool showsConnected() const { return m_connected; }
+    /// The dot's colour: green with a connection, red without.
+    QColor dotColor() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
+    void placeDot();
+    int dotSide() const;
     static bool driverAnswers();
 
     MobjHandler* m_handler = nullptr;
