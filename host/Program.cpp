@@ -67,9 +67,10 @@ int Program::run(int argc, char** argv, const Options& options) {
     if (show)
         vexa.mainWindow()->show();
     if (splash) {
-        if (show)
+        if (show) {
+            Startup::waitUntilExposed(vexa.mainWindow());
             splash->finish(vexa.mainWindow());
-        else
+        } else
             splash->close();
         splash.release()->deleteLater();
     }

@@ -17,6 +17,9 @@
 #include <QSet>
 #include <QSplashScreen>
 #include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <qpa/qplatformfontdatabase.h>
 
 bool Startup::answerInfoOption(int argc, char** argv) {
@@ -208,6 +211,17 @@ std::unique_ptr<QSplashScreen> Startup::createSplash(const vexa::ModuleObject* p
     if (!splash->pixmap().isNull())
         splash->show();
     return splash;
+}
+
+void Startup::waitUntilExposed(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    QTimer limit; // its timeout wakes the wait when the window never comes
+    limit.setSingleShot(true);
+    limit.start(1000);
+    while (!handle->isExposed() && limit.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 bool Startup::startServer(Server& server, const vexa::ModuleObject* profile) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QSplashScreen;
+class QWidget;
 class Server;
 
 namespace vexa {
@@ -67,6 +68,10 @@ public:
     static QIcon splashIcon(const vexa::ModuleObject* profile, double scale, QSize* size = nullptr);
     /// The splash screen of the profile, shown when its image loaded; null when "splash.enable" is false.
     static std::unique_ptr<QSplashScreen> createSplash(const vexa::ModuleObject* profile, double scale);
+    /// Waits, at most a second, until the shown \a window is on screen. QSplashScreen::finish() waits for
+    /// that too, but sleeps 10 ms between its checks; after this it finds the window there and closes at
+    /// once.
+    static void waitUntilExposed(QWidget* window);
 
     /// Starts \a server on the profile's "server.host" (loopback by default) and "server.port" (5059)
     /// unless "server.enable" is false. False when it should listen and cannot.

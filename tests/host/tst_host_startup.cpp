@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QSplashScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtEndian>
 #include <QtTest>
 
@@ -44,6 +46,7 @@ private slots:
     void otherImagesGoThroughQt();
     void imageDataMustMatchItsRows_data();
     void imageDataMustMatchItsRows();
+    void waitingForTheWindowEnds();
     void fontsThatTheProfileNames_data();
     void fontsThatTheProfileNames();
     void windowsCjkNamesRenderWithACjkFamily();
@@ -368,6 +371,25 @@ void TstHostStartup::imageDataMustMatchItsRows() {
     QCOMPARE(!ours.isNull(), isImage);
     if (isImage)
         QCOMPARE(ours, QImage::fromData(png, "PNG").convertToFormat(ours.format()));
+}
+
+// The wait before the splash finishes ends as soon as the window is on screen, and after a second when it
+// never comes.
+void TstHostStartup::waitingForTheWindowEnds() {
+    QWidget shown;
+    shown.show();
+    QElapsedTimer timer;
+    timer.start();
+    Startup::waitUntilExposed(&shown);
+    QVERIFY(shown.windowHandle()->isExposed());
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+
+    QWidget hidden;
+    hidden.winId(); // a native window that is never shown
+    timer.restart();
+    Startup::waitUntilExposed(&hidden);
+    QVERIFY(!hidden.windowHandle()->isExposed());
+    QVERIFY2(timer.elapsed() >= 900 && timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TstHostStartup::fontsThatTheProfileNames_data() {
