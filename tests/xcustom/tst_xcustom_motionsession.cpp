@@ -185,6 +185,9 @@ void TestXCustomMotionSession::movesOnlyWhileHeld() {
     QSignalSpy postures(session.data(), &MotionSession::postureChanged);
     QVERIFY(prepareAndWait(session, jointChoice()));
     QVERIFY(QFile::exists(temp));
+    // The controller reads the motion program as any file written here, whatever user it runs as.
+    QVERIFY(QFileInfo(temp).permissions().testFlag(QFileDevice::ReadOther));
+    QCOMPARE(QDir(cell.controller.dir.path()).entryList({QStringLiteral("_xctemp.mod.*")}), QStringList());
 
     // Nothing moves before the press.
     const QList<double> before = joints();
@@ -349,6 +352,8 @@ void TestXCustomMotionSession::refusedPreparations_data() {
                                            << "did not load the motion program" << true;
     QTest::newRow("the pointer refused") << true << QString() << "project.pp.routine" << QJsonValue(-1)
                                          << "did not set the program pointer" << true;
+    QTest::newRow("the module not writable")
+        << true << QString() << QString() << QJsonValue() << "cannot be written" << false;
 }
 
 void TestXCustomMotionSession::refusedPreparations() {
@@ -366,7 +371,9 @@ void TestXCustomMotionSession::refusedPreparations() {
         return std::nullopt;
     }));
     std::unique_ptr<Node> point = sidePoint();
-    const QString temp = m_dir.filePath(QStringLiteral("_xctemp.mod"));
+    const bool writable = QByteArray(QTest::currentDataTag()) != "the module not writable";
+    const QString temp =
+        m_dir.filePath(writable ? QStringLiteral("_xctemp.mod") : QStringLiteral("none/_xctemp.mod"));
     QFile::remove(temp);
     MotionSession session(cell.service.get(), point->name(), documented ? point.get() : nullptr, temp);
     QSignalSpy refused(&session, &MotionSession::refused);

@@ -15,10 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 using vx::Node;
 
@@ -199,6 +202,29 @@ void MotionSession::prepare(const Choice& choice) {
     });
 }
 
+// The motion program is written whole beside its place and renamed over it, so the controller never reads
+// half of one; it is not flushed to disk: it serves this one motion and is worthless after a power cut, and a
+// flush here would hold the window up behind whatever else the disk is writing.
+bool MotionSession::writeThrowaway(const QString& path, const QByteArray& bytes, QString* error) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    // Readable by the controller like any file written here (a temporary file starts as the owner's alone).
+    if (!file.open() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setAutoRemove(false); // it is the motion program now
+    return true;
+}
+
 void MotionSession::finishPreparing(const Choice& choice, const QString& tool) {
     auto refuse = [this](const QString& words) {
         setPreparing(false);
@@ -213,9 +239,9 @@ void MotionSession::finishPreparing(const Choice& choice, const QString& tool) {
         refuse(why);
         return;
     }
-    QSaveFile file(m_tempPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        refuse(tr("The motion program %1 cannot be written: %2").arg(m_tempPath, file.errorString()));
+    QString error;
+    if (!writeThrowaway(m_tempPath, text.toUtf8(), &error)) {
+        refuse(tr("The motion program %1 cannot be written: %2").arg(m_tempPath, error));
         return;
     }
     if (!m_client) {
