@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <memory>
+
 #include <functional>
 
 namespace vexa {
@@ -156,36 +158,51 @@ bool ModuleManager::readFromXmlFile(QObject* sender, ModuleObject* node, const Q
 
 // Writes an XML file as it is made, through a buffer of fixed size; a tree too deep to indent starts over,
 // compact.
-static bool writeXmlFile(const QString& path, bool indent, const QStringList& skip, bool createPath,
-                         const std::function<XmlText::Result(XmlText&, QIODevice*)>& write) {
+// The file written to a temporary beside \a path, not yet committed; null with a log line when it could not
+// be.
+static std::unique_ptr<QSaveFile>
+openXmlFile(const QString& path, bool indent, const QStringList& skip, bool createPath,
+            const std::function<XmlText::Result(XmlText&, QIODevice*)>& write) {
     if (createPath) {
         const QString dir = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(dir)) {
             logE() << "<core> cannot create folder " << dir;
-            return false;
+            return nullptr;
         }
     }
     for (const int spaces : {indent ? 4 : -1, -1}) {
         XmlText text(spaces, skip);
         if (!text.ok()) {
             logE() << "<core> cannot write " << path << ": " << text.error();
-            return false;
+            return nullptr;
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            logE() << "<core> cannot write " << path << ": " << file.errorString();
-            return false;
+        auto file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            logE() << "<core> cannot write " << path << ": " << file->errorString();
+            return nullptr;
         }
-        const XmlText::Result result = write(text, &file);
+        const XmlText::Result result = write(text, file.get());
         if (result == XmlText::TooDeep)
             continue; // the unfinished file is dropped
-        if (result != XmlText::Written || !file.commit()) {
-            logE() << "<core> cannot write " << path << ": " << file.errorString();
-            return false;
+        if (result != XmlText::Written) {
+            logE() << "<core> cannot write " << path << ": " << file->errorString();
+            return nullptr;
         }
-        return true;
+        return file;
     }
-    return false;
+    return nullptr;
+}
+
+static bool writeXmlFile(const QString& path, bool indent, const QStringList& skip, bool createPath,
+                         const std::function<XmlText::Result(XmlText&, QIODevice*)>& write) {
+    const std::unique_ptr<QSaveFile> file = openXmlFile(path, indent, skip, createPath, write);
+    if (!file)
+        return false;
+    if (!file->commit()) {
+        logE() << "<core> cannot write " << path << ": " << file->errorString();
+        return false;
+    }
+    return true;
 }
 
 bool ModuleManager::writeToXmlFile(const QString& path, const ModuleObject* node, bool indent,
@@ -203,6 +220,15 @@ bool ModuleManager::writeToXmlFile(const QString& path, const QString& rootName,
                                    bool createPath) {
     return writeXmlFile(path, indent, skip, createPath,
                         [&](XmlText& text, QIODevice* file) { return text.write(file, rootName, parts); });
+}
+
+std::unique_ptr<QSaveFile> ModuleManager::writeToXmlFileUncommitted(const QString& path,
+                                                                    const QString& rootName,
+                                                                    const QVector<XmlPart>& parts,
+                                                                    const QStringList& skip, bool indent,
+                                                                    bool createPath) {
+    return openXmlFile(path, indent, skip, createPath,
+                       [&](XmlText& text, QIODevice* file) { return text.write(file, rootName, parts); });
 }
 
 ModuleManager& m() {

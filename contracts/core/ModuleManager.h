@@ -3,8 +3,11 @@
 #include <vexa/core/ModuleObject.h>
 
 #include <QJsonValue>
+#include <QSaveFile>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 namespace vexa {
 
@@ -72,6 +75,16 @@ public:
     static bool writeToXmlFile(const QString& path, const QString& rootName, const QVector<XmlPart>& parts,
                                const QStringList& skip = QStringList(), bool indent = true,
                                bool createPath = false);
+    /*!
+     * The same file, written but not yet in place: its bytes are in a temporary file beside \a path, and
+     * commit() (a flush to disk, then the rename over \a path) is the caller's, who may run it on another
+     * thread while going on with other work. Null, with a log line, when the writing failed; deleting the
+     * file uncommitted drops the temporary file and leaves \a path as it was.
+     */
+    static std::unique_ptr<QSaveFile> writeToXmlFileUncommitted(const QString& path, const QString& rootName,
+                                                                const QVector<XmlPart>& parts,
+                                                                const QStringList& skip = QStringList(),
+                                                                bool indent = true, bool createPath = false);
 
 private:
     ModuleManager();

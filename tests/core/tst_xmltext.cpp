@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 
 using vexa::ModuleManager;
 using vexa::ModuleObject;
@@ -370,6 +371,38 @@ private slots:
             qPrintable(QStringLiteral("\nwritten:  %1\nexpected: %2").arg(shown(written), shown(expected))));
         // The open tree is left as it was.
         QCOMPARE(dash.r(QStringLiteral("pages.#0.modules.#0._p.ref"))->get().value<QObject*>(), &dash);
+    }
+
+    // Written uncommitted, the file leaves the old one in place until its commit, which may come from another
+    // thread; dropped uncommitted, it leaves nothing behind.
+    void uncommittedFileWaitsForItsCommit() {
+        ModuleObject define(QStringLiteral("define"));
+        add(&define, QStringLiteral("x"), 1);
+        const QVector<ModuleManager::XmlPart> parts{{QStringLiteral("define"), &define}};
+        const QString path = dir.filePath(QStringLiteral("pending.xml"));
+        const QString reference = dir.filePath(QStringLiteral("reference.xml"));
+        QVERIFY(ModuleManager::writeToXmlFile(reference, QStringLiteral("doc"), parts));
+        QVERIFY(ModuleManager::writeToBin(path, QByteArrayLiteral("old")));
+
+        std::unique_ptr<QSaveFile> file =
+            ModuleManager::writeToXmlFileUncommitted(path, QStringLiteral("doc"), parts);
+        QVERIFY(file);
+        QCOMPARE(readAll(path), QByteArray("old"));
+        bool committed = false;
+        std::thread committer([&file, &committed] { committed = file->commit(); });
+        committer.join();
+        QVERIFY(committed);
+        QCOMPARE(readAll(path), readAll(reference));
+
+        file = ModuleManager::writeToXmlFileUncommitted(dir.filePath(QStringLiteral("dropped.xml")),
+                                                        QStringLiteral("doc"), parts);
+        QVERIFY(file);
+        file.reset();
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("dropped.xml*")}, QDir::Files), QStringList());
+        // Bad input is refused before any file is made.
+        QVERIFY(!ModuleManager::writeToXmlFileUncommitted(path, QStringLiteral("doc"), parts,
+                                                          {QStringLiteral("a..b")}));
+        QCOMPARE(readAll(path), readAll(reference));
     }
 
     void malformedSkipPathsAreRefused_data() {

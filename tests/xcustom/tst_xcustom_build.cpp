@@ -49,6 +49,7 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void failureStaysUntilRead();
+    void failedSaveBuildsNothing();
     void unreadableNamesAreRefused();
     void thousandsOfFaultsNameTheFirstOnes();
     void injectionsAreRefused_data();
@@ -275,6 +276,28 @@ void TestBuild::failureStaysUntilRead() {
     QApplication::sendEvent(bar, &click);
     QVERIFY(w->notice().isEmpty());
     QVERIFY2(guard.seen.isEmpty(), qPrintable(guard.seen.join(QLatin1Char('\n'))));
+}
+
+// The save runs beside the compile; when it fails, the build stops there and the module of the last build
+// stays.
+void TestBuild::failedSaveBuildsNothing() {
+    QVERIFY(open(cell().get(), cellPath()));
+    fire(QStringLiteral("file.build"));
+    QCOMPARE(m_controller.reloads, 1);
+    const QByteArray built = bytes(definitionsPath());
+    QVERIFY(!built.isEmpty());
+
+    dash()->r(QStringLiteral("define.var.count.value"))->set(nullptr, QStringLiteral("6"));
+    QVERIFY(QFile::remove(cellPath()));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cell.xml"))); // no file can be saved there
+    Prompts prompts;
+    fire(QStringLiteral("file.build"));
+    QCOMPARE(prompts.texts, QStringList());
+    QCOMPARE(w->notice(), QStringLiteral("Save to %1 failed!").arg(cellPath()));
+    QCOMPARE(w->document()->lastError(), w->notice());
+    QCOMPARE(bytes(definitionsPath()), built);
+    QCOMPARE(m_controller.reloads, 1);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("cell.xml.*")}, QDir::Files), QStringList());
 }
 
 void TestBuild::unreadableNamesAreRefused() {

@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUndoStack>
 
+#include <future>
 #include <limits>
 
 using vx::Node;
@@ -213,6 +215,18 @@ bool DashboardDocument::open(const QString& path) {
 }
 
 bool DashboardDocument::save(const QString& path) const {
+    const std::unique_ptr<QSaveFile> file = writeDocument(path);
+    if (!file)
+        return false;
+    if (!file->commit()) {
+        vexa::logE(QLatin1String(xcustom::LogFile))
+            << "<xcustom> cannot save " << path << ": " << file->errorString();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QSaveFile> DashboardDocument::writeDocument(const QString& path) const {
     // Written straight from the open tree: this version's marks, the document's parts in the order a file
     // lists them, and none of the links from the blocks to their items.
     const Node* defaults = vexa::m(QStringLiteral("xcustom.default.file"));
@@ -236,8 +250,9 @@ bool DashboardDocument::save(const QString& path) const {
         if (dash->c(part)->hasCmobj(QString(), false))
             parts.append({part, dash->c(part)});
     }
-    return vexa::ModuleManager::writeToXmlFile(path, QStringLiteral("xc_file_node"), parts,
-                                               {QStringLiteral("pages.*.modules.*._p.ref")}, true, false);
+    return vexa::ModuleManager::writeToXmlFileUncommitted(path, QStringLiteral("xc_file_node"), parts,
+                                                          {QStringLiteral("pages.*.modules.*._p.ref")}, true,
+                                                          false);
 }
 
 bool DashboardDocument::ensureOpen() {
@@ -468,13 +483,33 @@ bool DashboardDocument::build(bool silent) {
         fail(tr("This controller kind has no program language: the dashboard cannot build for it."));
         return false;
     }
-    if (!save(path)) {
+    const std::unique_ptr<QSaveFile> saving = writeDocument(path);
+    // The save's flush to disk and its rename into place wait on the disk while the compile below works the
+    // processor, so they run side by side. (A future of std::async waits for its task when it goes, so the
+    // file outlives its commit on every return.)
+    std::future<bool> saved;
+    if (saving)
+        saved = std::async(std::launch::async, [file = saving.get()] { return file->commit(); });
+    auto saveFailed = [&] {
+        if (saving)
+            vexa::logE(QLatin1String(xcustom::LogFile))
+                << "<xcustom> cannot save " << path << ": " << saving->errorString();
         m_lastError = tr("Save to %1 failed!").arg(path);
         emit notice(m_lastError);
         return false;
-    }
+    };
+    if (!saving)
+        return saveFailed();
 
     const QFileInfo document(path);
+    QString text;
+    QStringList errors;
+    const bool compiles = define->hasCmobj(QString(), false) || !blockText.isEmpty();
+    if (compiles)
+        text = Definitions::moduleText(define, document.baseName(), this, &errors, blockText);
+    // Nothing in the folder is touched before the save is in place; a failed save is told first.
+    if (!saved.get())
+        return saveFailed();
     const QString folder = document.absolutePath();
     QStringList stayed;
     if (!Definitions::removeTemporaries(folder, &stayed)) {
@@ -482,9 +517,7 @@ bool DashboardDocument::build(bool silent) {
                  .arg(stayed.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
         return false;
     }
-    if (define->hasCmobj(QString(), false) || !blockText.isEmpty()) {
-        QStringList errors;
-        const QString text = Definitions::moduleText(define, document.baseName(), this, &errors, blockText);
+    if (compiles) {
         if (!errors.isEmpty()) {
             fail(errors.join(QLatin1Char('\n')));
             return false;

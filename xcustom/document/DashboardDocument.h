@@ -10,6 +10,7 @@
 #include <memory>
 
 class MobjHandler;
+class QSaveFile;
 class QUndoCommand;
 class QUndoStack;
 class XService;
@@ -132,6 +133,9 @@ signals:
 
 private:
     vx::Node* pages() const;
+    /// The document written to a temporary file beside \a path, its commit still to come; null when it
+    /// failed.
+    std::unique_ptr<QSaveFile> writeDocument(const QString& path) const;
     bool push(QUndoCommand* step);
     void refuse(const QString& path, const QString& reason);
     /// Says when the definitions module beside \a path is not what the document builds; removes a
