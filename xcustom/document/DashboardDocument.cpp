@@ -20,6 +20,7 @@
 
 #include <future>
 #include <limits>
+#include <system_error>
 
 using vx::Node;
 using namespace xcustom::Internal;
@@ -488,8 +489,14 @@ bool DashboardDocument::build(bool silent) {
     // processor, so they run side by side. (A future of std::async waits for its task when it goes, so the
     // file outlives its commit on every return.)
     std::future<bool> saved;
-    if (saving)
-        saved = std::async(std::launch::async, [file = saving.get()] { return file->commit(); });
+    if (saving) {
+        const auto commit = [file = saving.get()] { return file->commit(); };
+        try {
+            saved = std::async(std::launch::async, commit);
+        } catch (const std::system_error&) {
+            saved = std::async(std::launch::deferred, commit); // no thread to be had: it runs when asked
+        }
+    }
     auto saveFailed = [&] {
         if (saving)
             vexa::logE(QLatin1String(xcustom::LogFile))
