@@ -13,9 +13,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <memory>
-
 #include <functional>
+#include <memory>
 
 namespace vexa {
 
@@ -156,10 +155,8 @@ bool ModuleManager::readFromXmlFile(QObject* sender, ModuleObject* node, const Q
     return node->importFromXmlStr(sender, QString::fromUtf8(bytes), true, true, false);
 }
 
-// Writes an XML file as it is made, through a buffer of fixed size; a tree too deep to indent starts over,
-// compact.
-// The file written to a temporary beside \a path, not yet committed; null with a log line when it could not
-// be.
+// Writes an XML file as it is made, through a buffer of fixed size, to a temporary file beside \a path that
+// is not committed yet; a tree too deep to indent starts over, compact. Null with a log line on failure.
 static std::unique_ptr<QSaveFile>
 openXmlFile(const QString& path, bool indent, const QStringList& skip, bool createPath,
             const std::function<XmlText::Result(XmlText&, QIODevice*)>& write) {

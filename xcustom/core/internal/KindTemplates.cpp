@@ -8,7 +8,6 @@
 #include <vexax/Paths.h>
 
 #include <QHash>
-#include <QJsonArray>
 #include <QPointer>
 
 #include <memory>
@@ -38,7 +37,8 @@ QString templatePath(const QString& name) {
     return vx::templatePath(name, Self);
 }
 
-/// A template file as a free tree, read straight from its text; null (with a log line) when it cannot be.
+/// A template file as a free tree, read straight from its text (not imported into a node, which reads it
+/// into a scratch tree first); null, with a log line, when it cannot be read.
 std::unique_ptr<Node> readTemplate(const QString& name) {
     const QString path = templatePath(name);
     const QByteArray text = vexa::ModuleManager::readFromBin(path);
@@ -51,22 +51,7 @@ std::unique_ptr<Node> readTemplate(const QString& name) {
     return tree;
 }
 
-/// Lists in \a json replace what \a node holds at their paths; the overlay before only merged them.
-void replaceLists(QObject* sender, Node* node, const QJsonValue& json) {
-    if (json.isArray()) {
-        node->importFromJson(sender, json, true, true);
-        return;
-    }
-    if (!json.isObject())
-        return;
-    const QJsonObject object = json.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it->isArray() || it->isObject())
-            replaceLists(sender, node->c(it.key()), *it);
-    }
-}
-
-/// The same for an overlay read as a tree.
+/// Lists in \a overlay replace what \a node holds at their paths; laying the overlay over only merged them.
 void replaceLists(QObject* sender, Node* node, const Node* overlay) {
     if (overlay->isList()) {
         node->copyFrom(sender, overlay, true, true);
@@ -84,14 +69,17 @@ void appendTemplate(QObject* sender, const Node* base, const QString& key) {
     if (base)
         target->copyFrom(sender, base, true, true);
     const State& s = state();
+    std::unique_ptr<Node> overlay;
     if (s.overlays.contains(key)) {
-        const QJsonObject overlay = s.overlays.value(key);
-        target->importFromJson(sender, overlay, true, false);
-        replaceLists(sender, target, overlay);
-    } else if (const std::unique_ptr<Node> overlay = readTemplate(QStringLiteral("module.") + key)) {
-        target->copyFrom(sender, overlay.get(), true, false);
-        replaceLists(sender, target, overlay.get());
+        overlay = std::make_unique<Node>();
+        overlay->importFromJson(nullptr, s.overlays.value(key));
+    } else {
+        overlay = readTemplate(QStringLiteral("module.") + key);
     }
+    if (!overlay)
+        return;
+    target->copyFrom(sender, overlay.get(), true, false);
+    replaceLists(sender, target, overlay.get());
 }
 
 } // namespace
