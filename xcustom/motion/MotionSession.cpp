@@ -25,6 +25,33 @@
 
 using vx::Node;
 
+namespace {
+
+// The motion program is written whole beside its place and renamed over it, so the controller never reads
+// half of one; it is not flushed to disk: it serves this one motion and is worthless after a power cut, and a
+// flush here would hold the window up behind whatever else the disk is writing.
+bool writeThrowaway(const QString& path, const QByteArray& bytes, QString* error) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    // Readable by the controller like any file written here (a temporary file starts as the owner's alone).
+    if (!file.open() ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther) ||
+        file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setAutoRemove(false); // it is the motion program now
+    return true;
+}
+
+} // namespace
+
 const char MotionSession::TargetName[] = "tmp";
 const char MotionSession::RoutineName[] = "xc_moveto";
 
@@ -200,29 +227,6 @@ void MotionSession::prepare(const Choice& choice) {
         if (m_preparing)
             withTool();
     });
-}
-
-// The motion program is written whole beside its place and renamed over it, so the controller never reads
-// half of one; it is not flushed to disk: it serves this one motion and is worthless after a power cut, and a
-// flush here would hold the window up behind whatever else the disk is writing.
-bool MotionSession::writeThrowaway(const QString& path, const QByteArray& bytes, QString* error) {
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    // Readable by the controller like any file written here (a temporary file starts as the owner's alone).
-    if (!file.open() ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                             QFileDevice::ReadOther) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = file.errorString();
-        return false;
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    file.setAutoRemove(false); // it is the motion program now
-    return true;
 }
 
 void MotionSession::finishPreparing(const Choice& choice, const QString& tool) {

@@ -113,7 +113,6 @@ signals:
 private:
     QString composeModule(const Choice& choice, vx::Node* node, const QString& tool, QString* why);
     void finishPreparing(const Choice& choice, const QString& tool);
-    static bool writeThrowaway(const QString& path, const QByteArray& bytes, QString* error);
     void setPreparing(bool preparing);
     void monitorPosture();
     /// The controller refused or dropped the step that moves: stop and say so.
