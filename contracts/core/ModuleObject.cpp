@@ -18,6 +18,10 @@
 #include <memory>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vexa {
 
 // Wide nodes get a table from names to children; narrow ones are scanned, which is faster below this size.
@@ -32,88 +36,50 @@ static bool isPositionName(QStringView name) {
 
 // Name hashing and lookups by hashed name. A path segment is hashed once, in place, and compared with the
 // hashes kept beside the child pointers: a lookup allocates nothing and touches only the child it finds.
+//
+// Names are read as words of four UTF-16 units (little-endian), zero after the name's end. The first two
+// words are a name's head, which a node keeps: most names end within them, and a lookup compares them
+// without reading the name's own string data, which lies elsewhere in memory.
 struct ModuleObject::Names {
-    // Mixes UTF-16 units four at a time; only has to agree between stored names and path segments.
-    static quint64 mix(quint64 h, quint64 word) {
-        h = (h ^ word) * 0xff51afd7ed558ccdULL;
-        return h ^ (h >> 32);
-    }
-    static quint32 finish(quint64 h, qsizetype size) { return quint32(mix(h, quint64(size)) >> 16); }
-    // The last one to three units, gathered in registers (a short copy through memory stalls the load).
-    static quint64 tail(const ushort* at, qsizetype count) {
-        quint64 word = 0;
-        switch (count) {
-        case 3:
-            word |= quint64(at[2]) << 32;
-            Q_FALLTHROUGH();
-        case 2:
-            word |= quint64(at[1]) << 16;
-            Q_FALLTHROUGH();
-        case 1:
-            word |= at[0];
-            break;
-        default:
-            break;
-        }
+    static quint64 load(const ushort* at) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
         return word;
     }
-    static quint32 hash(const QChar* text, qsizetype size) {
-        const ushort* at = reinterpret_cast<const ushort*>(text);
-        quint64 h = 0x9e3779b97f4a7c15ULL;
-        qsizetype left = size;
-        for (; left >= 4; left -= 4, at += 4) {
-            quint64 word;
-            std::memcpy(&word, at, 8);
-            h = mix(h, word);
-        }
-        if (left > 0)
-            h = mix(h, tail(at, left));
-        return finish(h, size);
+    // The first \a units (below four) of a word.
+    static quint64 low(quint64 word, qsizetype units) {
+        static constexpr quint64 kMasks[4] = {0, 0xffffULL, 0xffffffffULL, 0xffffffffffffULL};
+        return word & kMasks[units];
     }
-    // Finds the end of the path segment at \a text (the next dot or \a end) and hashes the segment on the
-    // way, four units at a time, exactly as hash() does.
-    static const QChar* segment(const QChar* text, const QChar* end, quint32* hashOut) {
-#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
-        const QChar* dot = text;
-        while (dot != end && *dot != QLatin1Char('.'))
-            ++dot;
-        *hashOut = hash(text, dot - text);
-        return dot;
-#else
-        const ushort* at = reinterpret_cast<const ushort*>(text);
-        const ushort* const stop = reinterpret_cast<const ushort*>(end);
-        quint64 h = 0x9e3779b97f4a7c15ULL;
-        for (; stop - at >= 4; at += 4) {
-            quint64 word;
-            std::memcpy(&word, at, 8);
-            const quint64 x = word ^ 0x002e002e002e002eULL; // a dot becomes a zero unit
-            const quint64 zero = (x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL;
-            if (zero) {
-                const int units = __builtin_ctzll(zero) / 16; // before the first dot
-                if (units > 0)
-                    h = mix(h, tail(at, units));
-                at += units;
-                *hashOut = finish(h, at - reinterpret_cast<const ushort*>(text));
-                return reinterpret_cast<const QChar*>(at);
-            }
-            h = mix(h, word);
-        }
-        qsizetype units = 0;
-        while (at + units != stop && at[units] != '.')
-            ++units;
-        if (units > 0)
-            h = mix(h, tail(at, units));
-        at += units;
-        *hashOut = finish(h, at - reinterpret_cast<const ushort*>(text));
-        return reinterpret_cast<const QChar*>(at);
-#endif
+    // The \a count (below four) units at \a at, gathered in registers: for texts shorter than a word.
+    static quint64 gather(const ushort* at, qsizetype count) {
+        quint64 word = 0;
+        for (qsizetype i = count; i-- > 0;)
+            word = word << 16 | at[i];
+        return word;
     }
-    static quint32 hash(QStringView name) {
-        return hash(name.data(), name.size());
+    // The word of the \a count (at most four) units before \a end, read without reading before \a begin:
+    // a word that ends at the end, shifted down.
+    static quint64 last(const ushort* begin, const ushort* end, qsizetype count) {
+        if (count == 0)
+            return 0;
+        if (end - begin >= 4)
+            return load(end - 4) >> (16 * (4 - count));
+        return gather(end - count, count);
+    }
+    // The high bit of each unit of \a word that is a dot; the lowest one set is exact.
+    static quint64 dots(quint64 word) {
+        const quint64 x = word ^ 0x002e002e002e002eULL; // a dot becomes a zero unit
+        return (x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL;
     }
 
-    // The first eight units of a name, as a node keeps them: most names end within them, and a lookup then
-    // compares them without reading the name's own string data, which lies elsewhere in memory.
+    // A name's hash mixes its words, at least two, and then its size. It only has to agree between stored
+    // names and path segments, and tell names apart in a 32-bit compare; the tables of wide nodes spread it
+    // further themselves.
+    static constexpr quint64 kSeed = 0x9e3779b97f4a7c15ULL;
+    static quint64 mix(quint64 h, quint64 word) { return (h ^ word) * 0xff51afd7ed558ccdULL; }
+    static quint32 finish(quint64 h, qsizetype size) { return quint32(mix(h, quint64(size)) >> 32); }
+
     struct Head {
         quint64 word[2] = {};
     };
@@ -123,24 +89,145 @@ struct ModuleObject::Names {
         if (size >= 8) {
             std::memcpy(h.word, at, 16);
         } else if (size >= 4) {
-            std::memcpy(&h.word[0], at, 8);
-            h.word[1] = tail(at + 4, size - 4);
+            h.word[0] = load(at);
+            h.word[1] = gather(at + 4, size - 4);
         } else {
-            h.word[0] = tail(at, size);
+            h.word[0] = gather(at, size);
         }
         return h;
     }
-    // Whether \a node is named \a text, whose head is \a h; the sizes are known to agree.
-    static bool same(const ModuleObject* node, QStringView text, const Head& h) {
-        if (node->m_head[0] != h.word[0] || node->m_head[1] != h.word[1])
+    static quint32 hash(const QChar* text, qsizetype size) {
+        const Head first = head(text, size);
+        quint64 h = mix(mix(kSeed, first.word[0]), first.word[1]);
+        const ushort* at = reinterpret_cast<const ushort*>(text) + 8;
+        const ushort* const end = reinterpret_cast<const ushort*>(text) + size;
+        for (; end - at >= 4; at += 4)
+            h = mix(h, load(at));
+        if (at < end)
+            h = mix(h, gather(at, end - at));
+        return finish(h, size);
+    }
+    static quint32 hash(QStringView name) { return hash(name.data(), name.size()); }
+
+    // A name to look up, with what the child entries and nodes are compared against.
+    struct Key {
+        const QChar* text = nullptr;
+        qsizetype size = 0;
+        quint32 hash = 0;
+        Head head;
+        // The hash and the size as a child entry keeps them, side by side.
+        quint64 entry() const { return quint64(hash) | quint64(size) << 32; }
+    };
+    static Key key(QStringView name, quint32 h) {
+        Key k;
+        k.text = name.data();
+        k.size = name.size();
+        k.hash = h;
+        k.head = head(name.data(), name.size());
+        return k;
+    }
+    // The path segment at \a text, up to the next dot or \a end, as a key: found, headed and hashed from
+    // one read of its first eight units, never reading outside the path [\a begin, \a end). Returns the
+    // segment's end.
+    static Q_ALWAYS_INLINE const QChar* segment(const QChar* text, const QChar* begin, const QChar* end,
+                                                Key* key) {
+        const ushort* const at = reinterpret_cast<const ushort*>(text);
+        const ushort* const stop = reinterpret_cast<const ushort*>(end);
+        const qsizetype left = stop - at;
+        // The next eight units, or the rest of the path zero-padded; where the first dot among them is.
+        quint64 w0;
+        quint64 w1;
+        qsizetype dot;
+        if (left >= 8) {
+            w0 = load(at);
+            w1 = load(at + 4);
+            dot = firstDot(at, 0);
+        } else if (left > 0 && stop - reinterpret_cast<const ushort*>(begin) >= 8) {
+            using Pair = unsigned __int128;
+            const unsigned shift = unsigned(8 - left);
+            const Pair both = (Pair(load(stop - 4)) << 64 | load(stop - 8)) >> (16 * shift);
+            w0 = quint64(both);
+            w1 = quint64(both >> 64);
+            dot = firstDot(stop - 8, shift);
+        } else {
+            w0 = gather(at, std::min<qsizetype>(left, 4));
+            w1 = left > 4 ? gather(at + 4, left - 4) : 0;
+            dot = firstDot(w0, w1);
+        }
+        qsizetype size = std::min<qsizetype>(dot, left);
+        w0 &= kHeadMasks[std::min<qsizetype>(size, 8)][0];
+        w1 &= kHeadMasks[std::min<qsizetype>(size, 8)][1];
+        quint64 h = mix(mix(kSeed, w0), w1);
+        if (size == 8 && left > 8)
+            size = longSegment(at, stop, &h);
+        key->text = text;
+        key->size = size;
+        key->hash = finish(h, size);
+        key->head.word[0] = w0;
+        key->head.word[1] = w1;
+        return text + size;
+    }
+    // Masks of a head of 0 to 8 units.
+    static constexpr quint64 kHeadMasks[9][2] = {
+        {0, 0},         {0xffffULL, 0},     {0xffffffffULL, 0},     {0xffffffffffffULL, 0},
+        {~0ULL, 0},     {~0ULL, 0xffffULL}, {~0ULL, 0xffffffffULL}, {~0ULL, 0xffffffffffffULL},
+        {~0ULL, ~0ULL},
+    };
+    // Where the first dot is among the eight units at \a at after the first \a skip, counted from there;
+    // 8 - \a skip when there is none.
+    static qsizetype firstDot(const ushort* at, unsigned skip) {
+#ifdef __SSE2__
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const unsigned bits =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16('.')))) >> (2 * skip);
+        return bits ? __builtin_ctz(bits) / 2 : 8 - qsizetype(skip);
+#else
+        for (unsigned i = skip; i < 8; ++i) {
+            if (at[i] == '.')
+                return qsizetype(i - skip);
+        }
+        return 8 - qsizetype(skip);
+#endif
+    }
+    // The same in two words; units past the text's end are zero, which is no dot.
+    static qsizetype firstDot(quint64 w0, quint64 w1) {
+        if (const quint64 d = dots(w0))
+            return qsizetype(__builtin_ctzll(d) / 16);
+        if (const quint64 d = dots(w1))
+            return 4 + qsizetype(__builtin_ctzll(d) / 16);
+        return 8;
+    }
+    // The rest of a segment longer than its head, from its ninth unit: mixed into \a h. Returns its size.
+    static qsizetype longSegment(const ushort* at, const ushort* stop, quint64* h) {
+        const ushort* p = at + 8;
+        for (;;) {
+            const qsizetype left = stop - p;
+            if (left == 0)
+                return p - at;
+            const quint64 word = left >= 4 ? load(p) : last(at, stop, left);
+            if (const quint64 d = dots(word)) {
+                const qsizetype units = qsizetype(__builtin_ctzll(d) / 16);
+                if (units > 0)
+                    *h = mix(*h, low(word, units));
+                return p + units - at;
+            }
+            *h = mix(*h, word);
+            if (left <= 4)
+                return stop - at;
+            p += 4;
+        }
+    }
+
+    // Whether \a node is named \a key; the hashes and sizes are known to agree.
+    static bool same(const ModuleObject* node, const Key& key) {
+        if (node->m_head[0] != key.head.word[0] || node->m_head[1] != key.head.word[1])
             return false;
-        const qsizetype size = text.size();
-        if (size <= 8)
+        if (key.size <= 8)
             return true;
         // Names are short: a plain loop beats a call to memcmp.
         const QChar* a = node->m_name.constData();
-        const QChar* b = text.data();
-        for (qsizetype i = 8; i < size; ++i) {
+        const QChar* b = key.text;
+        for (qsizetype i = 8; i < key.size; ++i) {
             if (a[i] != b[i])
                 return false;
         }
@@ -149,26 +236,52 @@ struct ModuleObject::Names {
 
     // N of a position name "#N" read in place, else -1 (also when N is out of the int range).
     static int position(QStringView name) {
-        const qsizetype size = name.size();
-        if (size < 2 || name[0] != QLatin1Char('#'))
-            return -1;
-        qint64 n = 0;
-        for (qsizetype i = 1; i < size; ++i) {
-            const ushort c = name[i].unicode();
-            if (c < '0' || c > '9')
-                return -1;
-            n = n * 10 + (c - '0');
-            if (n > INT_MAX)
-                return -1;
+        const QChar* end = name.data() + name.size();
+        int n = -1;
+        return index(name.data(), end, &n) == end ? n : -1;
+    }
+    // Reads "#N" at \a text up to the next dot or \a end into \a n, -1 when it is not one. Returns where
+    // the digits stopped: the segment's end when it is one.
+    static Q_ALWAYS_INLINE const QChar* index(const QChar* text, const QChar* end, int* n) {
+        *n = -1;
+        if (text == end || *text != QLatin1Char('#'))
+            return text;
+        const QChar* const digits = text + 1;
+        // Nine digits cannot leave the int range: no check per digit below that.
+        const QChar* const limit = digits + std::min<qsizetype>(end - digits, 9);
+        const QChar* at = digits;
+        unsigned value = 0;
+        for (; at != limit; ++at) {
+            const unsigned digit = unsigned(at->unicode()) - '0';
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
         }
-        return int(n);
+        if (at == limit && at != end && unsigned(at->unicode()) - '0' <= 9)
+            return longIndex(text, end, n);
+        if (at != digits)
+            *n = int(value);
+        return at;
+    }
+    static const QChar* longIndex(const QChar* text, const QChar* end, int* n) {
+        const QChar* at = text + 1;
+        qint64 value = 0;
+        for (; at != end; ++at) {
+            const unsigned digit = unsigned(at->unicode()) - '0';
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+            if (value > INT_MAX)
+                return at;
+        }
+        *n = int(value);
+        return at;
     }
 
-    // A path walk reads a node's name, its children's header and then the children in its room, which sit
-    // together at its end: asks for them as soon as the node is known, so that they arrive together instead
-    // of one cache line after the other.
+    // An element reached by position is read from its children's header on, and its children sit right
+    // behind it: asks for both lines at once instead of one after the other.
     static void fetch(const ModuleObject* node) {
-        const char* hot = reinterpret_cast<const char*>(&node->m_name);
+        const char* hot = reinterpret_cast<const char*>(&node->m_children);
         __builtin_prefetch(hot);
         __builtin_prefetch(hot + 64);
     }
@@ -176,7 +289,8 @@ struct ModuleObject::Names {
     static ModuleObject* at(const ModuleObject* node, int i) {
         return i >= 0 && i < int(node->m_children.size()) ? node->m_children[size_t(i)].node : nullptr;
     }
-    // The child named \a name (hash \a h), else the one at position "#i"; null when there is none.
+    // The child named \a key, else the one at position "#i"; null when there is none.
+    static Q_ALWAYS_INLINE ModuleObject* find(const ModuleObject* node, const Key& key);
     static ModuleObject* named(const ModuleObject* node, QStringView name, quint32 h);
     // As named(), hashing only when the node has names to compare: elements of a list are reached by
     // position.
@@ -213,6 +327,10 @@ struct ModuleObject::NameIndex {
     std::vector<Child> table; // a null node is a free slot
     size_t used = 0;
 
+    // A name's hash spread over all bits of the slot number: the hash itself keeps the last units of a
+    // name in its high bits only.
+    static size_t slot(quint32 hash) { return size_t((quint64(hash) * 0x9e3779b97f4a7c15ULL) >> 32); }
+
     explicit NameIndex(const Children& children) {
         size_t size = 32;
         while (size < children.size() * 2)
@@ -224,7 +342,7 @@ struct ModuleObject::NameIndex {
 
     void place(const Child& c) {
         const size_t mask = table.size() - 1;
-        size_t i = c.hash & mask;
+        size_t i = slot(c.hash) & mask;
         while (table[i].node)
             i = (i + 1) & mask;
         table[i] = c;
@@ -246,7 +364,7 @@ struct ModuleObject::NameIndex {
 
     void remove(const ModuleObject* c) {
         const size_t mask = table.size() - 1;
-        size_t i = c->m_nameHash & mask;
+        size_t i = slot(c->m_nameHash) & mask;
         while (table[i].node != c) {
             if (!table[i].node)
                 return;
@@ -255,7 +373,7 @@ struct ModuleObject::NameIndex {
         // Shift the rest of the run back so that no probe stops early at the hole.
         size_t hole = i;
         for (size_t j = (i + 1) & mask; table[j].node; j = (j + 1) & mask) {
-            const size_t home = table[j].hash & mask;
+            const size_t home = slot(table[j].hash) & mask;
             const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
             if (!stays) {
                 table[hole] = table[j];
@@ -268,14 +386,13 @@ struct ModuleObject::NameIndex {
 
     // Names repeat only after setList(false) on elements that had names of their own; the first child wins
     // then, as in a scan.
-    ModuleObject* find(QStringView name, quint32 h) const {
+    ModuleObject* find(const Names::Key& key) const {
         const size_t mask = table.size() - 1;
-        const quint32 size = quint32(name.size());
-        const Names::Head head = Names::head(name.data(), name.size());
+        const quint32 size = quint32(key.size);
         ModuleObject* found = nullptr;
-        for (size_t i = h & mask; table[i].node; i = (i + 1) & mask) {
+        for (size_t i = slot(key.hash) & mask; table[i].node; i = (i + 1) & mask) {
             const Child& s = table[i];
-            if (s.hash == h && s.size == size && Names::same(s.node, name, head) &&
+            if (s.hash == key.hash && s.size == size && Names::same(s.node, key) &&
                 (!found || s.node->m_index < found->m_index))
                 found = s.node;
         }
@@ -283,22 +400,25 @@ struct ModuleObject::NameIndex {
     }
 };
 
-inline ModuleObject* ModuleObject::Names::named(const ModuleObject* node, QStringView name, quint32 h) {
+ModuleObject* ModuleObject::Names::find(const ModuleObject* node, const Key& key) {
     // A narrow node is scanned even when it was wide once and kept its table.
     if (int(node->m_children.size()) > kNameIndexThreshold && node->m_index_by_name) {
-        if (ModuleObject* n = node->m_index_by_name->find(name, h))
+        if (ModuleObject* n = node->m_index_by_name->find(key))
             return n;
     } else {
-        const quint32 size = quint32(name.size());
+        const quint64 entry = key.entry();
         for (const Child& c : node->m_children) {
-            if (c.hash != h || c.size != size)
+            if (c.entry() != entry)
                 continue;
-            fetch(c.node);
-            if (same(c.node, name, head(name.data(), name.size())))
+            if (same(c.node, key))
                 return c.node;
         }
     }
-    return at(node, position(name));
+    return at(node, position(QStringView(key.text, key.size)));
+}
+
+ModuleObject* ModuleObject::Names::named(const ModuleObject* node, QStringView name, quint32 h) {
+    return find(node, key(name, h));
 }
 
 ModuleObject::ModuleObject(const QString& name, bool list)
@@ -499,8 +619,9 @@ ModuleObject* ModuleObject::c(int index) const {
 
 ModuleObject* ModuleObject::resolve(QStringView path) const {
     const ModuleObject* node = this;
-    const QChar* at = path.data();
-    const QChar* const end = at + path.size();
+    const QChar* const begin = path.data();
+    const QChar* const end = begin + path.size();
+    const QChar* at = begin;
     if (at == end)
         return const_cast<ModuleObject*>(this);
     for (;;) {
@@ -508,9 +629,11 @@ ModuleObject* ModuleObject::resolve(QStringView path) const {
         const QChar* stop = at;
         if (node->m_list) {
             // Elements are reached by position only.
-            while (stop != end && *stop != QLatin1Char('.'))
-                ++stop;
-            next = Names::at(node, Names::position(QStringView(at, stop)));
+            int i = -1;
+            stop = Names::index(at, end, &i);
+            if (stop != end && *stop != QLatin1Char('.'))
+                return nullptr;
+            next = Names::at(node, i);
             if (next)
                 Names::fetch(next);
         } else if (node->m_dotted > 0) {
@@ -519,9 +642,9 @@ ModuleObject* ModuleObject::resolve(QStringView path) const {
             next = Names::longest(node, QStringView(at, end), &used);
             stop = at + used;
         } else {
-            quint32 h = 0;
-            stop = Names::segment(at, end, &h);
-            next = Names::named(node, QStringView(at, stop), h);
+            Names::Key key;
+            stop = Names::segment(at, begin, end, &key);
+            next = Names::find(node, key);
         }
         if (!next)
             return nullptr;

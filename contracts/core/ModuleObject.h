@@ -238,6 +238,8 @@ private:
             , size(n ? quint32(n->m_name.size()) : 0) {}
         operator ModuleObject*() const { return node; }
         ModuleObject* operator->() const { return node; }
+        // The hash and the size together, compared in one go.
+        quint64 entry() const { return quint64(hash) | quint64(size) << 32; }
         ModuleObject* node;
         quint32 hash;
         quint32 size; // of the child's name

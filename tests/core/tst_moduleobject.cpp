@@ -104,6 +104,14 @@ private slots:
         QTest::newRow("position beyond int") << "list.#4294967297"
                                              << "";
         QTest::newRow("non-ASCII digit") << QStringLiteral("list.#\u0661") << "";
+        QTest::newRow("position with ten digits") << "list.#0000000001"
+                                                  << "test.base.list.#1";
+        QTest::newRow("largest int position") << "list.#2147483647"
+                                              << "";
+        QTest::newRow("position past the int range") << "list.#2147483648.x"
+                                                     << "";
+        QTest::newRow("position then more") << "list.#1.x"
+                                            << "";
         QTest::newRow("leading dot") << ".a"
                                      << "";
     }
@@ -124,6 +132,57 @@ private slots:
             QCOMPARE(m(expected), found);
         }
         QCOMPARE(base->hasRmobj(path), !expected.isEmpty());
+    }
+
+    // Names of every length from one unit to well past a word, two levels deep, looked up from near (short
+    // paths) and from the root (long paths): every unit of a name counts, wherever the segment sits in the
+    // path and however far the path runs past it. Twelve children keep a node narrow; nineteen make it wide.
+    void everyNameLengthResolves_data() {
+        QTest::addColumn<int>("lengths");
+        QTest::addColumn<bool>("fromRoot");
+        QTest::newRow("narrow, short paths") << 12 << false;
+        QTest::newRow("narrow, long paths") << 12 << true;
+        QTest::newRow("wide, short paths") << 19 << false;
+        QTest::newRow("wide, long paths") << 19 << true;
+    }
+    void everyNameLengthResolves() {
+        QFETCH(int, lengths);
+        QFETCH(bool, fromRoot);
+        const QString upper = QStringLiteral("ABCDEFGHIJKLMNOPQRS");
+        const QString lower = QStringLiteral("abcdefghijklmnopqrs");
+        ModuleObject* top = base->append(&sender, QStringLiteral("n"));
+        for (int i = 1; i <= lengths; ++i) {
+            ModuleObject* outer = top->append(&sender, upper.left(i));
+            for (int j = 1; j <= lengths; ++j)
+                outer->append(&sender, lower.left(j))->set(&sender, i * 100 + j);
+        }
+        ModuleObject* from = fromRoot ? m().rootMobj() : top;
+        const QString prefix = fromRoot ? top->fullName() + QLatin1Char('.') : QString();
+        for (int i = 1; i <= lengths; ++i) {
+            for (int j = 1; j <= lengths; ++j) {
+                const QString outer = upper.left(i);
+                const QString inner = lower.left(j);
+                QCOMPARE(from->r(prefix + outer + QLatin1Char('.') + inner)->getInt(), i * 100 + j);
+                QCOMPARE(from->r(prefix + outer)->name(), outer);
+                // One unit off, anywhere in either name: nothing.
+                for (int k = 0; k < j; ++k) {
+                    QString off = inner;
+                    off[k] = QLatin1Char('z');
+                    QVERIFY2(from->r(prefix + outer + QLatin1Char('.') + off)->isEmptyMobj(),
+                             qPrintable(off));
+                }
+                for (int k = 0; k < i; ++k) {
+                    QString off = outer;
+                    off[k] = QLatin1Char('Z');
+                    QVERIFY2(from->r(prefix + off + QLatin1Char('.') + inner)->isEmptyMobj(),
+                             qPrintable(off));
+                }
+                // A name one unit longer or shorter than a child's is no child's.
+                QVERIFY(from->r(prefix + outer + QLatin1Char('.') + inner + QLatin1Char('_'))->isEmptyMobj());
+                QVERIFY(j == 1 || from->r(prefix + outer + QLatin1Char('.') + inner.chopped(1))->getInt() ==
+                                      i * 100 + j - 1);
+            }
+        }
     }
 
     void lookupsNeverNull() {
