@@ -34,6 +34,13 @@ static bool isPositionName(QStringView name) {
     return TreeReader::isPositionName(name);
 }
 
+// Masks of a head of 0 to 8 units.
+static constexpr quint64 kHeadMasks[9][2] = {
+    {0, 0},         {0xffffULL, 0},     {0xffffffffULL, 0},     {0xffffffffffffULL, 0},
+    {~0ULL, 0},     {~0ULL, 0xffffULL}, {~0ULL, 0xffffffffULL}, {~0ULL, 0xffffffffffffULL},
+    {~0ULL, ~0ULL},
+};
+
 // Name hashing and lookups by hashed name. A path segment is hashed once, in place, and compared with the
 // hashes kept beside the child pointers: a lookup allocates nothing and touches only the child it finds.
 //
@@ -126,39 +133,49 @@ struct ModuleObject::Names {
         k.head = head(name.data(), name.size());
         return k;
     }
+    // The head of the path segment at \a at: its first eight units, the segment ending at the next dot or
+    // \a stop, masked to the segment in \a w0 and \a w1. Read at once, never outside the path [\a begin,
+    // \a stop). Returns the segment's size, 8 when it is longer.
+    static Q_ALWAYS_INLINE qsizetype window(const ushort* at, const ushort* begin, const ushort* stop,
+                                            quint64* w0, quint64* w1) {
+        const qsizetype left = stop - at;
+        qsizetype dot;
+        if (left >= 8) {
+            *w0 = load(at);
+            *w1 = load(at + 4);
+            dot = firstDot(at, 0);
+        } else if (left > 0 && stop - begin >= 8) {
+            // The rest of the path, from words that end at its end.
+            const quint64 tail = load(stop - 4);
+            if (left > 4) {
+                *w0 = load(at);
+                *w1 = tail >> (16 * (8 - left));
+            } else {
+                *w0 = tail >> (16 * (4 - left));
+                *w1 = 0;
+            }
+            dot = firstDot(stop - 8, unsigned(8 - left));
+        } else {
+            *w0 = gather(at, std::min<qsizetype>(left, 4));
+            *w1 = left > 4 ? gather(at + 4, left - 4) : 0;
+            dot = firstDot(*w0, *w1);
+        }
+        const qsizetype size = std::min(dot, left);
+        *w0 &= kHeadMasks[size][0];
+        *w1 &= kHeadMasks[size][1];
+        return size;
+    }
     // The path segment at \a text, up to the next dot or \a end, as a key: found, headed and hashed from
-    // one read of its first eight units, never reading outside the path [\a begin, \a end). Returns the
-    // segment's end.
+    // one read of its first eight units. Returns the segment's end.
     static Q_ALWAYS_INLINE const QChar* segment(const QChar* text, const QChar* begin, const QChar* end,
                                                 Key* key) {
         const ushort* const at = reinterpret_cast<const ushort*>(text);
         const ushort* const stop = reinterpret_cast<const ushort*>(end);
-        const qsizetype left = stop - at;
-        // The next eight units, or the rest of the path zero-padded; where the first dot among them is.
         quint64 w0;
         quint64 w1;
-        qsizetype dot;
-        if (left >= 8) {
-            w0 = load(at);
-            w1 = load(at + 4);
-            dot = firstDot(at, 0);
-        } else if (left > 0 && stop - reinterpret_cast<const ushort*>(begin) >= 8) {
-            using Pair = unsigned __int128;
-            const unsigned shift = unsigned(8 - left);
-            const Pair both = (Pair(load(stop - 4)) << 64 | load(stop - 8)) >> (16 * shift);
-            w0 = quint64(both);
-            w1 = quint64(both >> 64);
-            dot = firstDot(stop - 8, shift);
-        } else {
-            w0 = gather(at, std::min<qsizetype>(left, 4));
-            w1 = left > 4 ? gather(at + 4, left - 4) : 0;
-            dot = firstDot(w0, w1);
-        }
-        qsizetype size = std::min<qsizetype>(dot, left);
-        w0 &= kHeadMasks[std::min<qsizetype>(size, 8)][0];
-        w1 &= kHeadMasks[std::min<qsizetype>(size, 8)][1];
+        qsizetype size = window(at, reinterpret_cast<const ushort*>(begin), stop, &w0, &w1);
         quint64 h = mix(mix(kSeed, w0), w1);
-        if (size == 8 && left > 8)
+        if (size == 8 && stop - at > 8)
             size = longSegment(at, stop, &h);
         key->text = text;
         key->size = size;
@@ -167,12 +184,33 @@ struct ModuleObject::Names {
         key->head.word[1] = w1;
         return text + size;
     }
-    // Masks of a head of 0 to 8 units.
-    static constexpr quint64 kHeadMasks[9][2] = {
-        {0, 0},         {0xffffULL, 0},     {0xffffffffULL, 0},     {0xffffffffffffULL, 0},
-        {~0ULL, 0},     {~0ULL, 0xffffULL}, {~0ULL, 0xffffffffULL}, {~0ULL, 0xffffffffffffULL},
-        {~0ULL, ~0ULL},
-    };
+    // The list position "#N" at \a text, up to the next dot or \a end, in \a n (-1 when it is none).
+    // Returns the segment's end, or where it stopped being one.
+    static Q_ALWAYS_INLINE const QChar* positionSegment(const QChar* text, const QChar* begin,
+                                                        const QChar* end, int* n) {
+        const ushort* const at = reinterpret_cast<const ushort*>(text);
+        quint64 w0;
+        quint64 w1;
+        const qsizetype size = window(at, reinterpret_cast<const ushort*>(begin),
+                                      reinterpret_cast<const ushort*>(end), &w0, &w1);
+        if (size == 8 && end - text > 8)
+            return index(text, end, n); // eight digits and more: read with a range check
+        *n = -1;
+        if (size < 2 || at[0] != '#')
+            return text;
+        // At most seven digits: no overflow.
+        unsigned value = 0;
+        bool digits = true;
+        for (qsizetype i = 1; i < size; ++i) {
+            const unsigned digit = unsigned(at[i]) - '0';
+            digits &= digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (!digits)
+            return text;
+        *n = int(value);
+        return text + size;
+    }
     // Where the first dot is among the eight units at \a at after the first \a skip, counted from there;
     // 8 - \a skip when there is none.
     static qsizetype firstDot(const ushort* at, unsigned skip) {
@@ -278,10 +316,10 @@ struct ModuleObject::Names {
         return at;
     }
 
-    // An element reached by position is read from its children's header on, and its children sit right
-    // behind it: asks for both lines at once instead of one after the other.
+    // An element reached by position is read from its flags on, and its children sit right behind it: asks
+    // for both lines at once instead of one after the other.
     static void fetch(const ModuleObject* node) {
-        const char* hot = reinterpret_cast<const char*>(&node->m_children);
+        const char* hot = reinterpret_cast<const char*>(&node->m_dotted);
         __builtin_prefetch(hot);
         __builtin_prefetch(hot + 64);
     }
@@ -630,7 +668,7 @@ ModuleObject* ModuleObject::resolve(QStringView path) const {
         if (node->m_list) {
             // Elements are reached by position only.
             int i = -1;
-            stop = Names::index(at, end, &i);
+            stop = Names::positionSegment(at, begin, end, &i);
             if (stop != end && *stop != QLatin1Char('.'))
                 return nullptr;
             next = Names::at(node, i);

@@ -306,11 +306,13 @@ private:
     // What a lookup reads, together at the end of the node: the room for children follows right behind.
     QString m_name;
     quint64 m_head[2] = {}; // the first eight UTF-16 units of m_name, zero after its end
-    Children m_children;
+    // Right behind the head: a path that ends here reads the head and whether the node is the empty one
+    // from one cache line.
     int m_dotted = 0; // children whose names contain a dot
     bool m_list = false;
     bool m_watched = false;
     bool m_empty = false;
+    Children m_children;
 };
 
 } // namespace vexa
