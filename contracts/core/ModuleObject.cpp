@@ -54,10 +54,7 @@ struct ModuleObject::Names {
         return word;
     }
     // The first \a units (below four) of a word.
-    static quint64 low(quint64 word, qsizetype units) {
-        static constexpr quint64 kMasks[4] = {0, 0xffffULL, 0xffffffffULL, 0xffffffffffffULL};
-        return word & kMasks[units];
-    }
+    static quint64 low(quint64 word, qsizetype units) { return word & kHeadMasks[units][0]; }
     // The \a count (below four) units at \a at, gathered in registers: for texts shorter than a word.
     static quint64 gather(const ushort* at, qsizetype count) {
         quint64 word = 0;
@@ -278,31 +275,14 @@ struct ModuleObject::Names {
         int n = -1;
         return index(name.data(), end, &n) == end ? n : -1;
     }
-    // Reads "#N" at \a text up to the next dot or \a end into \a n, -1 when it is not one. Returns where
-    // the digits stopped: the segment's end when it is one.
-    static Q_ALWAYS_INLINE const QChar* index(const QChar* text, const QChar* end, int* n) {
+    // Reads "#N" at \a text up to the next dot or \a end into \a n, -1 when it is not one (also when N
+    // leaves the int range). Returns where the digits stopped: the segment's end when it is one.
+    static const QChar* index(const QChar* text, const QChar* end, int* n) {
         *n = -1;
         if (text == end || *text != QLatin1Char('#'))
             return text;
         const QChar* const digits = text + 1;
-        // Nine digits cannot leave the int range: no check per digit below that.
-        const QChar* const limit = digits + std::min<qsizetype>(end - digits, 9);
         const QChar* at = digits;
-        unsigned value = 0;
-        for (; at != limit; ++at) {
-            const unsigned digit = unsigned(at->unicode()) - '0';
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
-        }
-        if (at == limit && at != end && unsigned(at->unicode()) - '0' <= 9)
-            return longIndex(text, end, n);
-        if (at != digits)
-            *n = int(value);
-        return at;
-    }
-    static const QChar* longIndex(const QChar* text, const QChar* end, int* n) {
-        const QChar* at = text + 1;
         qint64 value = 0;
         for (; at != end; ++at) {
             const unsigned digit = unsigned(at->unicode()) - '0';
@@ -312,7 +292,8 @@ struct ModuleObject::Names {
             if (value > INT_MAX)
                 return at;
         }
-        *n = int(value);
+        if (at != digits)
+            *n = int(value);
         return at;
     }
 
