@@ -77,12 +77,17 @@ struct ModuleObject::Names {
         return (x - 0x0001000100010001ULL) & ~x & 0x8000800080008000ULL;
     }
 
-    // A name's hash mixes its words, at least two, and then its size. It only has to agree between stored
-    // names and path segments, and tell names apart in a 32-bit compare; the tables of wide nodes spread it
-    // further themselves.
-    static constexpr quint64 kSeed = 0x9e3779b97f4a7c15ULL;
+    // A name's hash: its head's two words multiplied apart (so that a lookup waits for one multiplication,
+    // not a chain of them), the words after the head mixed in one by one, and the size. It only has to
+    // agree between stored names and path segments, and tell names apart in a 32-bit compare; the tables
+    // of wide nodes spread it further themselves.
+    static quint64 start(quint64 w0, quint64 w1) {
+        return w0 * 0x9e3779b97f4a7c15ULL + w1 * 0xff51afd7ed558ccdULL;
+    }
     static quint64 mix(quint64 h, quint64 word) { return (h ^ word) * 0xff51afd7ed558ccdULL; }
-    static quint32 finish(quint64 h, qsizetype size) { return quint32(mix(h, quint64(size)) >> 32); }
+    static quint32 finish(quint64 h, qsizetype size) {
+        return quint32((h + quint64(size) * 0xc4ceb9fe1a85ec53ULL) >> 32);
+    }
 
     struct Head {
         quint64 word[2] = {};
@@ -102,7 +107,7 @@ struct ModuleObject::Names {
     }
     static quint32 hash(const QChar* text, qsizetype size) {
         const Head first = head(text, size);
-        quint64 h = mix(mix(kSeed, first.word[0]), first.word[1]);
+        quint64 h = start(first.word[0], first.word[1]);
         const ushort* at = reinterpret_cast<const ushort*>(text) + 8;
         const ushort* const end = reinterpret_cast<const ushort*>(text) + size;
         for (; end - at >= 4; at += 4)
@@ -171,7 +176,7 @@ struct ModuleObject::Names {
         quint64 w0;
         quint64 w1;
         qsizetype size = window(at, reinterpret_cast<const ushort*>(begin), stop, &w0, &w1);
-        quint64 h = mix(mix(kSeed, w0), w1);
+        quint64 h = start(w0, w1);
         if (size == 8 && stop - at > 8)
             size = longSegment(at, stop, &h);
         key->text = text;
