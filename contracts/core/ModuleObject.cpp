@@ -125,7 +125,7 @@ struct ModuleObject::Names {
         quint32 hash = 0;
         Head head;
         // The hash and the size as a child entry keeps them, side by side.
-        quint64 entry() const { return quint64(hash) | quint64(size) << 32; }
+        quint64 entry() const { return Child::entryOf(hash, quint32(size)); }
     };
     static Key key(QStringView name, quint32 h) {
         Key k;
@@ -412,11 +412,11 @@ struct ModuleObject::NameIndex {
     // then, as in a scan.
     ModuleObject* find(const Names::Key& key) const {
         const size_t mask = table.size() - 1;
-        const quint32 size = quint32(key.size);
+        const quint64 entry = key.entry();
         ModuleObject* found = nullptr;
         for (size_t i = slot(key.hash) & mask; table[i].node; i = (i + 1) & mask) {
             const Child& s = table[i];
-            if (s.hash == key.hash && s.size == size && Names::same(s.node, key) &&
+            if (s.entry() == entry && Names::same(s.node, key) &&
                 (!found || s.node->m_index < found->m_index))
                 found = s.node;
         }

@@ -239,7 +239,8 @@ private:
         operator ModuleObject*() const { return node; }
         ModuleObject* operator->() const { return node; }
         // The hash and the size together, compared in one go.
-        quint64 entry() const { return quint64(hash) | quint64(size) << 32; }
+        quint64 entry() const { return entryOf(hash, size); }
+        static quint64 entryOf(quint32 hash, quint32 size) { return quint64(hash) | quint64(size) << 32; }
         ModuleObject* node;
         quint32 hash;
         quint32 size; // of the child's name
