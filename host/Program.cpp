@@ -4,6 +4,7 @@
 #include <vexa/host/CrashReporter.h>
 #include <vexa/host/LazyIconStyle.h>
 #include <vexa/host/Profile.h>
+#include <vexa/host/SplashScreen.h>
 #include <vexa/host/Startup.h>
 #include <vexa/host/Vexa.h>
 
@@ -15,7 +16,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMainWindow>
-#include <QSplashScreen>
+
 #include <QTimer>
 
 int Program::run(int argc, char** argv, const Options& options) {
@@ -55,7 +56,7 @@ int Program::run(int argc, char** argv, const Options& options) {
     // Only the bundled fonts the profile names; the splash may be the first to use one.
     Startup::registerFonts(profile.mobj());
 
-    std::unique_ptr<QSplashScreen> splash = Startup::createSplash(profile.mobj(), scale);
+    std::unique_ptr<SplashScreen> splash = Startup::createSplash(profile.mobj(), scale);
     Server server;
     Startup::startServer(server, profile.mobj());
     QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 #include <vexa/host/Startup.h>
 
+#include <vexa/host/SplashScreen.h>
+
 #include <vexa/zuno/ImageFile.h>
 
 #include <vexa/core/ModuleObject.h>
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QSet>
-#include <QSplashScreen>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -197,12 +198,12 @@ QIcon Startup::splashIcon(const vexa::ModuleObject* profile, double scale, QSize
     return icon;
 }
 
-std::unique_ptr<QSplashScreen> Startup::createSplash(const vexa::ModuleObject* profile, double scale) {
+std::unique_ptr<SplashScreen> Startup::createSplash(const vexa::ModuleObject* profile, double scale) {
     if (!profile->r(QStringLiteral("splash.enable"))->getBool(true))
         return nullptr;
     QSize size;
     const QIcon icon = splashIcon(profile, scale, &size);
-    auto splash = std::make_unique<QSplashScreen>(icon.pixmap(size, QIcon::Normal, QIcon::Off));
+    auto splash = std::make_unique<SplashScreen>(icon.pixmap(size, QIcon::Normal, QIcon::Off));
     splash->setFont(QFont(
         profile->r(QStringLiteral("splash.font_family"))->getString(QStringLiteral("Microsoft YaHei UI")),
         profile->r(QStringLiteral("splash.font_size"))->getInt(-1),

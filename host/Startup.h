@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QSplashScreen;
+class SplashScreen;
 class QWidget;
 class Server;
 
@@ -67,7 +67,7 @@ public:
     /// The splash image: the profile's "splash.pixmap", else the built-in one plus its 2x form above 1.01.
     static QIcon splashIcon(const vexa::ModuleObject* profile, double scale, QSize* size = nullptr);
     /// The splash screen of the profile, shown when its image loaded; null when "splash.enable" is false.
-    static std::unique_ptr<QSplashScreen> createSplash(const vexa::ModuleObject* profile, double scale);
+    static std::unique_ptr<SplashScreen> createSplash(const vexa::ModuleObject* profile, double scale);
     /// Waits, at most a second, until the shown \a window is on screen. QSplashScreen::finish() waits for
     /// that too, but sleeps 10 ms between its checks; after this it finds the window there and closes at
     /// once.

@@ -1,5 +1,7 @@
 #include <vexa/host/Vexa.h>
 
+#include <vexa/host/SplashScreen.h>
+
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
 #include <vexa/platform/QHotkey.h>
@@ -12,13 +14,12 @@
 #include <QIcon>
 #include <QLibrary>
 #include <QMainWindow>
-#include <QSplashScreen>
 
 namespace {
 const QString kSplashImage = QStringLiteral(":/vexa/splash.png");
 }
 
-Vexa::Vexa(QSplashScreen* splash, QObject* parent)
+Vexa::Vexa(SplashScreen* splash, QObject* parent)
     : zuno::BModule(parent)
     , m_window(std::make_unique<QMainWindow>())
     , m_splash(splash)
@@ -98,7 +99,7 @@ vexa::ModuleObject* Vexa::profile(const QString& key) const {
 void Vexa::splashMessage(const QString& text) {
     if (!m_splash || !m_splash->isVisible())
         return;
-    m_splash->showMessage(text + QString(m_spaceLines, QLatin1Char('\n')), m_alignment, m_messageColor);
+    m_splash->showStatus(text + QString(m_spaceLines, QLatin1Char('\n')), m_alignment, m_messageColor);
     QCoreApplication::processEvents();
 }
 

@@ -11,7 +11,7 @@
 class QGridLayout;
 class QHotkey;
 class QMainWindow;
-class QSplashScreen;
+class SplashScreen;
 
 /*!
  * The root module: owns the main window, loads the plug-in libraries of the profile's "module" list, lets
@@ -28,7 +28,7 @@ public:
     static constexpr int PluginApi = 11;
 
     /// Builds everything and leaves every module idle; \a splash may be null.
-    explicit Vexa(QSplashScreen* splash, QObject* parent = nullptr);
+    explicit Vexa(SplashScreen* splash, QObject* parent = nullptr);
     ~Vexa() override;
 
     QString name() const override;
@@ -58,7 +58,7 @@ private:
 
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<QHotkey> m_hotkey;
-    QPointer<QSplashScreen> m_splash;
+    QPointer<SplashScreen> m_splash;
     zuno::BModule* m_currentParent = nullptr;
     QStringList m_pluginCache;
     int m_spaceLines = 0;

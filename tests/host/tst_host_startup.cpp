@@ -1,5 +1,6 @@
 #include <vexa/host/Config.h>
 #include <vexa/host/Profile.h>
+#include <vexa/host/SplashScreen.h>
 #include <vexa/host/Startup.h>
 #include <vexa/zuno/ImageFile.h>
 
@@ -16,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSplashScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtEndian>
@@ -213,7 +213,7 @@ void TstHostStartup::splashFollowsProfile() {
     QVERIFY(!Startup::createSplash(m_tree.get(), 1.0));
 
     m_tree.reset(tree(R"({"splash": {"size": {"w": 320, "h": 200}, "font_size": 15}})"));
-    std::unique_ptr<QSplashScreen> splash = Startup::createSplash(m_tree.get(), 1.0);
+    std::unique_ptr<SplashScreen> splash = Startup::createSplash(m_tree.get(), 1.0);
     QVERIFY(splash);
     QCOMPARE(splash->pixmap().size(), QSize(320, 200));
     QCOMPARE(splash->font().pointSize(), 15);

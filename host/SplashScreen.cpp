@@ -1,0 +1,40 @@
+#include <vexa/host/SplashScreen.h>
+
+#include <QFontMetrics>
+#include <QPainter>
+
+SplashScreen::SplashScreen(const QPixmap& pixmap)
+    : QSplashScreen(pixmap) {}
+
+void SplashScreen::showStatus(const QString& text, int alignment, const QColor& color) {
+    const QRect before = band(m_status, m_alignment);
+    m_status = text;
+    m_alignment = alignment;
+    m_color = color;
+    emit messageChanged(m_status);
+    const QRect dirty = before.united(band(m_status, m_alignment));
+    if (!dirty.isEmpty())
+        QWidget::repaint(dirty); // QSplashScreen::repaint() would paint it all
+}
+
+void SplashScreen::drawContents(QPainter* painter) {
+    if (m_status.isEmpty())
+        return;
+    painter->setPen(m_color);
+    painter->drawText(textArea(), m_alignment, m_status);
+}
+
+QRect SplashScreen::textArea() const {
+    return rect().adjusted(5, 5, -5, -5);
+}
+
+QRect SplashScreen::band(const QString& text, int alignment) const {
+    if (text.isEmpty())
+        return {};
+    const QFontMetrics metrics(font());
+    // Italics, antialiasing and glyphs that reach past their advance draw a little outside the text's box.
+    const int overhang = metrics.height() / 2 + 2;
+    return metrics.boundingRect(textArea(), alignment, text)
+        .adjusted(-overhang, -overhang, overhang, overhang)
+        .intersected(rect());
+}
