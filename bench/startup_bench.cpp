@@ -5,7 +5,10 @@
 // compared, which the load of a shared machine does not move.
 #include "BenchTiming.h"
 
+#include <vexa/host/Profile.h>
 #include <vexa/host/Program.h>
+
+#include <vexa/core/ModuleObject.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,7 +147,18 @@ int main(int argc, char** argv) {
     const QString bare = bin + QStringLiteral("/startup_bare");
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList vexaArguments{QStringLiteral("--vexa"), profile};
-    startOnce(bare, {}, bin); // warm the file cache
+    // The baseline's window is as large as the one the profile gives the program: painting more pixels is
+    // the screen's size, not start-up work.
+    Profile product;
+    if (!product.load(profile)) {
+        out << "cannot read the profile " << profile << "\n";
+        return 1;
+    }
+    const QString windowSize = QStringLiteral("%1x%2")
+                                   .arg(product.mobj()->r(QStringLiteral("size.width"))->getInt(1024))
+                                   .arg(product.mobj()->r(QStringLiteral("size.height"))->getInt(640));
+    const QStringList bareArguments{QStringLiteral("--size"), windowSize};
+    startOnce(bare, bareArguments, bin); // warm the file cache
     startOnce(self, vexaArguments, bin);
 
     // Alternating starts; each start is timed on the wall clock and by the CPU time it took.
@@ -152,7 +166,7 @@ int main(int argc, char** argv) {
     std::vector<Start> base;
     for (int i = 0; i < kPairs; ++i) {
         vexa.push_back(startOnce(self, vexaArguments, bin));
-        base.push_back(startOnce(bare, {}, bin));
+        base.push_back(startOnce(bare, bareArguments, bin));
         if (vexa.back().wall < 0 || base.back().wall < 0) {
             out << "a start failed\n";
             return 1;
@@ -169,13 +183,14 @@ int main(int argc, char** argv) {
     };
     out << QStringLiteral(
                "start-up to idle, vexaProgram with the default profile vs a main window with a line "
-               "of text, offscreen, %1 alternating pairs\n")
+               "of text, both %1, offscreen, %2 alternating pairs\n")
+               .arg(windowSize)
                .arg(kPairs);
     out << line("wall", pairs(&Start::wall), "");
     out << line("cpu", pairs(&Start::cpu), "(process CPU time)");
     if (countInstructions) {
         const double ours = instructions(self, vexaArguments, bin);
-        const double theirs = instructions(bare, {}, bin);
+        const double theirs = instructions(bare, bareArguments, bin);
         if (ours > 0 && theirs > 0)
             out << QStringLiteral("  instructions %1 M vs %2 M: ratio %3 (limit <= %4) %5\n")
                        .arg(ours / 1e6, 0, 'f', 0)

@@ -22,6 +22,7 @@
 int Program::run(int argc, char** argv, const Options& options) {
     if (Startup::answerInfoOption(argc, argv))
         return 0;
+    std::future<void> fontConfiguration = Startup::prepareFontConfiguration();
     Startup::logStart(argc, argv);
     if (!CrashReporter::install())
         vexa::logW() << "<vexa> crash handling is incomplete on this system";
@@ -37,7 +38,6 @@ int Program::run(int argc, char** argv, const Options& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vexa"));
     QApplication::setStyle(new LazyIconStyle);
-    Startup::substituteFonts();
     // An empty setting follows the system's language; plug-ins install their catalogues in the same one.
     const QString language = vexa::Translator::resolve(
         config.mobj()->r(QStringLiteral("common.language"))->getString(QStringLiteral("cn")),
@@ -53,13 +53,18 @@ int Program::run(int argc, char** argv, const Options& options) {
         return 0;
     }
     Startup::applyEnvPath(profile.mobj());
-    // Only the bundled fonts the profile names; the splash may be the first to use one.
-    Startup::registerFonts(profile.mobj());
 
+    // The splash shows its picture before any text: it comes up while the font configuration is still read.
     std::unique_ptr<SplashScreen> splash = Startup::createSplash(profile.mobj(), scale);
     Server server;
     Startup::startServer(server, profile.mobj());
     QCoreApplication::processEvents();
+
+    // Text is measured and drawn from here on.
+    fontConfiguration.wait();
+    Startup::substituteFonts();
+    // Only the bundled fonts the profile names; the splash's status line may be the first to use one.
+    Startup::registerFonts(profile.mobj());
 
     Vexa vexa(splash.get(), nullptr);
     // The window is shown before the splash finishes on it: finishing on a window that is not shown yet

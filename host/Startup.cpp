@@ -23,6 +23,8 @@
 #include <QWindow>
 #include <qpa/qplatformfontdatabase.h>
 
+#include <fontconfig/fontconfig.h>
+
 bool Startup::answerInfoOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -125,6 +127,11 @@ QStringList Startup::registerFonts(const vexa::ModuleObject* profile, const QStr
             registered.append(path);
     }
     return registered;
+}
+
+std::future<void> Startup::prepareFontConfiguration() {
+    // The library keeps what it read for the whole process; the font database finds it there.
+    return std::async(std::launch::async, [] { FcInit(); });
 }
 
 void Startup::substituteFonts() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 
 class SplashScreen;
@@ -49,6 +50,12 @@ public:
      */
     static QStringList registerFonts(const vexa::ModuleObject* profile,
                                      const QString& directory = QStringLiteral(":/vexa/asset/font/"));
+    /*!
+     * Reads the system's font configuration on another core while the application object and the profile
+     * are made: with every configuration file to parse, it is the longest single step before the first text
+     * can be measured. The returned future waits for it when destroyed; wait before the first font is used.
+     */
+    static std::future<void> prepareFontConfiguration();
     /// Lets the Windows CJK family names render with a CJK family of this system.
     static void substituteFonts();
     /// Installs ":/vexa/language/vexa_<language>.qm"; false when there is none (English has none).

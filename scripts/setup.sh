@@ -19,7 +19,7 @@ done
 # qtbase5-private-dev: the tree's nodes keep their QObject private part in the node pool.
 packages=(build-essential cmake qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools
           libqt5svg5-dev libeigen3-dev libsimdjson-dev libdw-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev zlib1g-dev
-          fonts-noto-cjk fonts-roboto fonts-roboto-unhinted fonts-droid-fallback xvfb x11-apps)
+          libfontconfig-dev fonts-noto-cjk fonts-roboto fonts-roboto-unhinted fonts-droid-fallback xvfb x11-apps)
 # One query for all of them: the run command passes here every time.
 missing=()
 installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | grep ' install ok installed' | cut -d' ' -f1 || true)"
