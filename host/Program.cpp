@@ -54,17 +54,21 @@ int Program::run(int argc, char** argv, const Options& options) {
     }
     Startup::applyEnvPath(profile.mobj());
 
-    // The splash shows its picture before any text: it comes up while the font configuration is still read.
-    std::unique_ptr<SplashScreen> splash = Startup::createSplash(profile.mobj(), scale);
+    // What needs no font, while the font configuration is read: the first widget asks for the
+    // application's font.
+    QSize splashSize;
+    const QIcon splashPicture = Startup::splashEnabled(profile.mobj())
+                                    ? Startup::splashIcon(profile.mobj(), scale, &splashSize)
+                                    : QIcon();
     Server server;
     Startup::startServer(server, profile.mobj());
-    QCoreApplication::processEvents();
 
-    // Text is measured and drawn from here on.
     fontConfiguration.wait();
     Startup::substituteFonts();
-    // Only the bundled fonts the profile names; the splash's status line may be the first to use one.
+    // Only the bundled fonts the profile names; the splash may be the first to use one.
     Startup::registerFonts(profile.mobj());
+    std::unique_ptr<SplashScreen> splash = Startup::createSplash(profile.mobj(), splashPicture, splashSize);
+    QCoreApplication::processEvents();
 
     Vexa vexa(splash.get(), nullptr);
     // The window is shown before the splash finishes on it: finishing on a window that is not shown yet

@@ -205,11 +205,22 @@ QIcon Startup::splashIcon(const vexa::ModuleObject* profile, double scale, QSize
     return icon;
 }
 
+bool Startup::splashEnabled(const vexa::ModuleObject* profile) {
+    return profile->r(QStringLiteral("splash.enable"))->getBool(true);
+}
+
 std::unique_ptr<SplashScreen> Startup::createSplash(const vexa::ModuleObject* profile, double scale) {
-    if (!profile->r(QStringLiteral("splash.enable"))->getBool(true))
+    if (!splashEnabled(profile))
         return nullptr;
     QSize size;
     const QIcon icon = splashIcon(profile, scale, &size);
+    return createSplash(profile, icon, size);
+}
+
+std::unique_ptr<SplashScreen> Startup::createSplash(const vexa::ModuleObject* profile, const QIcon& icon,
+                                                    QSize size) {
+    if (!splashEnabled(profile))
+        return nullptr;
     auto splash = std::make_unique<SplashScreen>(icon.pixmap(size, QIcon::Normal, QIcon::Off));
     splash->setFont(QFont(
         profile->r(QStringLiteral("splash.font_family"))->getString(QStringLiteral("Microsoft YaHei UI")),

@@ -73,8 +73,14 @@ public:
 
     /// The splash image: the profile's "splash.pixmap", else the built-in one plus its 2x form above 1.01.
     static QIcon splashIcon(const vexa::ModuleObject* profile, double scale, QSize* size = nullptr);
+    /// Whether the profile shows a splash screen ("splash.enable", true when missing).
+    static bool splashEnabled(const vexa::ModuleObject* profile);
     /// The splash screen of the profile, shown when its image loaded; null when "splash.enable" is false.
     static std::unique_ptr<SplashScreen> createSplash(const vexa::ModuleObject* profile, double scale);
+    /// The same with its picture read already: the first widget asks for the application's font, so the
+    /// picture can be read before the fonts are ready and the screen only after.
+    static std::unique_ptr<SplashScreen> createSplash(const vexa::ModuleObject* profile, const QIcon& icon,
+                                                      QSize size);
     /// Waits, at most a second, until the shown \a window is on screen. QSplashScreen::finish() waits for
     /// that too, but sleeps 10 ms between its checks; after this it finds the window there and closes at
     /// once.
