@@ -27,12 +27,14 @@ ModuleManager::ModuleManager()
     : m_root(new ModuleObject())
     , m_empty(new ModuleObject()) {
     m_empty->m_empty = true;
+    ModuleObject::s_emptyNode = m_empty;
     m_root->setObjectName(QStringLiteral("root"));
     m_empty->setObjectName(QStringLiteral("empty"));
 }
 
 ModuleManager::~ModuleManager() {
     delete m_root;
+    ModuleObject::s_emptyNode = nullptr;
     delete m_empty;
 }
 

@@ -29,6 +29,7 @@ static constexpr int kNameIndexThreshold = 16;
 
 // Number of watched nodes in the process: edits skip the walk up to the ancestors while it is zero.
 static int s_watchedCount = 0;
+const ModuleObject* ModuleObject::s_emptyNode = nullptr;
 
 static bool isPositionName(QStringView name) {
     return TreeReader::isPositionName(name);
@@ -88,6 +89,12 @@ struct ModuleObject::Names {
     static quint32 finish(quint64 h, qsizetype size) {
         return quint32((h + quint64(size) * 0xc4ceb9fe1a85ec53ULL) >> 32);
     }
+    // Names of up to two units ("x", "j1", "rz": most leaves of a pose) are their own hash: with the size
+    // beside it, an equal child entry is the same name, and a lookup takes the child without reading it.
+    static constexpr qsizetype kOwnHash = 2;
+    static quint32 finish(quint64 h, qsizetype size, quint64 head) {
+        return size <= kOwnHash ? quint32(head) : finish(h, size);
+    }
 
     struct Head {
         quint64 word[2] = {};
@@ -107,6 +114,8 @@ struct ModuleObject::Names {
     }
     static quint32 hash(const QChar* text, qsizetype size) {
         const Head first = head(text, size);
+        if (size <= kOwnHash)
+            return quint32(first.word[0]);
         quint64 h = start(first.word[0], first.word[1]);
         const ushort* at = reinterpret_cast<const ushort*>(text) + 8;
         const ushort* const end = reinterpret_cast<const ushort*>(text) + size;
@@ -181,7 +190,7 @@ struct ModuleObject::Names {
             size = longSegment(at, stop, &h);
         key->text = text;
         key->size = size;
-        key->hash = finish(h, size);
+        key->hash = finish(h, size, w0);
         key->head.word[0] = w0;
         key->head.word[1] = w1;
         return text + size;
@@ -258,8 +267,11 @@ struct ModuleObject::Names {
         }
     }
 
-    // Whether \a node is named \a key; the hashes and sizes are known to agree.
+    // Whether \a node is named \a key; the hashes and sizes are known to agree, which is enough for a
+    // name that is its own hash.
     static bool same(const ModuleObject* node, const Key& key) {
+        if (key.size <= kOwnHash)
+            return true;
         if (node->m_head[0] != key.head.word[0] || node->m_head[1] != key.head.word[1])
             return false;
         if (key.size <= 8)
@@ -576,7 +588,8 @@ QString ModuleObject::fullName(const ModuleObject* base) const {
 }
 
 bool ModuleObject::isEmptyMobj() const {
-    return m_empty;
+    // Compared by address: asking whether a path led anywhere does not read the node it led to.
+    return this == s_emptyNode;
 }
 
 void ModuleObject::setList(bool list) {

@@ -215,6 +215,7 @@ private:
     static ModuleObject* make(const QString& name, bool list, qsizetype children);
 
     ModuleObject* emptyNode() const;
+    static const ModuleObject* s_emptyNode; // the manager's empty node, the one node that isEmptyMobj()
     ModuleObject* childByName(const QString& name) const;
     ModuleObject* childByName(QStringView name) const;
     ModuleObject* resolve(QStringView path) const;
