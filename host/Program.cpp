@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMainWindow>
-
 #include <QTimer>
 
 int Program::run(int argc, char** argv, const Options& options) {

@@ -7,12 +7,13 @@ SplashScreen::SplashScreen(const QPixmap& pixmap)
     : QSplashScreen(pixmap) {}
 
 void SplashScreen::showStatus(const QString& text, int alignment, const QColor& color) {
-    const QRect before = band(m_status, m_alignment);
+    const QRect before = m_statusBand;
     m_status = text;
     m_alignment = alignment;
     m_color = color;
+    m_statusBand = band(m_status, m_alignment);
     emit messageChanged(m_status);
-    const QRect dirty = before.united(band(m_status, m_alignment));
+    const QRect dirty = before.united(m_statusBand);
     if (!dirty.isEmpty())
         QWidget::repaint(dirty); // QSplashScreen::repaint() would paint it all
 }

@@ -28,4 +28,5 @@ private:
     QString m_status;
     int m_alignment = Qt::AlignLeft;
     QColor m_color = Qt::black;
+    QRect m_statusBand; // where the status line was drawn: the next one clears it
 };

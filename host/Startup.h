@@ -51,9 +51,10 @@ public:
     static QStringList registerFonts(const vexa::ModuleObject* profile,
                                      const QString& directory = QStringLiteral(":/vexa/asset/font/"));
     /*!
-     * Reads the system's font configuration on another core while the application object and the profile
-     * are made: with every configuration file to parse, it is the longest single step before the first text
-     * can be measured. The returned future waits for it when destroyed; wait before the first font is used.
+     * Reads the system's font configuration on another core while the application object, the profile and
+     * the splash picture are made: with every configuration file to parse, it is the longest single step
+     * before the first text can be measured. The returned future waits for it when destroyed; wait for it
+     * before the first widget is made, since that asks for the application's font.
      */
     static std::future<void> prepareFontConfiguration();
     /// Lets the Windows CJK family names render with a CJK family of this system.
