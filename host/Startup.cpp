@@ -209,14 +209,6 @@ bool Startup::splashEnabled(const vexa::ModuleObject* profile) {
     return profile->r(QStringLiteral("splash.enable"))->getBool(true);
 }
 
-std::unique_ptr<SplashScreen> Startup::createSplash(const vexa::ModuleObject* profile, double scale) {
-    if (!splashEnabled(profile))
-        return nullptr;
-    QSize size;
-    const QIcon icon = splashIcon(profile, scale, &size);
-    return createSplash(profile, icon, size);
-}
-
 std::unique_ptr<SplashScreen> Startup::createSplash(const vexa::ModuleObject* profile, const QIcon& icon,
                                                     QSize size) {
     if (!splashEnabled(profile))

@@ -76,10 +76,12 @@ public:
     static QIcon splashIcon(const vexa::ModuleObject* profile, double scale, QSize* size = nullptr);
     /// Whether the profile shows a splash screen ("splash.enable", true when missing).
     static bool splashEnabled(const vexa::ModuleObject* profile);
-    /// The splash screen of the profile, shown when its image loaded; null when "splash.enable" is false.
-    static std::unique_ptr<SplashScreen> createSplash(const vexa::ModuleObject* profile, double scale);
-    /// The same with its picture read already: the first widget asks for the application's font, so the
-    /// picture can be read before the fonts are ready and the screen only after.
+    /*!
+     * The splash screen of the profile showing \a icon at \a size (from splashIcon()), shown when the
+     * picture loaded; null when "splash.enable" is false. The picture is read apart: the first widget asks
+     * for the application's font, so the picture can be read before the fonts are ready, the screen only
+     * after.
+     */
     static std::unique_ptr<SplashScreen> createSplash(const vexa::ModuleObject* profile, const QIcon& icon,
                                                       QSize size);
     /// Waits, at most a second, until the shown \a window is on screen. QSplashScreen::finish() waits for

@@ -26,7 +26,6 @@ ModuleManager& ModuleManager::instance() {
 ModuleManager::ModuleManager()
     : m_root(new ModuleObject())
     , m_empty(new ModuleObject()) {
-    m_empty->m_empty = true;
     ModuleObject::s_emptyNode = m_empty;
     m_root->setObjectName(QStringLiteral("root"));
     m_empty->setObjectName(QStringLiteral("empty"));

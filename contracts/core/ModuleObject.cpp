@@ -86,14 +86,14 @@ struct ModuleObject::Names {
         return w0 * 0x9e3779b97f4a7c15ULL + w1 * 0xff51afd7ed558ccdULL;
     }
     static quint64 mix(quint64 h, quint64 word) { return (h ^ word) * 0xff51afd7ed558ccdULL; }
-    static quint32 finish(quint64 h, qsizetype size) {
-        return quint32((h + quint64(size) * 0xc4ceb9fe1a85ec53ULL) >> 32);
-    }
-    // Names of up to two units ("x", "j1", "rz": most leaves of a pose) are their own hash: with the size
-    // beside it, an equal child entry is the same name, and a lookup takes the child without reading it.
+    // Names of up to two units ("x", "j1", "rz": most leaves of a pose) are their own hash, \a head's first
+    // word: with the size beside it, an equal child entry is the same name, and a lookup takes the child
+    // without reading it.
     static constexpr qsizetype kOwnHash = 2;
     static quint32 finish(quint64 h, qsizetype size, quint64 head) {
-        return size <= kOwnHash ? quint32(head) : finish(h, size);
+        if (size <= kOwnHash)
+            return quint32(head);
+        return quint32((h + quint64(size) * 0xc4ceb9fe1a85ec53ULL) >> 32);
     }
 
     struct Head {
@@ -114,8 +114,6 @@ struct ModuleObject::Names {
     }
     static quint32 hash(const QChar* text, qsizetype size) {
         const Head first = head(text, size);
-        if (size <= kOwnHash)
-            return quint32(first.word[0]);
         quint64 h = start(first.word[0], first.word[1]);
         const ushort* at = reinterpret_cast<const ushort*>(text) + 8;
         const ushort* const end = reinterpret_cast<const ushort*>(text) + size;
@@ -123,7 +121,7 @@ struct ModuleObject::Names {
             h = mix(h, load(at));
         if (at < end)
             h = mix(h, gather(at, end - at));
-        return finish(h, size);
+        return finish(h, size, first.word[0]);
     }
     static quint32 hash(QStringView name) { return hash(name.data(), name.size()); }
 
@@ -587,13 +585,8 @@ QString ModuleObject::fullName(const ModuleObject* base) const {
     return parts.join(QLatin1Char('.'));
 }
 
-bool ModuleObject::isEmptyMobj() const {
-    // Compared by address: asking whether a path led anywhere does not read the node it led to.
-    return this == s_emptyNode;
-}
-
 void ModuleObject::setList(bool list) {
-    if (m_empty || m_list == list)
+    if (isEmptyMobj() || m_list == list)
         return;
     m_list = list;
     delete m_index_by_name;
@@ -695,7 +688,7 @@ ModuleObject* ModuleObject::resolve(QStringView path) const {
 }
 
 ModuleObject* ModuleObject::r(const QString& path) const {
-    if (m_empty)
+    if (isEmptyMobj())
         return emptyNode();
     ModuleObject* n = resolve(path);
     return n ? n : emptyNode();
@@ -738,7 +731,7 @@ bool ModuleObject::hasCmobj(const QString& name, bool recursive) const {
 }
 
 bool ModuleObject::hasRmobj(const QString& path) const {
-    return !m_empty && resolve(path) != nullptr;
+    return !isEmptyMobj() && resolve(path) != nullptr;
 }
 
 QList<ModuleObject*> ModuleObject::cmobjs(bool recursive) const {
@@ -816,7 +809,7 @@ bool ModuleObject::getBool(bool defaultValue) const {
 }
 
 ModuleObject* ModuleObject::set(QObject* sender, const QVariant& value) {
-    if (m_empty)
+    if (isEmptyMobj())
         return this;
     const QVariant previous = m_value;
     m_value = value;
@@ -828,7 +821,7 @@ ModuleObject* ModuleObject::set(QObject* sender, const QVariant& value) {
 }
 
 ModuleObject* ModuleObject::set(QObject* sender, const QString& path, const QVariant& value, bool create) {
-    if (m_empty)
+    if (isEmptyMobj())
         return this;
     ModuleObject* node = resolve(path);
     if (!node && create)
@@ -839,7 +832,7 @@ ModuleObject* ModuleObject::set(QObject* sender, const QString& path, const QVar
 }
 
 void ModuleObject::trigger(QObject* sender) {
-    if (m_empty || Silence::active())
+    if (isEmptyMobj() || Silence::active())
         return;
     emit changed(m_value, m_value, sender);
     notifyActivated(this, Changed, sender);
@@ -964,7 +957,7 @@ ModuleObject* ModuleObject::createPath(QObject* sender, QStringView path, bool* 
 }
 
 bool ModuleObject::insert(QObject* sender, const QString& path, bool list) {
-    if (m_empty || path.isEmpty() || resolve(path))
+    if (isEmptyMobj() || path.isEmpty() || resolve(path))
         return false;
     bool created = false;
     ModuleObject* node = createPath(sender, path, &created);
@@ -976,7 +969,7 @@ bool ModuleObject::insert(QObject* sender, const QString& path, bool list) {
 }
 
 bool ModuleObject::insert(QObject* sender, ModuleObject* node, bool replace, int index) {
-    if (m_empty || !node || node->m_empty || node->m_parent || node == this)
+    if (isEmptyMobj() || !node || node->isEmptyMobj() || node->m_parent || node == this)
         return false;
     for (const ModuleObject* a = this; a; a = a->m_parent) {
         if (a == node)
@@ -1003,7 +996,7 @@ bool ModuleObject::insert(QObject* sender, ModuleObject* node, bool replace, int
 }
 
 ModuleObject* ModuleObject::append(QObject* sender, const QString& name) {
-    if (m_empty)
+    if (isEmptyMobj())
         return this;
     if (!m_list) {
         if (name.isEmpty() || isPositionName(name))
@@ -1021,7 +1014,7 @@ ModuleObject* ModuleObject::append(QObject* sender, const QString& name) {
 }
 
 ModuleObject* ModuleObject::take(QObject* sender, ModuleObject* child) {
-    if (m_empty || !child || child->m_parent != this)
+    if (isEmptyMobj() || !child || child->m_parent != this)
         return nullptr;
     const QString oldName = child->name();
     detach(child->m_index);
@@ -1044,13 +1037,13 @@ bool ModuleObject::remove(QObject* sender, ModuleObject* child, bool now) {
 }
 
 bool ModuleObject::remove(QObject* sender, const QString& name, bool now) {
-    if (m_empty)
+    if (isEmptyMobj())
         return false;
     return remove(sender, childByName(name), now);
 }
 
 bool ModuleObject::clear(QObject* sender, bool children, bool value) {
-    if (m_empty)
+    if (isEmptyMobj())
         return false;
     if (children) {
         while (!m_children.empty())
@@ -1063,7 +1056,7 @@ bool ModuleObject::clear(QObject* sender, bool children, bool value) {
 
 bool ModuleObject::reorder(QObject* sender, int from, int to) {
     const int count = int(m_children.size());
-    if (m_empty || from < 0 || to < 0 || from >= count || to >= count)
+    if (isEmptyMobj() || from < 0 || to < 0 || from >= count || to >= count)
         return false;
     if (from != to) {
         m_children.move(size_t(from), size_t(to));
@@ -1077,7 +1070,7 @@ bool ModuleObject::reorder(QObject* sender, int from, int to) {
 }
 
 bool ModuleObject::reorder(QObject* sender, const QStringList& names) {
-    if (m_empty)
+    if (isEmptyMobj())
         return false;
     std::vector<Child> order;
     order.reserve(m_children.size());
@@ -1205,7 +1198,7 @@ ModuleObject* ModuleObject::cloneTree(const ModuleObject* source) {
 }
 
 bool ModuleObject::copyFrom(QObject* sender, const ModuleObject* source, bool autoInsert, bool autoRemove) {
-    if (m_empty || !source || source->m_empty)
+    if (isEmptyMobj() || !source || source->isEmptyMobj())
         return false;
     if (source == this)
         return true;
@@ -1244,7 +1237,7 @@ QString ModuleObject::exportToXmlStr(int indent, bool declaration) const {
 bool ModuleObject::adoptScratch(QObject* sender, ModuleObject* scratch, bool autoInsert, bool autoRemove,
                                 bool quiet) {
     std::unique_ptr<ModuleObject> owner(scratch);
-    if (m_empty || !scratch)
+    if (isEmptyMobj() || !scratch)
         return false;
     if (quiet) {
         Silence silence;
@@ -1255,13 +1248,13 @@ bool ModuleObject::adoptScratch(QObject* sender, ModuleObject* scratch, bool aut
 
 bool ModuleObject::importFromJson(QObject* sender, const QJsonValue& value, bool autoInsert, bool autoRemove,
                                   bool quiet) {
-    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromJson(value), autoInsert, autoRemove,
+    return adoptScratch(sender, isEmptyMobj() ? nullptr : TreeReader::fromJson(value), autoInsert, autoRemove,
                         quiet);
 }
 
 bool ModuleObject::importFromJsonText(QObject* sender, const QByteArray& text, bool autoInsert,
                                       bool autoRemove, bool quiet) {
-    if (m_empty)
+    if (isEmptyMobj())
         return false;
     QString error;
     ModuleObject* scratch = JsonReader::toTree(text, &error);
@@ -1272,19 +1265,20 @@ bool ModuleObject::importFromJsonText(QObject* sender, const QByteArray& text, b
 
 bool ModuleObject::importFromBin(QObject* sender, const QByteArray& bytes, bool autoInsert, bool autoRemove,
                                  bool quiet) {
-    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromBin(bytes), autoInsert, autoRemove,
+    return adoptScratch(sender, isEmptyMobj() ? nullptr : TreeReader::fromBin(bytes), autoInsert, autoRemove,
                         quiet);
 }
 
 bool ModuleObject::importFromXmlStr(QObject* sender, const QString& text, bool autoInsert, bool autoRemove,
                                     bool quiet) {
-    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromXml(text), autoInsert, autoRemove, quiet);
+    return adoptScratch(sender, isEmptyMobj() ? nullptr : TreeReader::fromXml(text), autoInsert, autoRemove,
+                        quiet);
 }
 
 bool ModuleObject::importFromVariant(QObject* sender, const QVariant& value, bool autoInsert, bool autoRemove,
                                      bool quiet) {
-    return adoptScratch(sender, m_empty ? nullptr : TreeReader::fromVariant(value), autoInsert, autoRemove,
-                        quiet);
+    return adoptScratch(sender, isEmptyMobj() ? nullptr : TreeReader::fromVariant(value), autoInsert,
+                        autoRemove, quiet);
 }
 
 // ---- signal control -----------------------------------------------------------------------------
@@ -1298,7 +1292,7 @@ void ModuleObject::quiet(bool on, bool recursive) {
 }
 
 void ModuleObject::watch(bool on, bool recursive) {
-    if (m_empty)
+    if (isEmptyMobj())
         return;
     if (m_watched != on) {
         m_watched = on;

@@ -49,7 +49,9 @@ public:
     QString rname() const { return name(); }
     /// Path from \a base (default: the root) down to this node, names joined by ".".
     QString fullName(const ModuleObject* base = nullptr) const;
-    bool isEmptyMobj() const;
+    /// Whether this is the manager's empty node, what a lookup that finds nothing gives. Compared by address:
+    /// asking whether a path led anywhere does not read the node it led to.
+    bool isEmptyMobj() const { return this == s_emptyNode; }
     bool isList() const { return m_list; }
     /// Turns list-ness on or off; children of a list lose their own names.
     void setList(bool list);
@@ -215,7 +217,7 @@ private:
     static ModuleObject* make(const QString& name, bool list, qsizetype children);
 
     ModuleObject* emptyNode() const;
-    static const ModuleObject* s_emptyNode; // the manager's empty node, the one node that isEmptyMobj()
+    static const ModuleObject* s_emptyNode; // the manager's empty node, set while the manager lives
     ModuleObject* childByName(const QString& name) const;
     ModuleObject* childByName(QStringView name) const;
     ModuleObject* resolve(QStringView path) const;
@@ -308,12 +310,10 @@ private:
     // What a lookup reads, together at the end of the node: the room for children follows right behind.
     QString m_name;
     quint64 m_head[2] = {}; // the first eight UTF-16 units of m_name, zero after its end
-    // Right behind the head: a path that ends here reads the head and whether the node is the empty one
-    // from one cache line.
+    // Right behind the head: a walk on from here reads the head and the flags from one cache line.
     int m_dotted = 0; // children whose names contain a dot
     bool m_list = false;
     bool m_watched = false;
-    bool m_empty = false;
     Children m_children;
 };
 

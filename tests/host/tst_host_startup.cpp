@@ -209,11 +209,17 @@ void TstHostStartup::brokenProfileIsRefused() {
 }
 
 void TstHostStartup::splashFollowsProfile() {
+    // The picture first, then the screen, as the start-up makes them.
+    auto createSplash = [this] {
+        QSize size;
+        const QIcon icon = Startup::splashIcon(m_tree.get(), 1.0, &size);
+        return Startup::createSplash(m_tree.get(), icon, size);
+    };
     m_tree.reset(tree(R"({"splash": {"enable": false}})"));
-    QVERIFY(!Startup::createSplash(m_tree.get(), 1.0));
+    QVERIFY(!createSplash());
 
     m_tree.reset(tree(R"({"splash": {"size": {"w": 320, "h": 200}, "font_size": 15}})"));
-    std::unique_ptr<SplashScreen> splash = Startup::createSplash(m_tree.get(), 1.0);
+    std::unique_ptr<SplashScreen> splash = createSplash();
     QVERIFY(splash);
     QCOMPARE(splash->pixmap().size(), QSize(320, 200));
     QCOMPARE(splash->font().pointSize(), 15);
@@ -221,7 +227,7 @@ void TstHostStartup::splashFollowsProfile() {
 
     // An image that does not load leaves the splash made but hidden.
     m_tree.reset(tree(R"({"splash": {"pixmap": "/no/such/image.png"}})"));
-    splash = Startup::createSplash(m_tree.get(), 1.0);
+    splash = createSplash();
     QVERIFY(splash);
     QVERIFY(!splash->isVisible());
 }
