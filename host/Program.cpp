@@ -33,6 +33,7 @@ int Program::run(int argc, char** argv, const Options& options) {
     Startup::setScaleFactor(scale, scaleNode->getString(QString()));
     Startup::updateQtConf(scale);
     Startup::setAttributes(config.mobj());
+    Startup::useQtEventLoop();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vexa"));

@@ -1,5 +1,6 @@
 #include <vexa/host/SplashScreen.h>
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -16,6 +17,14 @@ void SplashScreen::showStatus(const QString& text, int alignment, const QColor& 
     const QRect dirty = before.united(m_statusBand);
     if (!dirty.isEmpty())
         QWidget::repaint(dirty); // QSplashScreen::repaint() would paint it all
+}
+
+bool SplashScreen::event(QEvent* event) {
+    // The plug-ins install their translations while the splash shows. Its status comes translated already,
+    // and repainting the whole picture for each catalogue would be wasted.
+    if (event->type() == QEvent::LanguageChange)
+        return true;
+    return QSplashScreen::event(event);
 }
 
 void SplashScreen::drawContents(QPainter* painter) {

@@ -18,6 +18,7 @@ public:
     QString status() const { return m_status; }
 
 protected:
+    bool event(QEvent* event) override;
     void drawContents(QPainter* painter) override;
 
 private:

@@ -84,6 +84,14 @@ void Startup::setAttributes(const vexa::ModuleObject* config) {
                                    config->r(QStringLiteral("attr.use_high_dpi_pixmaps"))->getBool(false));
 }
 
+bool Startup::useQtEventLoop() {
+    if (qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        return false;
+    qputenv("QT_NO_GLIB", "1");
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    return true;
+}
+
 namespace {
 
 // A font family as file names and texts spell it: "Source Code Pro", "SourceCodePro" and "sourcecodepro" are
@@ -214,11 +222,13 @@ std::unique_ptr<SplashScreen> Startup::createSplash(const vexa::ModuleObject* pr
     if (!splashEnabled(profile))
         return nullptr;
     auto splash = std::make_unique<SplashScreen>(icon.pixmap(size, QIcon::Normal, QIcon::Off));
-    splash->setFont(QFont(
+    QFont font(
         profile->r(QStringLiteral("splash.font_family"))->getString(QStringLiteral("Microsoft YaHei UI")),
         profile->r(QStringLiteral("splash.font_size"))->getInt(-1),
         profile->r(QStringLiteral("splash.font_weight"))->getInt(-1),
-        profile->r(QStringLiteral("splash.font_italic"))->getBool(false)));
+        profile->r(QStringLiteral("splash.font_italic"))->getBool(false));
+    font.setStyleStrategy(QFont::PreferNoShaping); // as the theme's fonts: shaping changes nothing it shows
+    splash->setFont(font);
     if (!splash->pixmap().isNull())
         splash->show();
     return splash;

@@ -41,6 +41,13 @@ public:
     static bool updateQtConf(double scale, const QString& path = QStringLiteral("qt.conf"));
     /// Sets the application attributes of the configuration; before the application object exists.
     static void setAttributes(const vexa::ModuleObject* config);
+    /*!
+     * Runs the program on Qt's own event loop instead of GLib's, unless QT_NO_GLIB is already set: GLib's
+     * loop makes a system call for every event posted, and building the window posts one for each widget
+     * shown or laid out. Dialogs are then Qt's own, since GTK's need GLib's loop. Before the application
+     * object exists; false when the environment had already decided.
+     */
+    static bool useQtEventLoop();
 
     /*!
      * Registers the "*.ttf" files of \a directory whose family a text of \a profile names (the splash font, a

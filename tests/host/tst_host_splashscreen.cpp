@@ -37,6 +37,7 @@ private slots:
     void screenShowsTheLastMessageOnly_data();
     void screenShowsTheLastMessageOnly();
     void aMessageRepaintsItsBandOnly();
+    void aNewTranslationPaintsNothing();
 };
 
 void TstHostSplashScreen::screenShowsTheLastMessageOnly_data() {
@@ -102,6 +103,23 @@ void TstHostSplashScreen::aMessageRepaintsItsBandOnly() {
         QVERIFY(painted.bottom() == splash.rect().bottom());
         QVERIFY2(painted.width() * painted.height() < whole / 4, "a message repainted the whole picture");
     }
+}
+
+// The plug-ins install their translations while the splash shows; each install tells the application, which
+// tells every window, that the language changed.
+void TstHostSplashScreen::aNewTranslationPaintsNothing() {
+    SplashScreen splash(picture());
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    splash.showStatus(QStringLiteral("Loading submodules..."), int(Qt::AlignBottom), Qt::white);
+    PaintLog log;
+    splash.installEventFilter(&log);
+
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &languageChange);
+    QTest::qWait(50); // the windows are told by posted events, and a repaint would follow as one more
+    QVERIFY2(log.rects.isEmpty(), "a change of language repainted the splash");
+    QCOMPARE(splash.status(), QStringLiteral("Loading submodules..."));
 }
 
 QTEST_MAIN(TstHostSplashScreen)

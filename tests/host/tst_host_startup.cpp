@@ -34,6 +34,8 @@ private slots:
     void scaleSteps_data();
     void scaleSteps();
     void readOnlyQtConfIsRemoved();
+    void qtEventLoopUnlessTheEnvironmentChose_data();
+    void qtEventLoopUnlessTheEnvironmentChose();
     void configKeysBecomeDottedNodes();
     void envEntriesExtendPath_data();
     void envEntriesExtendPath();
@@ -141,6 +143,33 @@ void TstHostStartup::readOnlyQtConfIsRemoved() {
     QVERIFY(!QFile::exists(QStringLiteral("qt.conf")));
 }
 
+void TstHostStartup::qtEventLoopUnlessTheEnvironmentChose_data() {
+    QTest::addColumn<bool>("preset");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("not set") << false << QByteArray();
+    QTest::newRow("GLib's loop asked for") << true << QByteArray("0");
+    QTest::newRow("set empty") << true << QByteArray("");
+}
+
+void TstHostStartup::qtEventLoopUnlessTheEnvironmentChose() {
+    QFETCH(bool, preset);
+    QFETCH(QByteArray, value);
+    const bool nativeDialogsBefore = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+    if (preset)
+        qputenv("QT_NO_GLIB", value);
+    else
+        qunsetenv("QT_NO_GLIB");
+
+    QCOMPARE(Startup::useQtEventLoop(), !preset);
+    QCOMPARE(qgetenv("QT_NO_GLIB"), preset ? value : QByteArray("1"));
+    // GTK's dialogs would hang on Qt's loop: the dialogs become Qt's own with it, and only with it.
+    QCOMPARE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs), !preset);
+
+    qunsetenv("QT_NO_GLIB");
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, nativeDialogsBefore);
+}
+
 void TstHostStartup::configKeysBecomeDottedNodes() {
     writeFile(QStringLiteral("config.ini"), "a/b/c=1\n"
                                             "this line is garbage\n"
@@ -223,6 +252,7 @@ void TstHostStartup::splashFollowsProfile() {
     QVERIFY(splash);
     QCOMPARE(splash->pixmap().size(), QSize(320, 200));
     QCOMPARE(splash->font().pointSize(), 15);
+    QVERIFY(splash->font().styleStrategy() & QFont::PreferNoShaping);
     QVERIFY(splash->isVisible());
 
     // An image that does not load leaves the splash made but hidden.

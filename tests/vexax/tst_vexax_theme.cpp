@@ -118,6 +118,9 @@ void TestTheme::fonts() {
     QCOMPARE(font.family(), QStringLiteral("Microsoft YaHei UI"));
     QCOMPARE(font.pointSize(), 9);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Microsoft YaHei UI"));
+    // Widgets inherit it: their Latin and CJK texts are laid out without OpenType shaping, which changes
+    // nothing they show and is most of what measuring a label costs.
+    QVERIFY(QApplication::font().styleStrategy() & QFont::PreferNoShaping);
     QCOMPARE(theme::font(QStringLiteral("Serif,12")).pointSize(), 12); // text form
 }
 

@@ -49,8 +49,13 @@ XTheme::XTheme(QObject* parent)
     mobj()->set(this, QStringLiteral("zoom"),
                 scaleFactorOf(vexa::m(vexa::node::config(QStringLiteral("env.qt_scale_factor")))), true);
 
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::setFont(vx::xtheme::font(QStringLiteral("default")));
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Latin and CJK text looks the same without OpenType shaping, which is most of what measuring or
+        // drawing a label costs (scripts that need it are still shaped).
+        QFont font = vx::xtheme::font(QStringLiteral("default"));
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        QApplication::setFont(font);
+    }
 
     loadPictures();
 }
