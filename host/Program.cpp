@@ -21,6 +21,7 @@
 int Program::run(int argc, char** argv, const Options& options) {
     if (Startup::answerInfoOption(argc, argv))
         return 0;
+    Startup::prepareHeap();
     std::future<void> fontConfiguration = Startup::prepareFontConfiguration();
     Startup::logStart(argc, argv);
     if (!CrashReporter::install())

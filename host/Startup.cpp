@@ -25,6 +25,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdint>
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
 bool Startup::answerInfoOption(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -82,6 +89,26 @@ void Startup::setAttributes(const vexa::ModuleObject* config) {
                                    config->r(QStringLiteral("attr.enable_high_dpi_scaling"))->getBool(false));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps,
                                    config->r(QStringLiteral("attr.use_high_dpi_pixmaps"))->getBool(false));
+}
+
+void Startup::prepareHeap() {
+#ifdef __GLIBC__
+    constexpr std::size_t hugePage = std::size_t(2) << 20;
+    // One arena: the start-up's second thread would otherwise reserve one of its own and fault it in page by
+    // page, and no thread of the program allocates enough to contend for it.
+    mallopt(M_ARENA_MAX, 1);
+    // Pictures and backing stores from the heap too, freed into it for the next one instead of unmapped.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    if (void* block = std::malloc(startupHeapBytes())) {
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t from = (start + hugePage - 1) & ~(hugePage - 1);
+        const std::uintptr_t to = (start + startupHeapBytes()) & ~(hugePage - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        std::free(block);
+    }
+#endif
 }
 
 bool Startup::useQtEventLoop() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <future>
 #include <memory>
 
@@ -21,6 +22,18 @@ class ModuleObject;
  */
 class Startup {
 public:
+    /*!
+     * Readies the C library's heap for the start-up, before any thread but the first is made. The start-up
+     * fills some ten megabytes of fresh heap (the widgets, their pictures, the window's backing store), and a
+     * fresh 4 KB page costs a fault on first write: thousands of them. The heap is grown once by
+     * startupHeapBytes() and its 2 MB-aligned part is offered to the kernel for huge pages, a fault each.
+     * Large blocks come from the heap as well, and what is freed stays there for reuse; every thread shares
+     * it. A no-op where the C library is not glibc.
+     */
+    static void prepareHeap();
+    /// What prepareHeap() grows the heap by: a little more than the program's heap holds once it is idle.
+    static constexpr std::size_t startupHeapBytes() { return std::size_t(16) << 20; }
+
     /// The version line (console and global log) and the arguments (console).
     static void logStart(int argc, char** argv);
 

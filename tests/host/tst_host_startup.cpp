@@ -24,6 +24,11 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 class TstHostStartup : public QObject {
     Q_OBJECT
 private slots:
@@ -34,6 +39,7 @@ private slots:
     void scaleSteps_data();
     void scaleSteps();
     void readOnlyQtConfIsRemoved();
+    void heapIsReadiedForTheStartup();
     void qtEventLoopUnlessTheEnvironmentChose_data();
     void qtEventLoopUnlessTheEnvironmentChose();
     void configKeysBecomeDottedNodes();
@@ -141,6 +147,58 @@ void TstHostStartup::readOnlyQtConfIsRemoved() {
     QFile::setPermissions(QStringLiteral("qt.conf"), QFileDevice::ReadOwner);
     QVERIFY(Startup::updateQtConf(0.0));
     QVERIFY(!QFile::exists(QStringLiteral("qt.conf")));
+}
+
+namespace {
+
+// The bytes of the heap's mappings that are offered for huge pages ("hg" among their flags).
+qint64 hugePageHeapBytes() {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    qint64 total = 0;
+    qint64 heapSize = -1; // of the heap mapping being read; -1 while another one is
+    const QList<QByteArray> lines = smaps.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
+            const QList<QByteArray> range = fields.at(0).split('-');
+            heapSize =
+                line.endsWith("[heap]")
+                    ? qint64(range.at(1).toULongLong(nullptr, 16) - range.at(0).toULongLong(nullptr, 16))
+                    : -1;
+        } else if (heapSize >= 0 && fields.value(0) == "VmFlags:" && fields.contains("hg")) {
+            total += heapSize;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+void TstHostStartup::heapIsReadiedForTheStartup() {
+#ifndef __GLIBC__
+    QSKIP("the heap is the C library's own here");
+#else
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        QSKIP("this kernel has no huge pages for ordinary memory");
+    Startup::prepareHeap();
+    // All of it but the ends that do not fill a 2 MB page.
+    QVERIFY2(hugePageHeapBytes() >= qint64(Startup::startupHeapBytes()) - 2 * (qint64(2) << 20),
+             "the heap was not offered for huge pages");
+    // Kept after it was freed, for what the start-up allocates next.
+    QVERIFY(mallinfo2().arena >= Startup::startupHeapBytes());
+
+    // A window's backing store comes from the heap, not from a mapping of its own that would be faulted in
+    // again page by page.
+    const std::size_t mappedBefore = mallinfo2().hblks;
+    auto* backingStore = static_cast<volatile char*>(std::malloc(std::size_t(1280) * 800 * 4));
+    QVERIFY(backingStore);
+    backingStore[0] = 1;
+    const std::size_t mappedAfter = mallinfo2().hblks;
+    std::free(const_cast<char*>(backingStore));
+    QCOMPARE(mappedAfter, mappedBefore);
+#endif
 }
 
 void TstHostStartup::qtEventLoopUnlessTheEnvironmentChose_data() {
