@@ -50,8 +50,8 @@ XTheme::XTheme(QObject* parent)
                 scaleFactorOf(vexa::m(vexa::node::config(QStringLiteral("env.qt_scale_factor")))), true);
 
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // Latin and CJK text looks the same without OpenType shaping, which is most of what measuring or
-        // drawing a label costs (scripts that need it are still shaped).
+        // The program's Latin and CJK texts draw the same without OpenType shaping, and shaping is most of
+        // what measuring or drawing a label costs. Scripts that need it are still shaped.
         QFont font = vx::xtheme::font(QStringLiteral("default"));
         font.setStyleStrategy(QFont::PreferNoShaping);
         QApplication::setFont(font);
