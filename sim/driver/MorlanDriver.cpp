@@ -43,8 +43,10 @@ const QStringList ManagerMethods{
     QStringLiteral("system.GetPower"),        QStringLiteral("system.SetMode"),
     QStringLiteral("system.SetPower")};
 /// Not in the program's request template: the driver makes their nodes itself.
-const QStringList DriverMethods{QStringLiteral("jog.Start"), QStringLiteral("jog.Alive"),
-                                QStringLiteral("jog.Stop"), QStringLiteral("calc.Reach")};
+const QStringList DriverMethods{QStringLiteral("jog.Start"),         QStringLiteral("jog.Alive"),
+                                QStringLiteral("jog.Stop"),          QStringLiteral("calc.Reach"),
+                                QStringLiteral("project.Hold"),      QStringLiteral("project.Alive"),
+                                QStringLiteral("project.GetPointer")};
 
 void putDouble(QByteArray& bytes, int offset, double value) {
     qToLittleEndian<double>(value, bytes.data() + offset);
@@ -100,6 +102,7 @@ void MorlanDriver::setup() {
 void MorlanDriver::detach() {
     // Nobody is left to send the keep-alive or the stop.
     m_model->command(QStringLiteral("jog.stop"), QJsonValue());
+    m_model->command(QStringLiteral("project.stop"), QJsonValue());
     for (const QMetaObject::Connection& connection : qAsConst(m_connections))
         disconnect(connection);
     m_connections.clear();
@@ -313,6 +316,12 @@ QJsonValue MorlanDriver::manage(const QString& method, ModuleObject* request, Mo
         return m_model->command(QStringLiteral("jog.alive"), QJsonValue());
     if (method == QLatin1String("jog.Stop"))
         return m_model->command(QStringLiteral("jog.stop"), QJsonValue());
+    if (method == QLatin1String("project.GetPointer"))
+        return m_model->data(QStringLiteral("project.pp"));
+    if (method == QLatin1String("project.Hold"))
+        return m_model->command(QStringLiteral("project.hold"), QJsonValue());
+    if (method == QLatin1String("project.Alive"))
+        return m_model->command(QStringLiteral("project.alive"), QJsonValue());
     if (method == QLatin1String("calc.Reach"))
         return m_model->command(QStringLiteral("sys.calc.reach"), request->exportToJson(true));
     return vsim::RobotModel::UnknownKey;

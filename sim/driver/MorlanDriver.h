@@ -43,10 +43,14 @@ class RobotModel;
  *     any other word). Power off stops a motion that runs, and a jog;
  *   - jog.Start: the request's children are the jog ("mode" joint|cart, "axis" 1..6 or X, Y, Z, A, B, C,
  *     "dir" 1|-1, "frame" base|tool, "step" 0|0.1|1|10, "speed" 1..100, as the service's "jog.start");
- *     jog.Alive, the keep-alive a continuous jog needs every 100 ms (without one for 300 ms it stops);
+ *     jog.Alive, the keep-alive a continuous jog needs every 100 ms (without one for 250 ms it stops);
  *     jog.Stop. Each answers the result code: 0, or -3 invalid parameter, -4 busy, -5 a limit or a pose
  *     out of reach, -7 power off, -8 auto mode; jog.Alive once the code that ended the jog (-9 when its
- *     keep-alive stopped coming). Detaching the driver stops a jog.
+ *     keep-alive stopped coming). Detaching the driver stops a jog and a program;
+ *   - project.Hold, project.Alive: the held step of a move-to and its keep-alive, as the service's
+ *     "project.hold" and "project.alive" (the same codes; -9 once its keep-alive stopped coming);
+ *     project.GetPointer: the program pointer as the service's "project.pp" reads it ("module", "file",
+ *     "routine", "line", "text"), or -6 without one.
  * Panel keys ("event.request.thinfilm": "key", "pressed"): forward, back, start and stop act when pressed;
  * "event.response" holds the result code.
  */

@@ -197,6 +197,7 @@ void Project::clear() {
     m_sizes.clear();
     m_variables.clear();
     m_toolNames.clear();
+    m_persistent.clear();
     m_locals.clear();
     m_routines.clear();
 }
@@ -281,6 +282,30 @@ void Project::parseLine(Parse* parse, const QString& line) {
     (local ? m_locals[parse->file] : m_variables).insert(declaration.captured(4), data);
     if (!local && type.compare(QLatin1String("tool"), Qt::CaseInsensitive) == 0)
         m_toolNames.insert(declaration.captured(4));
+    if (!local && declaration.captured(2).compare(QLatin1String("PERS"), Qt::CaseInsensitive) == 0)
+        m_persistent.insert(declaration.captured(4), parse->module);
+    else if (!local)
+        m_persistent.remove(declaration.captured(4));
+}
+
+void Project::keepPersistent(const Project& before) {
+    for (auto it = m_persistent.cbegin(); it != m_persistent.cend(); ++it) {
+        if (before.m_persistent.value(it.key()) != it.value())
+            continue; // not persistent there, or another module's
+        const auto old = before.m_variables.constFind(it.key());
+        const auto now = m_variables.find(it.key());
+        if (old == before.m_variables.cend() || now == m_variables.end())
+            continue;
+        const QString type = now->value(QStringLiteral("type")).toString();
+        if (old->value(QStringLiteral("type")).toString().compare(type, Qt::CaseInsensitive) != 0)
+            continue;
+        // The value is the one the program left; the note is the module's own.
+        QJsonObject kept = old.value();
+        kept.insert(QStringLiteral("tag"), now->value(QStringLiteral("tag")));
+        if (!now->contains(QStringLiteral("tag")))
+            kept.remove(QStringLiteral("tag"));
+        *now = kept;
+    }
 }
 
 const Routine* Project::routine(const QString& name, const QString& file) const {

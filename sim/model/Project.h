@@ -75,6 +75,12 @@ public:
     /// The names of the global data declared with the type "tool" (a later declaration of the name may be of
     /// another type).
     const QSet<QString>& toolNames() const { return m_toolNames; }
+    /*!
+     * Takes over the values of the persistent (PERS) globals that \a before held: a reload keeps a PERS
+     * value while the controller runs, where the same module declares the same name with the same type.
+     * A pallet's slot counter so survives a build.
+     */
+    void keepPersistent(const Project& before);
 
 private:
     friend class ProjectLoader;
@@ -100,6 +106,8 @@ private:
     QHash<QString, qint64> m_sizes;
     QMap<QString, QJsonObject> m_variables;
     QSet<QString> m_toolNames;
+    /// The global names declared PERS, to the module that declares them.
+    QHash<QString, QString> m_persistent;
     /// Canonical module file path to the LOCAL declarations of that file.
     QHash<QString, QMap<QString, QJsonObject>> m_locals;
     QList<Routine> m_routines;

@@ -115,6 +115,7 @@ RobotModel::RobotModel(QObject* parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
     , m_keepAlive(new QTimer(this))
+    , m_holdWatch(new QTimer(this))
     , m_reloadSlices(new QTimer(this)) {
     m_joints = {0.0, 0.3, 0.5, 0.0, 0.6, 0.0};
     for (int i = 1; i <= SignalCount; ++i) {
@@ -130,6 +131,10 @@ RobotModel::RobotModel(QObject* parent)
     m_keepAlive->setInterval(KeepAliveMs);
     m_keepAlive->setTimerType(Qt::PreciseTimer);
     connect(m_keepAlive, &QTimer::timeout, this, [this] { endJog(KeepAliveLost); });
+    m_holdWatch->setSingleShot(true);
+    m_holdWatch->setInterval(KeepAliveMs);
+    m_holdWatch->setTimerType(Qt::PreciseTimer);
+    connect(m_holdWatch, &QTimer::timeout, this, [this] { endHold(KeepAliveLost); });
     // Each turn of the loop answers what came in, then the reload reads on.
     m_reloadSlices->setInterval(0);
     connect(m_reloadSlices, &QTimer::timeout, this, &RobotModel::reloadSlice);
@@ -154,6 +159,8 @@ QStringList RobotModel::commandKeys() const {
             QStringLiteral("project.stop"),
             QStringLiteral("project.next"),
             QStringLiteral("project.prev"),
+            QStringLiteral("project.hold"),
+            QStringLiteral("project.alive"),
             QStringLiteral("sys.calc.rot2quaternion"),
             QStringLiteral("sys.calc.quaternion2rot"),
             QStringLiteral("sys.calc.reach"),
@@ -227,6 +234,7 @@ QJsonValue RobotModel::data(const QString& key) const {
         if (!m_routine)
             return NoProgram;
         return QJsonObject{{QStringLiteral("module"), m_routine->module},
+                           {QStringLiteral("file"), m_routine->file},
                            {QStringLiteral("routine"), m_routine->name},
                            {QStringLiteral("line"), m_pointer},
                            {QStringLiteral("text"), m_routine->lines.value(m_pointer)}};
@@ -303,10 +311,14 @@ int RobotModel::setData(const QString& key, const QJsonValue& value) {
             return InvalidParameter;
         if (key == Power && text == QLatin1String("off")) {
             endJog(PowerOff);
+            endHold(PowerOff);
             stop();
         }
-        if (key == Mode && text == QLatin1String("auto"))
+        if (key == Mode && text == QLatin1String("auto")) {
             endJog(AutoMode);
+            endHold(AutoMode);
+        }
+
         (key == Mode ? m_mode : m_power) = text;
         emit dataChanged(key);
         return Ok;
@@ -321,7 +333,8 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, cons
         return reload(param);
     static const QStringList needProgram{
         QStringLiteral("project.pp.main"), QStringLiteral("project.pp.routine"),
-        QStringLiteral("project.start"), QStringLiteral("project.next"), QStringLiteral("project.prev")};
+        QStringLiteral("project.start"),   QStringLiteral("project.next"),
+        QStringLiteral("project.prev"),    QStringLiteral("project.hold")};
     if (isReloading() && needProgram.contains(key))
         return Busy;
     if (key == QLatin1String("project.pp.main")) {
@@ -360,6 +373,10 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, cons
         return run(false);
     if (key == QLatin1String("project.prev"))
         return stepBack();
+    if (key == QLatin1String("project.hold"))
+        return startHold(caller);
+    if (key == QLatin1String("project.alive"))
+        return holdAlive(caller);
     if (key == QLatin1String("project.stop")) {
         stop();
         return Ok;
@@ -463,7 +480,9 @@ void RobotModel::reloadSlice() {
 }
 
 void RobotModel::finishReload(std::unique_ptr<ProjectLoader> loader) {
-    m_project = loader ? loader->take() : Project();
+    Project loaded = loader ? loader->take() : Project();
+    loaded.keepPersistent(m_project);
+    m_project = std::move(loaded);
     m_routine.reset();
     m_pointer = 0;
     loadTools();
@@ -528,6 +547,8 @@ Eigen::Isometry3d RobotModel::toolFrame() const {
 int RobotModel::run(bool continuous) {
     if (!m_routine)
         return NoProgram;
+    if (m_held)
+        return Busy; // a held step is the hand's alone: nothing turns it into a run
     if (m_power != QLatin1String("on"))
         return PowerOff;
     if (isJogging())
@@ -573,6 +594,11 @@ void RobotModel::ownerGone(const void* owner) {
     // The reload goes on (others see its project); only its answer has nobody to go to.
     if (owner == m_reloadCaller)
         m_reloadCaller = nullptr;
+    if (owner == m_holdOwner) {
+        endHold(Ok);
+        m_holdOwner = nullptr;
+        m_holdEndUnheard = false;
+    }
     if (owner == m_jogOwner) {
         endJog(Ok);
         m_jogOwner = nullptr;
@@ -587,6 +613,8 @@ void RobotModel::ownerGone(const void* owner) {
 
 void RobotModel::stop() {
     endJog(Ok);
+    m_held = false;
+    m_holdWatch->stop();
     m_timer->stop();
     m_segment.reset();
     m_continuous = false;
@@ -735,6 +763,11 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
 }
 
 void RobotModel::step() {
+    // A tick that comes after the hold lapsed (the loop stalled with the client's) moves nothing more.
+    if (m_held && holdLapsed()) {
+        endHold(KeepAliveLost);
+        return;
+    }
     if (m_jog) {
         jogStep();
         return;
@@ -765,6 +798,8 @@ void RobotModel::step() {
 }
 
 void RobotModel::finishProgram() {
+    m_held = false;
+    m_holdWatch->stop();
     m_timer->stop();
     m_segment.reset();
     m_continuous = false;
@@ -776,6 +811,67 @@ void RobotModel::setState(const QString& state) {
         return;
     m_state = state;
     emit dataChanged(State);
+}
+
+// ---- held steps ----------------------------------------------------------------------------------
+
+int RobotModel::startHold(const void* caller) {
+    if (!m_routine)
+        return NoProgram;
+    if (m_mode != QLatin1String("manual"))
+        return AutoMode;
+    if (m_power != QLatin1String("on"))
+        return PowerOff;
+    if (isMoving() || isJogging())
+        return Busy;
+    if (m_pointer >= m_routine->lines.size())
+        m_pointer = 0;
+    m_continuous = false;
+    m_holdEnd = Ok;
+    m_holdEndUnheard = false;
+    int error = Ok;
+    if (!startLine(&error)) {
+        finishProgram();
+        return error;
+    }
+    m_held = true;
+    m_holdOwner = caller;
+    m_holdClock.start();
+    m_holdWatch->start();
+    return Ok;
+}
+
+bool RobotModel::holdLapsed() const {
+    return m_held && m_holdClock.isValid() && m_holdClock.elapsed() > KeepAliveMs;
+}
+
+int RobotModel::holdAlive(const void* caller) {
+    if (caller != m_holdOwner)
+        return m_held ? Busy : Ok; // another client's keep-alive holds nothing
+    if (m_held) {
+        // Late is lost: a keep-alive that comes after the hold lapsed ends it instead of moving on.
+        if (holdLapsed()) {
+            endHold(KeepAliveLost);
+        } else {
+            m_holdClock.start();
+            m_holdWatch->start();
+            return Ok;
+        }
+    }
+    if (!m_holdEndUnheard)
+        return Ok;
+    m_holdEndUnheard = false;
+    return m_holdEnd;
+}
+
+void RobotModel::endHold(int code) {
+    if (!m_held)
+        return;
+    m_held = false;
+    m_holdWatch->stop();
+    m_holdEnd = code;
+    m_holdEndUnheard = code != Ok;
+    stop();
 }
 
 // ---- jogging -------------------------------------------------------------------------------------
@@ -822,9 +918,14 @@ int RobotModel::jogAlive(const void* caller) {
     if (caller != m_jogOwner)
         return m_jog ? Busy : Ok; // another client's keep-alive holds nothing, and hears nothing of it
     if (m_jog) {
-        if (m_jog->request().continuous())
+        if (!m_jog->request().continuous())
+            return Ok;
+        // Late is lost: after a stall the jog ends instead of moving on.
+        if (m_keepAlive->remainingTime() != 0) {
             m_keepAlive->start();
-        return Ok;
+            return Ok;
+        }
+        endJog(KeepAliveLost);
     }
     if (!m_jogEndUnheard)
         return Ok;
@@ -844,6 +945,10 @@ void RobotModel::endJog(int code) {
 }
 
 void RobotModel::jogStep() {
+    if (m_jog->request().continuous() && m_keepAlive->remainingTime() == 0) {
+        endJog(KeepAliveLost); // the keep-alive lapsed while the loop stalled
+        return;
+    }
     const double seconds = std::min(m_jogClock.nsecsElapsed() / 1e9, MaxJogTick);
     m_jogClock.start();
     const JogRequest& request = m_jog->request();

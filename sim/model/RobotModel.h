@@ -51,6 +51,14 @@ namespace vsim {
  * at its limit, a pose out of reach, past a limit or at a singularity (Unreachable). "jog.alive" tells the
  * jog's client that code once; "sys.jog" keeps it until the next jog.
  *
+ * Held steps ("project.hold", "project.alive"): the hand-held motion of a move-to. "project.hold" runs the
+ * line at the program pointer like "project.next", but only in manual mode with the power on, and only while
+ * its client confirms the hold: "project.alive" at least every 100 ms, and KeepAliveMs without one stops the
+ * robot (KeepAliveLost). A keep-alive that comes after the hold has lapsed does not revive it, so a client
+ * whose loop stalled (or an in-process driver frozen with it) never moves on when it wakes. Auto mode ends
+ * the hold (AutoMode), power off (PowerOff). "project.alive" tells the holder the code that ended its hold
+ * once, as "jog.alive" does.
+ *
  * Joint limits (degrees), for jogs; a program's own targets are not checked against them:
  *   J1 -170..170   J2 -90..150   J3 -160..80   J4 -180..180   J5 -120..120   J6 -360..360
  *
@@ -82,8 +90,8 @@ public:
     };
     Q_ENUM(Error)
 
-    /// A continuous jog without a keep-alive for this long stops.
-    static constexpr int KeepAliveMs = 300;
+    /// A continuous jog or a held step without a keep-alive for this long stops.
+    static constexpr int KeepAliveMs = 250;
     /// A routine that carries out this many lines in a row without a motion has a loop that never moves.
     static constexpr int MaxLinesWithoutMotion = 100000;
     /// The most targets one "sys.calc.reach" checks.
@@ -123,6 +131,8 @@ public:
     /// A program motion runs.
     bool isMoving() const { return m_segment.has_value(); }
     bool isJogging() const { return m_jog.has_value(); }
+    /// A held step moves the robot (see "project.hold").
+    bool isHeld() const { return m_held; }
     /// Milliseconds between two motion steps (20 by default).
     void setStepInterval(int ms);
 
@@ -161,6 +171,14 @@ private:
     bool startLine(int* error);
     int planLine(const QString& text, std::optional<MotionSegment>* segment);
     void step();
+    /// "project.hold": one step of the program, held by \a caller's keep-alive.
+    int startHold(const void* caller);
+    /// "project.alive": \a caller still holds; the code that ended its hold once it is over.
+    int holdAlive(const void* caller);
+    /// Ends the held step (if one runs) with \a code as the reason its client hears; stops the robot.
+    void endHold(int code);
+    /// Whether the running hold went without a keep-alive for longer than KeepAliveMs.
+    bool holdLapsed() const;
     int startJog(const QJsonValue& param, const void* caller);
     int jogAlive(const void* caller);
     /// Ends the running jog (if any) with \a code as the reason its client hears.
@@ -202,6 +220,13 @@ private:
     const void* m_jogOwner = nullptr;
     int m_jogEnd = Ok;
     bool m_jogEndUnheard = false;
+
+    bool m_held = false;
+    const void* m_holdOwner = nullptr;
+    QElapsedTimer m_holdClock; // since the last keep-alive of the hold
+    QTimer* m_holdWatch = nullptr;
+    int m_holdEnd = Ok;
+    bool m_holdEndUnheard = false;
 
     std::unique_ptr<ProjectLoader> m_loader;
     const void* m_reloadCaller = nullptr;

@@ -72,7 +72,7 @@ void ControllerSession::handle(const QByteArray& message) {
     }
 
     // The client that set the robot moving owns the motion until another one does.
-    for (const char* key : {"project.start", "project.next", "project.prev"}) {
+    for (const char* key : {"project.start", "project.next", "project.prev", "project.hold"}) {
         const QJsonValue result = results.value(QLatin1String(key));
         if (!result.isUndefined() && !(result.isDouble() && result.toDouble() < 0) && m_model->isMoving())
             m_model->setMotionOwner(this);

@@ -572,15 +572,14 @@ void Journey::jogsAndTeaches() {
 
 void Journey::fillsThePallet() {
     // The sample's palletising page: the build wrote the pallet's routines; the pointer goes to its fill
-    // and the test run places a part on every slot, layer by layer, while the block counts along.
+    // and the test run places parts slot by slot while the block counts along. Half way the run is stopped,
+    // the dashboard built again and the robot moved to a point: the count is the controller's and outlives
+    // both reloads, so the fill goes on from the next slot instead of placing onto a part already there.
     constexpr int Page = 3;
     constexpr int Slots = 12;
     constexpr int FillMs = 120000;
     showPage(Page);
     Node* detail = entry(Page, 1)->r(QStringLiteral("_p.detail"));
-    QVERIFY(clickBlock(Page, 2, 0));
-    QTest::qWait(200);
-    QVERIFY2(notice().isEmpty(), qPrintable(notice()));
     // The slot the block names next, read from its text as the operator reads it ("next slot 3 of 12").
     static const QRegularExpression counted(QStringLiteral("(\\d+)\\s*(?:of|/)\\s*(\\d+)\\s*$"));
     QList<int> shown;
@@ -592,14 +591,52 @@ void Journey::fillsThePallet() {
             shown.append(m.captured(1).toInt());
     });
     reader.start(100);
-    QVERIFY(clickBlock(Page, 3, 0));
-    QTRY_VERIFY2_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")) == QLatin1String("busy"),
-                              qPrintable(notice()), 5000);
+    auto startFill = [&] {
+        showPage(Page);
+        QVERIFY(clickBlock(Page, 2, 0)); // the pointer to the fill
+        QTest::qWait(200);
+        QVERIFY2(notice().isEmpty(), qPrintable(notice()));
+        QVERIFY(clickBlock(Page, 3, 0)); // the test run's start
+        QTRY_VERIFY2_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")) == QLatin1String("busy"),
+                                  qPrintable(notice()), 5000);
+    };
+
+    // The first half, stopped from the test run block.
+    startFill();
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last() >= Slots / 2, FillMs);
+    QVERIFY(clickBlock(Page, 3, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"), 5000);
+    QTest::qWait(300);
+    const int next = shown.last();
+    QVERIFY2(next > 1 && next < Slots, qPrintable(QString::number(next)));
+
+    // A build and a move-to, each reloading the controller's project.
+    buildsTheSample();
+    QWidget* dialog = openMoveTo(0, 1);
+    QVERIFY2(dialog, qPrintable(messages() + notice()));
+    auto* start = findWidget<zuno::TouchButton>(QStringLiteral("btnStart"));
+    QVERIFY(start);
+    const QVector<double> home = pointJoints(QStringLiteral("home"));
+    QTest::mousePress(start, Qt::LeftButton);
+    const bool reached = QTest::qWaitFor([&] { return near(joints(), home, 0.05); }, MotionMs);
+    QTest::mouseRelease(start, Qt::LeftButton);
+    QVERIFY2(reached, qPrintable(text(joints()) + QStringLiteral(" never reached home ") + messages()));
+    click(findWidget<QAbstractButton>(QStringLiteral("btnClose")));
+    QTRY_VERIFY(!findWidget<QWidget>(QStringLiteral("MoveToDialog")));
+    dismissMessages();
+    // The program pointer the move-to took goes back where it was: nothing to tell.
+    QVERIFY2(notice().isEmpty(), qPrintable(notice()));
+
+    // The second half starts where the first one stopped, counts up to the last slot and back to the first.
+    shown.clear();
+    startFill();
     QTRY_COMPARE_WITH_TIMEOUT(controllerValue(QStringLiteral("sys.state")), QStringLiteral("idle"), FillMs);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last() == 1, 3000);
     reader.stop();
-    // Counted up slot by slot to the last one, then back to the first.
-    QVERIFY2(shown.contains(Slots) && shown.size() >= Slots / 2, qPrintable(QString::number(shown.size())));
+    QVERIFY2(
+        shown.first() == next,
+        qPrintable(QStringLiteral("the fill went on from slot %1, not %2").arg(shown.first()).arg(next)));
+    QVERIFY2(shown.contains(Slots), qPrintable(QString::number(shown.size())));
     for (int i = 1; i + 1 < shown.size(); ++i)
         QVERIFY2(shown.at(i) > shown.at(i - 1), qPrintable(QString::number(shown.at(i))));
     if (g_kind == QLatin1String("zorva")) {

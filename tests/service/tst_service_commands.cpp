@@ -191,8 +191,7 @@ void TestServiceCommands::printsAnswer() {
     m_service->mobj()->set(nullptr, QStringLiteral("timeout"), 200);
     const Run run = runCommand(QStringLiteral("xservice"), QStringLiteral("get device.io.do1"));
     QCOMPARE(run.output, QStringList());
-    QCOMPARE(run.errors,
-             QStringList{"-65537 (no answer in time, or the connection to the controller was lost)"});
+    QCOMPARE(run.errors, QStringList{"-65537 (the controller did not answer in time)"});
 }
 
 void TestServiceCommands::failureCodes_data() {
@@ -204,34 +203,37 @@ void TestServiceCommands::failureCodes_data() {
     // The controller puts a refusal where the key proper sits.
     QTest::newRow("set refused at the key")
         << "set device.io.do9 -data = 1" << QByteArray(R"({"id":"%1","s":{"device.io":-2}})") << QStringList()
-        << QStringList{"-2 (not found: no such variable, signal, tool, routine or folder)"};
+        << QStringList{"-2 (the controller's program does not hold that name)"};
     QTest::newRow("unknown key") << "get sys.posture" << QByteArray(R"({"id":"%1","g":{"sys.posture":-1}})")
-                                 << QStringList() << QStringList{"-1 (unknown key)"};
+                                 << QStringList()
+                                 << QStringList{"-1 (the controller does not know this request)"};
     QTest::newRow("invalid parameter")
         << "command project.reload -data = 5" << QByteArray(R"({"id":"%1","c":{"project.reload":-3}})")
-        << QStringList() << QStringList{"-3 (invalid parameter)"};
+        << QStringList() << QStringList{"-3 (the controller did not accept the request's parameters)"};
     QTest::newRow("busy") << "command project.start" << QByteArray(R"({"id":"%1","c":{"project.start":-4}})")
-                          << QStringList() << QStringList{"-4 (busy: the robot is moving)"};
+                          << QStringList()
+                          << QStringList{
+                                 "-4 (the controller is busy: a program, a jog or a reload is under way)"};
     QTest::newRow("unreachable") << "command project.start"
                                  << QByteArray(R"({"id":"%1","c":{"project.start":-5}})") << QStringList()
                                  << QStringList{
-                                        "-5 (unreachable target, or a motion line that cannot be read)"};
+                                        "-5 (the target is out of the robot's reach or past a joint limit)"};
     QTest::newRow("no program pointer")
         << "command project.start" << QByteArray(R"({"id":"%1","c":{"project.start":-6}})") << QStringList()
-        << QStringList{"-6 (no program pointer set)"};
+        << QStringList{"-6 (no program pointer is set)"};
     QTest::newRow("power off") << "command project.start"
                                << QByteArray(R"({"id":"%1","c":{"project.start":-7}})") << QStringList()
                                << QStringList{"-7 (the power is off)"};
     QTest::newRow("duplicate from the client's own table")
         << "get sys.posture" << QByteArray(R"({"id":"%1","g":{"sys.posture":-65536}})") << QStringList()
-        << QStringList{"-65536 (duplicate request: the same request still waits for its answer)"};
+        << QStringList{"-65536 (the controller is still busy with the same request)"};
     // Answers that succeed print as before, also negative numbers that are no code and texts.
     QTest::newRow("success") << "command project.start"
                              << QByteArray(R"({"id":"%1","c":{"project.start":0}})") << QStringList{"0"}
                              << QStringList();
     QTest::newRow("other negative number")
-        << "get data.var.speed" << QByteArray(R"({"id":"%1","g":{"data.var":{"speed":-9}}})")
-        << QStringList{"-9"} << QStringList();
+        << "get data.var.speed" << QByteArray(R"({"id":"%1","g":{"data.var":{"speed":-99}}})")
+        << QStringList{"-99"} << QStringList();
     QTest::newRow("negative text") << "get data.var.name"
                                    << QByteArray(R"({"id":"%1","g":{"data.var":{"name":"-2"}}})")
                                    << QStringList{"-2"} << QStringList();

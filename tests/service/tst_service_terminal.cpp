@@ -66,7 +66,7 @@ void TestServiceTerminal::connectAndGetPosture() {
              qPrintable(posture));
     // The controller's refusals come with their meaning.
     QCOMPARE(runLine(QStringLiteral("xservice set device.io.do99 -data = 1")),
-             QStringLiteral("-2 (not found: no such variable, signal, tool, routine or folder)"));
+             QStringLiteral("-2 (the controller's program does not hold that name)"));
 
     controller.kill();
     controller.waitForFinished(ConnectTimeoutMs);

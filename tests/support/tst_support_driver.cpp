@@ -213,7 +213,7 @@ void TstSupportDriver::projectVariablesAndPointer() {
                                QVariantMap{{QStringLiteral("path"), file},
                                            {QStringLiteral("func"), QStringLiteral("nosuch")}})
                  ->getInt(),
-             -3);
+             -2); // the controller's own code: not found
 }
 
 void TstSupportDriver::ioSignals() {

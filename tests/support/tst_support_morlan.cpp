@@ -623,13 +623,14 @@ void TstSupportMorlan::keysWithoutHandlerLeaveTheTargetCleared() {
     m_driver->commandAnswer = CommandAnswer{true, 9, 0, QByteArray()};
     ModuleObject* point = m_modules->service()->dataNode(QStringLiteral("data.point"));
     point->set(nullptr, 5);
-    for (ModuleObject* answer :
-         {m_modules->service()->get(this, QStringLiteral("data.point")),
-          m_modules->service()->execCommand(this, QStringLiteral("project.pp.main"), QVariant()),
-          m_modules->service()->get(this, QStringLiteral("no.such.key"))}) {
+    for (ModuleObject* answer : {m_modules->service()->get(this, QStringLiteral("data.point")),
+                                 m_modules->service()->get(this, QStringLiteral("no.such.key"))}) {
         QVERIFY(!answer->hasValue());
         QVERIFY(!answer->hasCmobj(QString()));
     }
+    // A command nobody serves fails as one nobody answered: an empty answer would pass for "done".
+    QCOMPARE(m_modules->service()->execCommand(this, QStringLiteral("project.pp.main"), QVariant())->get(),
+             QVariant(XService::TimeoutCode));
     QVERIFY(m_driver->commands.isEmpty());
     QVERIFY(m_driver->managers.isEmpty());
 }

@@ -115,9 +115,9 @@ void TestMenu::layoutAndStyle() {
     QVERIFY(menu.styleSheet().contains(QLatin1String("#2b2b2b")));
     QVERIFY(menu.styleSheet().contains(QLatin1String("#b2b2b2")));
     QVERIFY(!menu.styleSheet().contains(QLatin1Char('@')));
-    const QStringList order{
-        "btnBack",   "btnForward",  "btnRefresh",  "stkWgt",  "lblConnection", "btnControllerState",
-        "btnSearch", "btnMinimize", "btnMaximize", "btnClose"};
+    const QStringList order{"btnBack",       "btnForward",         "btnRefresh", "stkWgt",
+                            "lblConnection", "btnControllerState", "btnStopAll", "btnSearch",
+                            "btnMinimize",   "btnMaximize",        "btnClose"};
     QLayout* layout = menu.layout();
     QCOMPARE(layout->objectName(), QStringLiteral("horizontalLayout_2"));
     QCOMPARE(layout->count(), order.size());

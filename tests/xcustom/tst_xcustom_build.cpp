@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace fixture;
@@ -49,6 +50,7 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void failureStaysUntilRead();
+    void reloadAnsweredWithNothingIsDone();
     void failedSaveBuildsNothing();
     void unreadableNamesAreRefused();
     void thousandsOfFaultsNameTheFirstOnes();
@@ -200,12 +202,10 @@ void TestBuild::failuresAreReported_data() {
     QTest::newRow("definitions cannot be written") << "folder"
                                                    << "Cannot write" << 0;
     QTest::newRow("reload refused") << "refused"
-                                    << "refused the project reload (-4)" << 1;
-    QTest::newRow("no answer") << "silent"
-                               << "did not answer the project reload (-65537)" << 1;
+                                    << "did not reload the project: the controller is busy" << 1;
     // The service gave up waiting: no refusal of the controller's.
     QTest::newRow("timed out") << "timeout"
-                               << "did not answer the project reload (-65537)" << 1;
+                               << "did not reload the project: the controller" << 1;
     // Said once for the whole document, not once per variable and point.
     QTest::newRow("no grammar") << "grammar"
                                 << "This controller kind has no program language: the dashboard cannot "
@@ -215,6 +215,22 @@ void TestBuild::failuresAreReported_data() {
                                        << "This controller kind has no program language: the dashboard "
                                           "cannot build for it."
                                        << 0;
+}
+
+// A reload needs no value back: the controller answering it with nothing has done it.
+void TestBuild::reloadAnsweredWithNothingIsDone() {
+    QVERIFY(open(cell().get(), cellPath()));
+    m_controller.code = 0;
+    m_controller.answer = false;
+    m_controller.timedOut = false;
+    QSignalSpy finished(w->document(), &DashboardDocument::buildFinished);
+    fire(QStringLiteral("file.build"));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY2(w->document()->lastError().isEmpty(), qPrintable(w->document()->lastError()));
+    QVERIFY2(!w->notice().contains(QLatin1String("failed")), qPrintable(w->notice()));
+    QCOMPARE(m_controller.reloads, 1);
+    m_controller.answer = true;
 }
 
 void TestBuild::failuresAreReported() {

@@ -85,9 +85,10 @@ void TestXCustomControllerState::blocksFollowTheController() {
     fixture::widget()->showNotice(QString());
     run.buttonNode(0)->c(QStringLiteral("clicked"))->trigger(nullptr);
     QTRY_VERIFY(!run.isBusy());
-    const QString unanswered =
-        xcustom::qtr("The test run did not start: the controller did not answer (code %1).");
+    const QString unanswered = xcustom::qtr("The test run did not start: %1.");
     QVERIFY2(fixture::widget()->notice().startsWith(unanswered.left(unanswered.indexOf(QLatin1String("%1")))),
+             qPrintable(fixture::widget()->notice()));
+    QVERIFY2(fixture::widget()->notice().contains(xcustom::codeWords(XService::TimeoutCode, nullptr)),
              qPrintable(fixture::widget()->notice()));
     QCOMPARE(var.opacity(), xcustom::UnknownOpacity);
 

@@ -351,8 +351,12 @@ void TestDocumentModel::buildCompletesThroughTheReloadAnswer_data() {
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("said");
     QTest::newRow("reloaded") << QJsonValue(0) << true << "Build successfully!";
-    QTest::newRow("refused") << QJsonValue(-3) << false << "refused the project reload (-3)";
-    QTest::newRow("silent") << QJsonValue(QJsonValue::Undefined) << false << "did not answer";
+    QTest::newRow("reloaded, answered with nothing")
+        << QJsonValue(QJsonValue::Null) << true << "Build successfully!";
+    QTest::newRow("refused") << QJsonValue(-3) << false
+                             << "did not reload the project: the controller did not accept";
+    QTest::newRow("silent") << QJsonValue(QJsonValue::Undefined) << false
+                            << "did not reload the project: the controller did not answer in time";
 }
 
 void TestDocumentModel::buildCompletesThroughTheReloadAnswer() {

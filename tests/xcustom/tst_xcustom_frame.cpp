@@ -243,7 +243,7 @@ void TestFrame::codeTabShowsTheBuild() {
     QCOMPARE(code->textEdit()->toPlainText(), QStringLiteral("old text"));
     g_buildWorks = false;
     code->buildButton()->click();
-    QCOMPARE(code->textEdit()->toPlainText(), QStringLiteral("@ Build failed, error info: \nno point"));
+    QCOMPARE(code->textEdit()->toPlainText(), QStringLiteral("@ Build failed: no point"));
     QCOMPARE(m->script(), QStringLiteral("old text"));
     g_buildWorks = true;
     code->buildButton()->click();

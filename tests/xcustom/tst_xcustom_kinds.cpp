@@ -27,6 +27,7 @@
 #include <vexax/Calc.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
+#include <vexax/XService.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,6 +67,26 @@ std::unique_ptr<BaseModule> itemOf(Node* entry) {
         xcustom::moduleFactory().create(entry->c(QStringLiteral("key"))->getString(), entry, nullptr));
 }
 
+/// A controller client that is not connected and holds the tool the controller named last, so a move-to can
+/// write every argument of its motion line.
+struct OfflineClient {
+    std::unique_ptr<XService> service = std::make_unique<XService>();
+
+    OfflineClient() {
+        service->runToState(zuno::BModule::Init);
+        // Answers the read of the current tool, as an in-process driver would; nothing else.
+        QObject::connect(service.get(), &XService::support, [](Node* target, const Node* package) {
+            if (target && package->r(QStringLiteral("g"))->hasCmobj(QStringLiteral("sys.toolset")))
+                target->set(nullptr, QStringLiteral("key"), QStringLiteral("tool0"), true);
+        });
+    }
+    ~OfflineClient() {
+        service->startDetach();
+        service.reset();
+        vexa::m().rootMobj()->remove(nullptr, QStringLiteral("xservice"));
+    }
+};
+
 } // namespace
 
 class TestXCustomKinds : public QObject {
@@ -92,6 +113,8 @@ private slots:
     void newPointNameIsRefused();
     void storedBadNamesCanBeRenamed();
     void valuesAreStoredAsRead();
+    void moveToTakesTheBlocksSpeed_data();
+    void moveToTakesTheBlocksSpeed();
     void moveToRefusesWhatItCannotDeclare_data();
     void moveToRefusesWhatItCannotDeclare();
     void moveToWithoutTemporaryFile();
@@ -133,10 +156,16 @@ void TestXCustomKinds::build_data() {
         << "move"
         << "odd" << QByteArray(R"({"type":"x"})") << true << "// odd\n"
         << "";
-    QTest::newRow("move with zone 0 ends in z0")
+    QTest::newRow("move with zone 0 stops there: fine")
         << "move"
         << "" << QByteArray(R"({"type":"l","motion":{"speed":1000,"zone":0},"waypoints":[{"name":"a"}]})")
-        << true << "// \nMoveAbsL a_p, v1000, z0, tool0, wobj0\n"
+        << true << "// \nMoveAbsL a_p, v1000, fine, tool0, wobj0\n"
+        << "";
+    QTest::newRow("an absolute joint move goes to the joint target")
+        << "move"
+        << "home"
+        << QByteArray(R"({"type":"j","motion":{"speed":1000,"zone":0},"waypoints":[{"name":"home"}]})")
+        << true << "// home\nMoveAbsJ home_j, v1000, fine, tool0, wobj0\n"
         << "";
     QTest::newRow("three waypoints in order, joint targets where abs is false")
         << "move"
@@ -417,13 +446,13 @@ void TestXCustomKinds::moveToModule_data() {
 
     QTest::newRow("cartesian with XYZ") << "l"
                                         << "rdbOffsetXyz"
-                                        << "MoveL Offs(tmp,10,0,5),v100,fine,\n";
+                                        << "MoveL Offs(tmp,10,0,5),v100,fine,tool0\n";
     QTest::newRow("cartesian with XYZ + ABC") << "l"
                                               << "rdbOffsetXyzAbc"
-                                              << "MoveL Reltool(tmp,10,0,5,0,0,90),v100,fine,\n";
+                                              << "MoveL Reltool(tmp,10,0,5,0,0,90),v100,fine,tool0\n";
     QTest::newRow("joint ignores the offset") << "j"
                                               << "rdbOffsetXyz"
-                                              << "MoveAbsJ tmp,v100,fine,\n";
+                                              << "MoveAbsJ tmp,v100,fine,tool0\n";
 }
 
 void TestXCustomKinds::moveToModule() {
@@ -441,9 +470,10 @@ void TestXCustomKinds::moveToModule() {
     Node param(QStringLiteral("param"));
     param.set(nullptr, QStringLiteral("type"), type, true);
     param.set(nullptr, QStringLiteral("motion.speed"), 100, true);
+    OfflineClient client;
     {
-        MoveToDialog dialog(&param, QStringLiteral("kinds_pt"), fixture::context()->service(),
-                            fixture::documentPath(), fixture::widget());
+        MoveToDialog dialog(&param, QStringLiteral("kinds_pt"), client.service.get(), fixture::documentPath(),
+                            fixture::widget());
         Node offs(QStringLiteral("offs"));
         offs.importFromJson(
             nullptr, QJsonDocument::fromJson(R"({"trans":["10","","5"],"rot":["","","90"]})").object());
@@ -566,6 +596,30 @@ void TestXCustomKinds::valuesAreStoredAsRead() {
     points->remove(nullptr, point);
 }
 
+void TestXCustomKinds::moveToTakesTheBlocksSpeed_data() {
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QString>("chosen"); // empty: none, the operator must choose
+    QTest::newRow("a slow block speed") << 5 << "v5";
+    QTest::newRow("a speed of no list") << 12 << "v12";
+    QTest::newRow("no speed") << 0 << "";
+}
+
+// The move-to moves at the speed the block says, or at one the operator chose from what the dialog shows.
+void TestXCustomKinds::moveToTakesTheBlocksSpeed() {
+    QFETCH(int, speed);
+    QFETCH(QString, chosen);
+    Node param(QStringLiteral("param"));
+    param.set(nullptr, QStringLiteral("type"), QStringLiteral("j"), true);
+    if (speed > 0)
+        param.set(nullptr, QStringLiteral("motion.speed"), speed, true);
+    MoveToDialog dialog(&param, QStringLiteral("kinds_speed"), fixture::context()->service(),
+                        fixture::documentPath(), fixture::widget());
+    auto* speeds = dialog.findChild<QComboBox*>(QStringLiteral("cmbSpeed"));
+    QCOMPARE(speeds->currentText(), chosen);
+    QVERIFY(speeds->findText(QStringLiteral("v5")) >= 0);
+    QVERIFY(speeds->findText(QStringLiteral("v7000")) >= 0);
+}
+
 void TestXCustomKinds::moveToRefusesWhatItCannotDeclare_data() {
     QTest::addColumn<bool>("language");
     QTest::addColumn<QString>("offsetX");
@@ -580,6 +634,9 @@ void TestXCustomKinds::moveToRefusesWhatItCannotDeclare_data() {
     QTest::newRow("an offset that is infinite") << true << "inf"
                                                 << ""
                                                 << "not a number";
+    QTest::newRow("a block without a speed") << true << ""
+                                             << ""
+                                             << "No speed is chosen";
     QTest::newRow("a note that ends the line")
         << true << "" << QStringLiteral("pick\u2028GLOBAL PROC x()") << "line break";
 }
@@ -626,8 +683,10 @@ void TestXCustomKinds::moveToWithoutTemporaryFile() {
     point->importFromJson(nullptr, QJsonDocument::fromJson(R"({"near":[0,0,0,0,0,0]})").object());
     Node param(QStringLiteral("param"));
     param.set(nullptr, QStringLiteral("type"), QStringLiteral("j"), true);
+    param.set(nullptr, QStringLiteral("motion.speed"), 100, true);
+    OfflineClient client;
     QPointer<MoveToDialog> dialog =
-        new MoveToDialog(&param, QStringLiteral("kinds_blocked"), fixture::context()->service(),
+        new MoveToDialog(&param, QStringLiteral("kinds_blocked"), client.service.get(),
                          fixture::documentPath(), fixture::widget());
     // A folder where the temporary module goes: it cannot be written.
     QVERIFY(QDir().mkpath(dialog->temporaryPath()));

@@ -272,7 +272,11 @@ void TestXCustomMotion::teachBuildAndMove() {
     auto* start = dialog->findChild<zuno::TouchButton*>(QStringLiteral("btnStart"));
     QTest::mousePress(start, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isMoving(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(std::fabs(joints().at(0) - side.at(0)) < 1e-3, MotionTimeoutMs);
+    // The posture is read only once the held step ended at its target: a read of this slow controller holds
+    // the thread longer than the hold's keep-alive may wait, and the robot would stop as it must when the
+    // program stops confirming the hold.
+    QTRY_VERIFY_WITH_TIMEOUT(!isIdle(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(isIdle(), MotionTimeoutMs);
     const QList<double> reached = joints();
     for (int i = 0; i < 6; ++i)
         QVERIFY2(std::fabs(reached.at(i) - side.at(i)) < 1e-3, qPrintable(QString::number(i)));

@@ -14,7 +14,9 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
+#include <xcustom/ControllerAnswers.h>
 
 #include <atomic>
 #include <cmath>
@@ -77,6 +79,8 @@ PeerReply answer(const QJsonObject& request, const Answers& answers) {
         std::optional<QJsonValue> value = answers ? answers(key) : std::nullopt;
         if (!value && section == QLatin1String("c"))
             value = QJsonValue(0);
+        if (!value && key == QLatin1String("sys.toolset"))
+            value = QJsonValue(QJsonObject{{QStringLiteral("key"), QStringLiteral("tool0")}});
         if (!value) {
             reply.chunks.append(FakePeer::echo(request));
         } else if (!value->isUndefined()) {
@@ -139,6 +143,8 @@ private slots:
     void controllerEndsTheHold();
     void refusedPreparations_data();
     void refusedPreparations();
+    void frozenWindowStopsTheRobot();
+    void pointerComesBack();
 
 private:
     MorlanGrammar* m_grammar = nullptr;
@@ -231,13 +237,15 @@ void TestXCustomMotionSession::movesOnlyWhileHeld() {
 void TestXCustomMotionSession::unconfirmedStopIsToldAndSentAgain_data() {
     QTest::addColumn<bool>("silent"); // the first stop is left unanswered, else refused
     QTest::addColumn<int>("code");
-    QTest::newRow("refused once") << false << -4;
-    QTest::newRow("unanswered once") << true << int(XService::TimeoutCode);
+    QTest::addColumn<QString>("said"); // the code in the operator's words
+    QTest::newRow("refused once") << false << -4 << "the controller is busy";
+    QTest::newRow("unanswered once") << true << int(XService::TimeoutCode) << "did not answer in time";
 }
 
 void TestXCustomMotionSession::unconfirmedStopIsToldAndSentAgain() {
     QFETCH(bool, silent);
     QFETCH(int, code);
+    QFETCH(QString, said);
 
     auto stops = std::make_shared<std::atomic<int>>(0);
     ScriptedCell cell;
@@ -260,11 +268,11 @@ void TestXCustomMotionSession::unconfirmedStopIsToldAndSentAgain() {
     // Told before release() returns, with the controller's code.
     QCOMPARE(refused.count(), 1);
     const QString told = refused.at(0).at(0).toString();
-    QVERIFY2(told.contains(Unconfirmed) && told.contains(QString::number(code)), qPrintable(told));
+    QVERIFY2(told.contains(Unconfirmed) && told.contains(said), qPrintable(told));
     QVERIFY(!session.isMoving());
     QVERIFY(session.isStopPending());
     // Nothing starts while the controller has not confirmed a stop.
-    const int steps = cell.commands(QStringLiteral("project.next"));
+    const int steps = cell.commands(QStringLiteral("project.hold"));
     QVERIFY(!session.press());
     QCOMPARE(refused.count(), 2);
     QVERIFY(!session.isMoving());
@@ -272,7 +280,7 @@ void TestXCustomMotionSession::unconfirmedStopIsToldAndSentAgain() {
     QTRY_COMPARE(confirmed.count(), 1);
     QVERIFY(!session.isStopPending());
     QCOMPARE(cell.commands(QStringLiteral("project.stop")), 2);
-    QCOMPARE(cell.commands(QStringLiteral("project.next")), steps);
+    QCOMPARE(cell.commands(QStringLiteral("project.hold")), steps);
     QVERIFY(!session.findChild<QTimer*>(QStringLiteral("stopRetry"))->isActive());
     // Confirmed, so the next press moves again.
     QVERIFY(session.press());
@@ -286,7 +294,10 @@ void TestXCustomMotionSession::controllerEndsTheHold_data() {
     QTest::addColumn<bool>("dropConnection");
     QTest::addColumn<QStringList>("words"); // told in this order
     QTest::newRow("the step refused")
-        << "-7" << false << false << QStringList{QStringLiteral("refused to move the robot (code -7)")};
+        << "-7" << false << false << QStringList{QStringLiteral("The robot does not move: the power is off")};
+    QTest::newRow("the step refused in auto mode")
+        << "-8" << false << false
+        << QStringList{QStringLiteral("The robot does not move: the controller is not in manual mode")};
     QTest::newRow("the connection lost while moving") << "ok" << false << true << QStringList{Lost};
     QTest::newRow("the connection lost while a stop is unconfirmed")
         << "ok" << true << true << QStringList{Unconfirmed, Lost};
@@ -300,7 +311,7 @@ void TestXCustomMotionSession::controllerEndsTheHold() {
 
     ScriptedCell cell;
     QVERIFY(cell.start([nextAnswer, refuseStops](const QString& key) -> std::optional<QJsonValue> {
-        if (key == QLatin1String("project.next") && nextAnswer != QLatin1String("ok"))
+        if (key == QLatin1String("project.hold") && nextAnswer != QLatin1String("ok"))
             return QJsonValue(nextAnswer.toInt());
         if (key == QLatin1String("project.stop") && refuseStops)
             return QJsonValue(-4);
@@ -348,10 +359,11 @@ void TestXCustomMotionSession::refusedPreparations_data() {
     QTest::newRow("a tool the controller does not name")
         << true << QString() << "sys.toolset" << QJsonValue(QJsonObject{{"key", "t0;x"}})
         << "did not name its current tool" << false;
-    QTest::newRow("the module not loaded") << true << QString() << "project.reload" << QJsonValue(-4)
-                                           << "did not load the motion program" << true;
+    QTest::newRow("the module not loaded")
+        << true << QString() << "project.reload" << QJsonValue(-4)
+        << "The motion program was not loaded: the controller is busy" << true;
     QTest::newRow("the pointer refused") << true << QString() << "project.pp.routine" << QJsonValue(-1)
-                                         << "did not set the program pointer" << true;
+                                         << "The program pointer is not on the motion" << true;
     QTest::newRow("the module not writable")
         << true << QString() << QString() << QJsonValue() << "cannot be written" << false;
 }
@@ -388,9 +400,89 @@ void TestXCustomMotionSession::refusedPreparations() {
     QCOMPARE(cell.commands(QStringLiteral("project.reload")), written ? 1 : 0);
     // Nothing refused can be started.
     QVERIFY(!session.press());
-    QCOMPARE(cell.commands(QStringLiteral("project.next")), 0);
+    QCOMPARE(cell.commands(QStringLiteral("project.hold")), 0);
     session.leave();
     QVERIFY(!QFile::exists(temp));
+}
+
+// The program freezes with the button held (a stopped process, a stalled loop): the keep-alives stop, the
+// controller stops the robot on its own, and when the program wakes the robot stays where it stood and the
+// operator is told why.
+void TestXCustomMotionSession::frozenWindowStopsTheRobot() {
+    VirtualCell cell;
+    QVERIFY(cell.controller.start(&cell.owner));
+    cell.controller.ready(&cell.owner);
+    XService* client = cell.controller.service;
+    auto joints = [&cell] { return cell.controller.joints(&cell.owner); };
+    std::unique_ptr<Node> point = sidePoint();
+    const QString temp = cell.controller.dir.filePath(QStringLiteral("_xctemp.mod"));
+    MotionSession session(client, point->name(), point.get(), temp);
+    QSignalSpy refused(&session, &MotionSession::refused);
+    MotionSession::Choice slow = jointChoice();
+    slow.speed = QStringLiteral("v5");
+    QVERIFY(prepareAndWait(&session, slow));
+    const QList<double> before = joints();
+    QVERIFY(session.press());
+    QTRY_VERIFY(joints().at(0) > before.at(0) + 0.05 * Degree);
+
+    QThread::msleep(1000); // frozen: no keep-alive, no event, for four times the controller's patience
+    QTRY_VERIFY2(!refused.isEmpty(), "the operator is not told why the robot stopped");
+    QVERIFY2(refused.at(0).at(0).toString().contains(QStringLiteral("stopped hearing from this window")),
+             qPrintable(refused.at(0).at(0).toString()));
+    QVERIFY(!session.isMoving());
+    const QList<double> woke = joints();
+    QTest::qWait(300);
+    QCOMPARE(joints(), woke);
+    session.leave();
+}
+
+// A prepared move-to holds the program pointer: while it does, a test run must refuse; when it ends, the
+// pointer the program had goes back (the in-process driver cannot tell it: then the operator is told).
+void TestXCustomMotionSession::pointerComesBack() {
+    VirtualCell cell;
+    QVERIFY(cell.controller.start(&cell.owner));
+    XService* client = cell.controller.service;
+    QFile module(cell.controller.dir.filePath(QStringLiteral("cell.mod")));
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.write("MODULE cell\nGLOBAL PROC main()\nENDPROC\nENDMODULE\n");
+    module.close();
+    Node reload(QStringLiteral("param"));
+    reload.set(nullptr, QStringLiteral("path"), cell.controller.dir.path(), true);
+    QVERIFY(!xcustom::failed(
+        xcustom::commandResult(client->command(&cell.owner, QStringLiteral("project.reload"), &reload),
+                               QStringLiteral("project.reload")),
+        xcustom::Needs::Nothing));
+    Node routine(QStringLiteral("routine"));
+    routine.set(nullptr, QStringLiteral("path"), module.fileName(), true);
+    routine.set(nullptr, QStringLiteral("func"), QStringLiteral("main"), true);
+    QVERIFY(!xcustom::failed(
+        xcustom::commandResult(client->command(&cell.owner, QStringLiteral("project.pp.routine"), &routine),
+                               QStringLiteral("project.pp.routine")),
+        xcustom::Needs::Nothing));
+    auto pointer = [&] {
+        return client->get(&cell.owner, QStringLiteral("project.pp"))
+            ->c(QStringLiteral("routine"))
+            ->getString();
+    };
+    const bool readable = pointer() == QLatin1String("main");
+
+    std::unique_ptr<Node> point = sidePoint();
+    auto* session = new MotionSession(client, point->name(), point.get(),
+                                      cell.controller.dir.filePath(QStringLiteral("_xctemp.mod")));
+    QSignalSpy cleared(session, &MotionSession::pointerCleared);
+    QVERIFY(!MotionSession::anyPrepared());
+    QVERIFY(prepareAndWait(session, jointChoice()));
+    QVERIFY(MotionSession::anyPrepared());
+    if (readable)
+        QCOMPARE(pointer(), QString::fromLatin1(MotionSession::RoutineName));
+    delete session; // the dialog closes
+    QVERIFY(!MotionSession::anyPrepared());
+    if (readable) {
+        QTRY_COMPARE(pointer(), QStringLiteral("main"));
+        QCOMPARE(cleared.count(), 0);
+    } else {
+        QCOMPARE(cleared.count(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXCustomMotionSession)

@@ -129,7 +129,8 @@ void TestVController::buildWithoutTheControllerFails() {
     QCOMPARE(prompts.texts, QStringList());
     const QString notice = widget()->notice();
     QVERIFY2(notice.startsWith(QLatin1String("Build failed!\n")), qPrintable(notice));
-    QVERIFY2(notice.contains(QString::number(XService::TimeoutCode)), qPrintable(notice));
+    // The controller simply gone is said as such, not as a code.
+    QVERIFY2(notice.contains(QLatin1String("the controller is not connected")), qPrintable(notice));
 }
 
 QTEST_MAIN(TestVController)

@@ -2,6 +2,7 @@
 
 #include <vexax/ConnectionStatus.h>
 #include <vexax/ControllerStatus.h>
+#include <vexax/ControllerStop.h>
 
 #include <vexa/core/NodePaths.h>
 
@@ -107,6 +108,7 @@ XMenu::XMenu(QWidget* parent)
 
     auto* status = new ConnectionStatus(this);
     auto* state = new ControllerStatus(this);
+    auto* stop = new ControllerStop(this);
     QPushButton* search = makeButton(this, "btnSearch", QStringLiteral("search"));
     QPushButton* minimize = makeButton(this, "btnMinimize", QStringLiteral("window.min"));
     d->maximize = makeButton(this, "btnMaximize", QStringLiteral("window.max"));
@@ -116,7 +118,7 @@ XMenu::XMenu(QWidget* parent)
         button->setIconSize(QSize(16, 16));
 
     for (QWidget* widget : std::initializer_list<QWidget*>{back, forward, refresh, d->stack, status, state,
-                                                           search, minimize, d->maximize, close})
+                                                           stop, search, minimize, d->maximize, close})
         layout->addWidget(widget);
 
     const bool windowed = vexa::m(vexa::node::profile(QStringLiteral("size.windowed")))->getBool(true);

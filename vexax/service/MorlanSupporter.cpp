@@ -141,6 +141,9 @@ void MorlanSupporter::setupTriggers() {
     watchTrigger(QStringLiteral("c.jog.alive"), managerHandler(QStringLiteral("jog.Alive")));
     watchTrigger(QStringLiteral("c.jog.stop"), managerHandler(QStringLiteral("jog.Stop")));
     watchTrigger(QStringLiteral("c.sys.calc.reach"), managerHandler(QStringLiteral("calc.Reach")));
+    watchTrigger(QStringLiteral("g.project.pp"), managerHandler(QStringLiteral("project.GetPointer")));
+    watchTrigger(QStringLiteral("c.project.hold"), managerHandler(QStringLiteral("project.Hold")));
+    watchTrigger(QStringLiteral("c.project.alive"), managerHandler(QStringLiteral("project.Alive")));
 
     watchTrigger(QStringLiteral("c.project.next"), keyHandler(QStringLiteral("forward")));
     watchTrigger(QStringLiteral("c.project.prev"), keyHandler(QStringLiteral("back")));
@@ -161,6 +164,9 @@ void MorlanSupporter::setupTriggers() {
                                 << QString::fromUtf8(path) << " " << QString::fromUtf8(func);
         return records::routine(taskId, path, func);
     };
+    // The driver's error number is the controller's own code: the operator reads the same words for a
+    // refused pointer or reload whichever way the request travelled.
+    routine.error = [this](Node* out, int e) { out->set(this, e < 1 ? e - 1 : -e); };
     watchTrigger(QStringLiteral("c.project.pp.routine"), commandHandler(routine));
 
     CommandRequest reload;
@@ -170,6 +176,7 @@ void MorlanSupporter::setupTriggers() {
         const QString path = in->c(QStringLiteral("path"))->getString();
         return (path.isEmpty() ? currentProjectPath() : path).toUtf8();
     };
+    reload.error = routine.error;
     watchTrigger(QStringLiteral("c.project.reload"), commandHandler(reload));
 
     // Without a service there is no handshake: the served keys stand in for the announced ones.
@@ -183,7 +190,8 @@ void MorlanSupporter::setupTriggers() {
                    QStringLiteral("sys.calc.reach"), QStringLiteral("project.reload"),
                    QStringLiteral("project.pp.routine"), QStringLiteral("project.next"),
                    QStringLiteral("project.prev"), QStringLiteral("project.start"),
-                   QStringLiteral("project.stop"), QStringLiteral("jog.start"), QStringLiteral("jog.alive"),
+                   QStringLiteral("project.stop"), QStringLiteral("project.hold"),
+                   QStringLiteral("project.alive"), QStringLiteral("jog.start"), QStringLiteral("jog.alive"),
                    QStringLiteral("jog.stop")});
 }
 

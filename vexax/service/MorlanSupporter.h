@@ -18,7 +18,9 @@ class MobjHandler;
  * Each trigger hands its handler the referenced key child of the request (the input) and the node that
  * receives the answer (the output, the trigger's changer). Answers and codes written to the output:
  *   - a command answer that never came (the response's value is not true): -1;
- *   - the controller's error answer (command 30) with extra value e: e-1 for e below 1, else -(e+1);
+ *   - the controller's error answer (command 30) with extra value e: e-1 for e below 1, else -(e+1); the
+ *     program pointer and the reload write -e instead, the controller's own code, which the operator's
+ *     words are read from;
  *   - otherwise what the answer parser writes, or 0 for a command without one (done);
  *   - a panel key: the driver's result for the press (0, or its negative code).
  * Manager requests copy the manager response (or its node at the request's sub-key) into the output.

@@ -9,9 +9,11 @@
 #include "internal/XServiceCommand.h"
 #include "internal/XServiceConnectCommand.h"
 #include "internal/XServiceDisconnectCommand.h"
+#include <vexax/BaseSupporter.h>
 #include <vexax/MobjHandler.h>
 #include <vexax/Paths.h>
 #include <vexax/XNode.h>
+#include <vexax/XSupport.h>
 
 #include <vexa/core/CommandManager.h>
 #include <vexa/core/JsonReader.h>
@@ -23,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 
@@ -39,6 +42,26 @@ namespace {
 
 const QString LogFile = QStringLiteral("./log/vexax");
 const QString ServiceName = QStringLiteral("xservice");
+
+/*!
+ * Whether a command sent without a connection has nobody to answer it: the controller kind's in-process
+ * supporter serves none of the package's commands (or, without one, nobody listens for support() at all).
+ * Such a command fails at once, as one the controller never answered, instead of leaving its node as it was
+ * (an empty or an old answer would pass for "done").
+ */
+bool unservedCommand(const Node* package, bool listened) {
+    const Node* commands = package->c(QStringLiteral("c"));
+    if (commands->isEmptyMobj())
+        return false;
+    const BaseSupporter* supporter = XSupport::supporter();
+    if (!supporter)
+        return !listened;
+    for (const Node* key : commands->cmobjs()) {
+        if (supporter->serves(QStringLiteral("c.") + key->name()))
+            return false;
+    }
+    return true;
+}
 
 /*!
  * One line of the controller traffic, at debug level in the library's log file only: a cell's console must
@@ -310,9 +333,18 @@ void XService::onDisconnected() {
 
 // ---- send and receive ---------------------------------------------------------------------------
 
+void XService::supportWithoutConnection(ServicePackage& package) {
+    if (unservedCommand(package.node(), isSignalConnected(QMetaMethod::fromSignal(&XService::support)))) {
+        if (package.target())
+            package.target()->set(package.changer(), TimeoutCode);
+        return;
+    }
+    emit support(package.target(), package.node());
+}
+
 Node* XService::send(ServicePackage& package, bool force) {
     if (!force && !d->node(d->connected)->getBool()) {
-        emit support(package.target(), package.node());
+        supportWithoutConnection(package);
         return package.target();
     }
     const QString id = package.id();
@@ -657,7 +689,7 @@ Node* XService::watch(QObject* changer, const QString& key, bool on) {
 
 bool XService::sendWithoutWaiting(ServicePackage& package) {
     if (!d->node(d->connected)->getBool()) {
-        emit support(package.target(), package.node());
+        supportWithoutConnection(package);
         return true;
     }
     const QByteArray bytes = package.wire();
@@ -686,7 +718,7 @@ void XService::sendAsync(ServicePackage& package, const QString& answerKey, QObj
                          const Answered& done) {
     Private::Async request{context, context != nullptr, package.target(), package.changer(), answerKey, done};
     if (!d->node(d->connected)->getBool()) {
-        emit support(package.target(), package.node());
+        supportWithoutConnection(package);
         QTimer::singleShot(0, this, [request] {
             if (request.done && (!request.hasContext || request.context))
                 request.done(request.target ? request.target.data() : vexa::m().emptyMobj());

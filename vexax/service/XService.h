@@ -160,6 +160,8 @@ private:
     struct Private;
 
     vx::Node* send(vx::Internal::ServicePackage& package, bool force = false);
+    /// Without a connection: the in-process supporter answers, or the command fails as unanswered.
+    void supportWithoutConnection(vx::Internal::ServicePackage& package);
     /// Starts connecting to "host" unless connected.
     void attemptConnection();
     vx::Node* sendPackage(vx::Internal::ServicePackage& package);

@@ -1,6 +1,7 @@
 #include <xcustom/ControllerAnswers.h>
 
 #include <vexa/core/ModuleManager.h>
+#include <vexax/AnswerWords.h>
 #include <vexax/BaseSupporter.h>
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
@@ -12,10 +13,12 @@ using vx::Node;
 
 namespace xcustom {
 
-bool failed(const Node* answer) {
-    // An answer that holds nothing at all is no answer: a sub-key the controller does not know comes back
-    // as an error on its parent key, and leaves the node waiting for it empty.
-    return !answer || answer->getInt(0) < 0 || (!answer->hasValue() && answer->cmobjCount() == 0);
+bool failed(const Node* answer, Needs needs) {
+    if (!answer)
+        return true;
+    if (answer->hasValue())
+        return answer->getInt(0) < 0;
+    return needs == Needs::Value && answer->cmobjCount() == 0;
 }
 
 Node* commandResult(Node* answer, const QString& key) {
@@ -36,6 +39,14 @@ int answerCode(const Node* answer) {
         return XService::TimeoutCode;
     const int code = answer->getInt(0);
     return code < 0 ? code : 0;
+}
+
+QString codeWords(int code, const XService* client) {
+    return vx::answerWords(code, controllerReachable(client));
+}
+
+QString answerWords(const Node* answer, const XService* client) {
+    return codeWords(answerCode(answer), client);
 }
 
 bool kindCannot(const XService* client, const QString& key) {

@@ -15,9 +15,18 @@ class XService;
 
 namespace xcustom {
 
-/// Whether a service answer tells a failure: a negative value (refused, unknown, timed out) or nothing at
-/// all.
-XCUSTOM_EXPORT bool failed(const vx::Node* answer);
+/// What a request needs its answer to carry to count as done.
+enum class Needs {
+    Nothing, ///< a command: the controller may answer 0, a result or nothing at all
+    Value    ///< a read: an answer with nothing in it read nothing
+};
+/*!
+ * Whether a service answer tells a failure. A negative value always does (refused, unknown, timed out, the
+ * controller away: the service writes its own code then). An answer with nothing in it fails only where the
+ * request \a needs a value: a command the controller answers with null is done, while a read of a sub-key the
+ * controller does not know comes back as an error on its parent key and leaves the node waiting for it empty.
+ */
+XCUSTOM_EXPORT bool failed(const vx::Node* answer, Needs needs);
 /// The controller's answer to the command \a key sent under a fresh id: the key's node inside the returned
 /// section, or the section itself when the service wrote its own code there (time-out, duplicate).
 XCUSTOM_EXPORT vx::Node* commandResult(vx::Node* answer, const QString& key);
@@ -25,6 +34,15 @@ XCUSTOM_EXPORT vx::Node* commandResult(vx::Node* answer, const QString& key);
 XCUSTOM_EXPORT void clearQuietly(QObject* changer, vx::Node* node);
 /// The code of a failed answer: its negative value, or the service's time-out code when it holds nothing.
 XCUSTOM_EXPORT int answerCode(const vx::Node* answer);
+/*!
+ * What the controller's answer code \a code means to an operator, as a clause that follows "because" or a
+ * colon ("the power is off"). The service's time-out code reads "the controller is not connected" when
+ * \a client does not reach the controller, else "the controller did not answer in time"; a code nobody
+ * named keeps its number.
+ */
+XCUSTOM_EXPORT QString codeWords(int code, const XService* client);
+/// The code of \a answer in words, as codeWords() says it.
+XCUSTOM_EXPORT QString answerWords(const vx::Node* answer, const XService* client);
 /*!
  * Whether the controller kind cannot serve the command \a key ("project.pp.main") at all: \a client is not
  * connected, and the in-process supporter has no handler for it. Such a request would only come back empty.

@@ -38,7 +38,8 @@ void CodeWidget::buildModule() {
         m_pte->setPlainText(m_module->script());
     else
         m_pte->setPlainText(
-            QStringLiteral("%1\n%2").arg(tr("@ Build failed, error info: "), m_module->log()));
+            tr("@ Build failed: %1")
+                .arg(m_module->log().isEmpty() ? tr("the block did not say why.") : m_module->log()));
 }
 
 void CodeWidget::saveModule() {

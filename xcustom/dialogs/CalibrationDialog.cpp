@@ -212,7 +212,7 @@ void CalibrationDialog::teach(int which) {
 
 void CalibrationDialog::takeCorner(int which, Node* posture) {
     const Node* trans = posture->c(QStringLiteral("trans"));
-    if (xcustom::failed(posture) || trans->cmobjs().size() != 3) {
+    if (xcustom::failed(posture, xcustom::Needs::Value) || trans->cmobjs().size() != 3) {
         m_lblProblems->setText(tr("The robot's posture could not be read: the controller does not answer."));
         return;
     }
@@ -245,10 +245,9 @@ QVariantMap CalibrationDialog::reachRequest() const {
 QString CalibrationDialog::reachProblem(Node* answer, QString* unchecked) const {
     Node* result = xcustom::commandResult(answer, ReachCommand);
     const Node* unreachable = result->c(QStringLiteral("unreachable"));
-    if (xcustom::failed(result) || unreachable->isEmptyMobj()) {
-        *unchecked = tr("The controller could not check the robot's reach (code %1): the pallet is stored "
-                        "unchecked.")
-                         .arg(xcustom::answerCode(result));
+    if (xcustom::failed(result, xcustom::Needs::Value) || unreachable->isEmptyMobj()) {
+        *unchecked = tr("The robot's reach was not checked (%1): the pallet is stored unchecked.")
+                         .arg(xcustom::answerWords(result, m_client));
         return QString();
     }
     const QList<Node*> indices = unreachable->cmobjs();

@@ -29,12 +29,6 @@ using vx::Node;
 
 namespace {
 
-const QStringList Speeds{
-    QStringLiteral("v100"),  QStringLiteral("v150"),  QStringLiteral("v200"),  QStringLiteral("v300"),
-    QStringLiteral("v400"),  QStringLiteral("v500"),  QStringLiteral("v600"),  QStringLiteral("v800"),
-    QStringLiteral("v1000"), QStringLiteral("v1500"), QStringLiteral("v2000"), QStringLiteral("v3000"),
-    QStringLiteral("v4000"), QStringLiteral("v5000"), QStringLiteral("v6000"), QStringLiteral("v7000")};
-
 QStringList axisLabels(bool joint) {
     static const char* const jointSources[] = {"J1(%1)", "J2(%1)", "J3(%1)", "J4(%1)", "J5(%1)", "J6(%1)"};
     static const char* const cartSources[] = {"X(mm)", "Y(mm)", "Z(mm)", "A(%1)", "B(%1)", "C(%1)"};
@@ -71,6 +65,7 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, XService* client, c
             [this](const QString& words) { xcustom::showMessage(this, true, tr("Move to"), words); });
     connect(m_session, &MotionSession::postureChanged, this,
             [this](Node* posture) { showPosture(posture, 1); });
+    connect(m_session, &MotionSession::pointerCleared, this, &MoveToDialog::pointerCleared);
 
     auto* layout = new QVBoxLayout(this);
     m_lblTitle = new QLabel(this);
@@ -95,7 +90,10 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, XService* client, c
     m_lblMoveType->setObjectName(QStringLiteral("lblMoveType"));
     m_cmbSpeed = new QComboBox(pgMotion);
     m_cmbSpeed->setObjectName(QStringLiteral("cmbSpeed"));
-    m_cmbSpeed->addItems(Speeds);
+    // The speeds a move block offers: the block's own speed is among them, or added when the controller
+    // language can write it; else none is chosen and Confirm says so.
+    for (int v : MotionSession::speeds())
+        m_cmbSpeed->addItem(QStringLiteral("v%1").arg(v));
     m_cmbPointName = new QComboBox(pgMotion);
     m_cmbPointName->setObjectName(QStringLiteral("cmbPointName"));
     m_cmbPointName->setEditable(true);
@@ -193,8 +191,11 @@ MoveToDialog::MoveToDialog(Node* point, const QString& name, XService* client, c
     refreshMoveType(m_cmbMoveType->currentIndex());
     connect(m_cmbMoveType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MoveToDialog::refreshMoveType);
-    m_cmbSpeed->setCurrentIndex(
-        m_cmbSpeed->findText(QStringLiteral("v%1").arg(point->r(QStringLiteral("motion.speed"))->getInt())));
+    const int speed = point->r(QStringLiteral("motion.speed"))->getInt();
+    const QString speedWord = QStringLiteral("v%1").arg(speed);
+    if (speed > 0 && m_cmbSpeed->findText(speedWord) < 0)
+        m_cmbSpeed->addItem(speedWord);
+    m_cmbSpeed->setCurrentIndex(speed > 0 ? m_cmbSpeed->findText(speedWord) : -1);
     m_cmbPointName->setEditText(name);
     m_cmbPointName->setEnabled(false);
     for (QRadioButton* radio : {m_rdbNone, m_rdbXyz, m_rdbXyzAbc})

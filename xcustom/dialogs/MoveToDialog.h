@@ -62,6 +62,10 @@ public slots:
     void changeOffs();
     void reject() override;
 
+signals:
+    /// The dialog closed and the program pointer its motion took could not be set back.
+    void pointerCleared(const QString& words);
+
 protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -189,7 +189,7 @@ void RefreshPostureDialog::refresh() {
     setWaiting(true);
     m_client->getAsync(this, QStringLiteral("sys.posture"), QString(), m_posture.get(), [this](Node* answer) {
         setWaiting(false);
-        if (xcustom::failed(answer)) {
+        if (xcustom::failed(answer, xcustom::Needs::Value)) {
             xcustom::showMessage(
                 this, false, tr("Refresh Posture"),
                 tr("The robot's posture could not be read: the controller does not answer."));
@@ -263,7 +263,7 @@ void RefreshPostureDialog::work() {
         client->setAsync(this, QStringLiteral("data.var"), m_point->name(), m_point,
                          [this, refused](Node* answer) {
                              setWaiting(false);
-                             if (xcustom::failed(answer))
+                             if (xcustom::failed(answer, xcustom::Needs::Value))
                                  refused();
                              else
                                  accept();

@@ -5,6 +5,7 @@
 #include "internal/ListMoveCommand.h"
 #include "internal/ValueCommand.h"
 
+#include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QUndoStack>
 
@@ -555,10 +557,11 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
     }
     ++m_reloading;
     emit buildingChanged(true);
-    service->commandAsync(this, ReloadCommand, nullptr, [this, path, silent](Node* answer) {
+    const QPointer<XService> client(service);
+    service->commandAsync(this, ReloadCommand, nullptr, [this, path, silent, client](Node* answer) {
         --m_reloading;
         QString error;
-        const bool ok = reloadAnswered(answer, &error);
+        const bool ok = reloadAnswered(answer, client.data(), &error);
         if (ok) {
             vexa::logI() << "<xcustom> built: " << path;
             if (!silent)
@@ -572,32 +575,16 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
     });
 }
 
-bool DashboardDocument::reloadAnswered(Node* answer, QString* error) {
-    // A code on the request's node is the service's own (time-out); else the controller's answer.
-    int code = XService::TimeoutCode;
-    bool answered = false;
-    if (answer->hasValue() && answer->getInt(0) < 0) {
-        code = answer->getInt();
-        answered = true;
-    } else {
-        Node* result = answer->c(ReloadCommand);
-        if (result->isEmptyMobj())
-            result = answer->r(ReloadCommand);
-        if (result->hasValue()) {
-            code = result->getInt(XService::TimeoutCode);
-            answered = true;
-        } else if (answer->hasValue()) {
-            code = answer->getInt(XService::TimeoutCode);
-            answered = true;
-        }
-    }
-    if (!answered || code == XService::TimeoutCode) {
-        *error = tr("The controller did not answer the project reload (%1).").arg(XService::TimeoutCode);
-        return false;
-    }
-    if (code < 0) {
-        *error = tr("The controller refused the project reload (%1).").arg(code);
-        return false;
-    }
-    return true;
+bool DashboardDocument::reloadAnswered(Node* answer, const XService* client, QString* error) {
+    // A code on the request's node is the service's own (time-out, controller away); else the controller's
+    // answer under the key, where nothing at all is "done" too.
+    Node* result = answer->c(ReloadCommand);
+    if (result->isEmptyMobj())
+        result = answer->r(ReloadCommand);
+    if (result->isEmptyMobj() || answer->hasValue())
+        result = answer;
+    if (!xcustom::failed(result, xcustom::Needs::Nothing))
+        return true;
+    *error = tr("The controller did not reload the project: %1.").arg(xcustom::answerWords(result, client));
+    return false;
 }

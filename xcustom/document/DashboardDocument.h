@@ -146,7 +146,7 @@ private:
     void buildRequested(vx::Node* trigger);
     void fail(const QString& text);
     void reloadProject(const QString& path, bool silent);
-    static bool reloadAnswered(vx::Node* answer, QString* error);
+    static bool reloadAnswered(vx::Node* answer, const XService* client, QString* error);
 
     MobjHandler* m_handler = nullptr;
     QUndoStack* m_stack = nullptr;

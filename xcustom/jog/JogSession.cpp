@@ -73,7 +73,7 @@ QString JogSession::words(int code) {
     case XService::DuplicateCode:
         return tr("The controller is still busy with the last request.");
     default:
-        return tr("The controller refused to jog (code %1).").arg(code);
+        return tr("The controller refused to jog: %1.").arg(xcustom::codeWords(code, nullptr));
     }
 }
 

@@ -59,7 +59,7 @@ IoMcWidget::~IoMcWidget() = default;
 
 void IoMcWidget::fillSignals(Node* answer) {
     xcustom::showWaiting(false, m_cmbName, {m_cmbName});
-    if (xcustom::failed(answer)) {
+    if (xcustom::failed(answer, xcustom::Needs::Value)) {
         m_cmbName->setPlaceholderText(tr("The controller did not list its signals."));
         return;
     }
@@ -113,7 +113,7 @@ void IoMcWidget::refreshValue(int index) {
         const int value = answer->getInt(0);
         m_cmbValue->setCurrentIndex(value < 0 ? -1 : value);
         // The choice of the signal was stored with the state shown before the controller's came.
-        if (module() && !xcustom::failed(answer)) {
+        if (module() && !xcustom::failed(answer, xcustom::Needs::Value)) {
             save();
             module()->refresh();
         }

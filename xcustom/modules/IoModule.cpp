@@ -33,15 +33,12 @@ IoModule::IoModule(Node* entry, QGraphicsItem* parent)
         client->setAsync(handler(), IoKey, name, QVariant(target), [this, name, target](Node* answer) {
             setBusy(false);
             // A refused or unanswered write changes nothing: the block keeps showing the state it knows.
-            if (xcustom::failed(answer)) {
+            if (xcustom::failed(answer, xcustom::Needs::Nothing)) {
                 const int code = xcustom::answerCode(answer);
-                context()->notify(
-                    code == XService::TimeoutCode
-                        ? qtr("The controller did not answer the switch of the signal %1.").arg(name)
-                    : code == -2 ? qtr("The controller has no signal %1.").arg(name)
-                                 : qtr("The controller refused to switch the signal %1 (code %2).")
-                                       .arg(name)
-                                       .arg(code));
+                context()->notify(code == -2
+                                      ? qtr("The controller has no signal %1.").arg(name)
+                                      : qtr("The signal %1 was not switched: %2.")
+                                            .arg(name, xcustom::codeWords(code, context()->service())));
                 return;
             }
             param()->set(mobj(), QStringLiteral("value"), target, true);

@@ -4,6 +4,7 @@
 #include <xcustom/BaseUniqueDialog.h>
 #include <xcustom/BlockContext.h>
 #include <xcustom/DashboardDocument.h>
+#include <xcustom/MotionSession.h>
 #include <xcustom/MoveModule.h>
 #include <xcustom/MoveToDialog.h>
 #include <xcustom/RefreshPostureDialog.h>
@@ -51,8 +52,7 @@ MoveMcWidget::MoveMcWidget(BaseModule* module, QWidget* parent)
     m_cmbType = named(new QComboBox(this), QStringLiteral("cmbType"));
     m_cmbType->addItems({tr("Move J"), tr("Move L"), tr("Move C")});
     m_cmbSpeed = named(new QComboBox(this), QStringLiteral("cmbSpeed"));
-    for (int v : {5,   10,  25,  30,  40,   50,   60,   80,   100,  150,  200,  300,
-                  400, 500, 600, 800, 1000, 1500, 2000, 3000, 4000, 5000, 6000, 7000})
+    for (int v : MotionSession::speeds())
         m_cmbSpeed->addItem(MoveModule::speedName(v));
     m_cmbSpeed->setCurrentIndex(16);
     m_cmbZone = named(new QComboBox(this), QStringLiteral("cmbZone"));
@@ -275,6 +275,7 @@ void MoveMcWidget::moveToPosture() {
     const DashboardDocument* document = context()->document();
     auto* dialog = new MoveToDialog(module()->param(), w->c(QStringLiteral("name"))->getString(),
                                     context()->service(), document ? document->openPath() : QString(), this);
+    connect(dialog, &MoveToDialog::pointerCleared, context(), &BlockContext::notify);
     dialog->setOffset(w->c(QStringLiteral("offs")));
     dialog->show();
 }

@@ -21,10 +21,11 @@ namespace {
 MoveModule::MoveModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent) {
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) {
-        const BlockContext* blocks = context();
+        BlockContext* blocks = context();
         const DashboardDocument* document = blocks->document();
         auto* dialog = new MoveToDialog(param(), pointName(), blocks->service(),
                                         document ? document->openPath() : QString(), blocks->window());
+        QObject::connect(dialog, &MoveToDialog::pointerCleared, blocks, &BlockContext::notify);
         dialog->show();
     });
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) {
@@ -62,16 +63,19 @@ QString MoveModule::pointName() const {
 bool MoveModule::build() {
     const XNode p = xcustom::kindParam(this);
     QString text = QStringLiteral("// %1\n").arg(tag());
-    // The instruction always names the zone: 0 is "z0" here, "fine" only on the block.
-    const QString motion = QStringLiteral("v%1, z%2")
+    // Zone 0 is a stop point: the controller language writes it "fine", as the block shows it.
+    const QString motion = QStringLiteral("v%1, %2")
                                .arg(p.at(QStringLiteral("motion.speed")).getInt())
-                               .arg(p.at(QStringLiteral("motion.zone")).getInt());
+                               .arg(zoneName(p.at(QStringLiteral("motion.zone")).getInt()));
     const QString tool = QStringLiteral("tool0, wobj0");
     const QString type = p.at(QStringLiteral("type")).getString();
     for (Node* waypoint : xcustom::kindParamNode(this, QStringLiteral("waypoints"))->cmobjs()) {
         const bool abs = waypoint->c(QStringLiteral("abs"))->getBool(true);
+        // MoveAbsJ goes to a joint target; the other motions take the point's Cartesian target, except
+        // where the waypoint asks for the joint one.
+        const bool jointTarget = (type == QLatin1String("j") && abs) || !abs;
         const QString target = waypoint->c(QStringLiteral("name"))->getString() +
-                               (abs ? QStringLiteral("_p") : QStringLiteral("_j"));
+                               (jointTarget ? QStringLiteral("_j") : QStringLiteral("_p"));
         QString format;
         if (type == QLatin1String("j"))
             format = abs ? QStringLiteral("MoveAbsJ %1, %2, %3\n") : QStringLiteral("MoveJ %1, %2, %3\n");

@@ -29,15 +29,15 @@ void run(BaseModule* block, const QString& key, Node* param, const QString& fail
     XService* client = block->context()->service();
     if (!client) {
         xcustom::logError(failure);
-        block->context()->notify(words.arg(xcustom::answerCode(nullptr)));
+        block->context()->notify(words.arg(xcustom::answerWords(nullptr, nullptr)));
         return;
     }
     block->setBusy(true);
     client->commandAsync(block->handler(), key, param, [block, failure, words, next](Node* answer) {
         block->setBusy(false);
-        if (xcustom::failed(answer)) {
+        if (xcustom::failed(answer, xcustom::Needs::Nothing)) {
             xcustom::logError(failure);
-            block->context()->notify(words.arg(xcustom::answerCode(answer)));
+            block->context()->notify(words.arg(xcustom::answerWords(answer, block->context()->service())));
             return;
         }
         next();
@@ -52,7 +52,7 @@ void refreshPointer(BaseModule* block, const QString& success) {
         return;
     }
     run(block, key, nullptr, QStringLiteral("pp refresh failed"),
-        qtr("The controller did not read the program pointer back (code %1)."),
+        qtr("The controller did not read the program pointer back: %1."),
         [success] { xcustom::logInfo(success); });
 }
 
@@ -74,7 +74,7 @@ PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
                 return;
             }
             run(this, QStringLiteral("project.pp.main"), nullptr, QStringLiteral("pp to main failed"),
-                qtr("The controller refused the program pointer to main (code %1)."),
+                qtr("The program pointer is not on main: %1."),
                 [this] { refreshPointer(this, QStringLiteral("pp to main success")); });
         } else if (type == QLatin1String("Func")) {
             const DashboardDocument* document = context()->document();
@@ -87,8 +87,7 @@ PPSetModule::PPSetModule(Node* entry, QGraphicsItem* parent)
                         true);
             const QString func = routine.c(QStringLiteral("func"))->getString();
             run(this, QStringLiteral("project.pp.routine"), &routine, QStringLiteral("pp to func failed"),
-                qtr("The controller refused the program pointer to %1 (code %2).")
-                    .arg(func, QStringLiteral("%1")),
+                qtr("The program pointer is not on %1: %2.").arg(func, QStringLiteral("%1")),
                 [this] { refreshPointer(this, QStringLiteral("pp to func success")); });
         }
     });

@@ -113,11 +113,12 @@ void PalletModule::resetCounter(const std::function<void(bool)>& done) {
     const QString name = palletName();
     XService* client = context()->service();
     auto refused = [this, name](const Node* answer) {
+        const int code = xcustom::answerCode(answer);
         context()->notify(
-            qtr("The controller did not reset the pallet %1 to its first slot (code %2). Build the "
-                "dashboard first.")
-                .arg(name)
-                .arg(xcustom::answerCode(answer)));
+            code == -2
+                ? qtr("The controller does not know the pallet %1 yet: build the dashboard first.").arg(name)
+                : qtr("The pallet %1 was not reset to its first slot: %2.")
+                      .arg(name, xcustom::codeWords(code, context()->service())));
     };
     if (!client || isBusy()) {
         if (!client)
@@ -132,7 +133,7 @@ void PalletModule::resetCounter(const std::function<void(bool)>& done) {
     client->setAsync(handler(), VarKey, value->name(), value.get(),
                      [this, client, value, refused, done](Node* answer) {
                          setBusy(false);
-                         const bool ok = !xcustom::failed(answer);
+                         const bool ok = !xcustom::failed(answer, xcustom::Needs::Nothing);
                          if (!ok) {
                              refused(answer);
                          } else {

@@ -3,6 +3,7 @@
 #include <xcustom/BlockContext.h>
 #include <xcustom/ControllerAnswers.h>
 #include <xcustom/KindHelpers.h>
+#include <xcustom/MotionSession.h>
 
 #include <vexa/core/VersionManager.h>
 #include <vexax/MobjHandler.h>
@@ -50,12 +51,10 @@ void startAfter(BaseModule* block, XService* client, QList<StartCheck> checks) {
         client->commandAsync(
             block->handler(), QStringLiteral("project.start"), nullptr, [block](Node* answer) {
                 block->setBusy(false);
-                if (xcustom::failed(answer))
-                    refuse(
-                        block, "project start failed",
-                        qtr("The controller refused to start the test run (code %1). Set the program pointer "
-                            "first.")
-                            .arg(xcustom::answerCode(answer)));
+                if (xcustom::failed(answer, xcustom::Needs::Nothing))
+                    refuse(block, "project start failed",
+                           qtr("The test run did not start: %1.")
+                               .arg(xcustom::answerWords(answer, block->context()->service())));
             });
         return;
     }
@@ -63,11 +62,10 @@ void startAfter(BaseModule* block, XService* client, QList<StartCheck> checks) {
     client->getAsync(
         block->handler(), check.key, QString(), nullptr, [block, client, check, checks](Node* answer) {
             // A reading that never came says nothing about the mode or the power.
-            if (xcustom::failed(answer)) {
+            if (xcustom::failed(answer, xcustom::Needs::Value)) {
                 block->setBusy(false);
                 refuse(block, "project start failed",
-                       qtr("The test run did not start: the controller did not answer (code %1).")
-                           .arg(xcustom::answerCode(answer)));
+                       qtr("The test run did not start: %1.").arg(xcustom::answerWords(answer, client)));
                 return;
             }
             if ((answer->getString() == check.wanted) == check.negate) {
@@ -89,6 +87,12 @@ void TestRunModule::start() {
     }
     if (isBusy())
         return;
+    // A prepared move-to holds the program pointer on its own one-line routine: a run from there would move
+    // the robot with no hand on the hold-to-run button.
+    if (MotionSession::anyPrepared()) {
+        refuse(this, "move-to prepared, can not start", qtr("A move-to is prepared: close it first."));
+        return;
+    }
     const QString howTo = qtr("Switch the controller to manual mode and power on.");
     setBusy(true);
     startAfter(this, client,
@@ -104,18 +108,18 @@ void TestRunModule::stop() {
     XService* client = context()->service();
     if (!client) {
         refuse(this, "project stop failed",
-               qtr("The controller did not confirm the stop of the test run (code %1).")
-                   .arg(xcustom::answerCode(nullptr)));
+               qtr("The controller did not confirm the stop of the test run: %1.")
+                   .arg(xcustom::answerWords(nullptr, client)));
         return;
     }
     // A fresh id, sent at once: a stop never waits behind another request, nor is it refused because an
     // earlier one still waits for its answer.
     client->commandAsync(handler(), QStringLiteral("project.stop"), nullptr, [this](Node* answer) {
         Node* result = xcustom::commandResult(answer, QStringLiteral("project.stop"));
-        if (xcustom::failed(result))
+        if (xcustom::failed(result, xcustom::Needs::Nothing))
             refuse(this, "project stop failed",
-                   qtr("The controller did not confirm the stop of the test run (code %1).")
-                       .arg(xcustom::answerCode(result)));
+                   qtr("The controller did not confirm the stop of the test run: %1.")
+                       .arg(xcustom::answerWords(result, context()->service())));
     });
 }
 

@@ -134,21 +134,21 @@ void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
                              return;
                          }
                          variable->set(nullptr, QStringLiteral("value"), next, true);
-                         client->setAsync(handler(), QStringLiteral("data.var"), name, variable.get(),
-                                          [this, variable, name, next](Node* answer) {
-                                              setBusy(false);
-                                              if (xcustom::failed(answer)) {
-                                                  context()->notify(
-                                                      qtr("The controller refused the new value "
-                                                          "of the variable %1 (code %2).")
-                                                          .arg(name)
-                                                          .arg(xcustom::answerCode(answer)));
-                                                  return;
-                                              }
-                                              m_controllerValue = next.toString();
-                                              refreshState();
-                                              update();
-                                          });
+                         client->setAsync(
+                             handler(), QStringLiteral("data.var"), name, variable.get(),
+                             [this, variable, name, next](Node* answer) {
+                                 setBusy(false);
+                                 if (xcustom::failed(answer, xcustom::Needs::Nothing)) {
+                                     context()->notify(
+                                         qtr("The controller did not take the new value "
+                                             "of the variable %1: %2.")
+                                             .arg(name, xcustom::answerWords(answer, context()->service())));
+                                     return;
+                                 }
+                                 m_controllerValue = next.toString();
+                                 refreshState();
+                                 update();
+                             });
                      });
 }
 

@@ -57,8 +57,15 @@ const char MotionSession::RoutineName[] = "xc_moveto";
 
 namespace {
 
-const QString NextKey = QStringLiteral("project.next");
+const QString HoldKey = QStringLiteral("project.hold");
+const QString AliveKey = QStringLiteral("project.alive");
 const QString StopKey = QStringLiteral("project.stop");
+const QString PointerKey = QStringLiteral("project.pp");
+const QString RoutineKey = QStringLiteral("project.pp.routine");
+const QString ReloadKey = QStringLiteral("project.reload");
+
+/// Sessions whose motion is prepared: their routine holds the controller's program pointer.
+int g_prepared = 0;
 /// Monitor ticks after a stop: the answer to the last read lands one tick after it was asked.
 constexpr int SettleTicks = 3;
 
@@ -73,24 +80,29 @@ MotionSession::MotionSession(XService* client, const QString& name, Node* defini
     , m_tempPath(temporaryPath)
     , m_monitor(new QTimer(this))
     , m_stopRetry(new QTimer(this))
+    , m_keepAlive(new QTimer(this))
     , m_handler(new MobjHandler(this)) {
     m_monitor->setObjectName(QStringLiteral("monitor"));
     m_stopRetry->setObjectName(QStringLiteral("stopRetry"));
     m_stopRetry->setInterval(StopRetryMs);
+    m_keepAlive->setObjectName(QStringLiteral("keepAlive"));
+    m_keepAlive->setInterval(KeepAliveMs);
+    m_keepAlive->setTimerType(Qt::PreciseTimer);
     connect(m_monitor, &QTimer::timeout, this, &MotionSession::monitorPosture);
     connect(m_stopRetry, &QTimer::timeout, this, &MotionSession::retryStop);
+    connect(m_keepAlive, &QTimer::timeout, this, &MotionSession::keepAlive);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (m_moving || m_stopPending)
             release();
     });
     if (!m_client)
         return;
-    // The step and the repeated stops are sent without waiting; their answers land here, and a refused
-    // step must stop the hold at once.
-    m_handler->watchChanged(m_client->commandNode(NextKey), [this](Node* answer) {
-        if (m_moving && answer->hasValue() && answer->getInt(0) < 0)
-            motionRefused(answer->getInt());
-    });
+    // The held step, its keep-alives and the repeated stops are sent without waiting; their answers land
+    // here, and a refused step or a hold the controller ended must stop the session at once.
+    m_handler->watchChanged(m_client->commandNode(HoldKey),
+                            [this](Node* answer) { holdAnswered(answer, HoldKey); });
+    m_handler->watchChanged(m_client->commandNode(AliveKey),
+                            [this](Node* answer) { holdAnswered(answer, AliveKey); });
     m_handler->watchChanged(m_client->commandNode(StopKey), [this](Node* answer) { stopAnswered(answer); });
     m_handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)), [this](Node* connected) {
         if (!connected->getBool())
@@ -102,6 +114,34 @@ MotionSession::~MotionSession() {
     // Replaced, closed, or the program quitting, maybe with the button held: the robot stops first, and
     // the controller gets its own project back.
     leave();
+}
+
+const QList<int>& MotionSession::speeds() {
+    static const QList<int> values{5,   10,  25,  30,  40,   50,   60,   80,   100,  150,  200,  300,
+                                   400, 500, 600, 800, 1000, 1500, 2000, 3000, 4000, 5000, 6000, 7000};
+    return values;
+}
+
+bool MotionSession::anyPrepared() {
+    return g_prepared > 0;
+}
+
+QString MotionSession::speedProblem(const QString& speed) {
+    static const QRegularExpression word(QStringLiteral("^v(\\d+(?:\\.\\d+)?)$"));
+    const QRegularExpressionMatch match = word.match(speed);
+    if (speed.isEmpty())
+        return tr("No speed is chosen.");
+    if (!match.hasMatch() || !(match.captured(1).toDouble() > 0.0))
+        return tr("The speed \"%1\" is not one the controller language can write (v5, v100, ...).")
+            .arg(speed);
+    return QString();
+}
+
+void MotionSession::setPrepared(bool prepared) {
+    if (m_prepared == prepared)
+        return;
+    m_prepared = prepared;
+    g_prepared += prepared ? 1 : -1;
 }
 
 Node* MotionSession::target() {
@@ -123,7 +163,7 @@ void MotionSession::readPosture() {
     auto posture = std::make_shared<Node>(QStringLiteral("posture"));
     m_client->getAsync(this, QStringLiteral("sys.posture"), QString(), posture.get(),
                        [this, posture](Node* answer) {
-                           if (xcustom::failed(answer))
+                           if (xcustom::failed(answer, xcustom::Needs::Value))
                                return; // the monitor reads on while the robot moves
                            xcustom::toDashboardPosture(posture.get());
                            emit postureChanged(posture.get());
@@ -143,7 +183,7 @@ QString MotionSession::composeModule(const Choice& choice, Node* node, const QSt
             *why = reason;
         return QString();
     };
-    if (xcustom::failed(node) || (node->cmobjCount() == 0))
+    if (xcustom::failed(node, xcustom::Needs::Value) || (node->cmobjCount() == 0))
         return refuse(tr("The point %1 is neither in the document nor in the controller.").arg(m_name));
     const QString name = QLatin1String(TargetName);
     // The grammar writes the declaration from a copy: the stored point keeps its own name and type. LOCAL:
@@ -185,9 +225,15 @@ QString MotionSession::composeModule(const Choice& choice, Node* node, const QSt
         moveTarget = QStringLiteral("Reltool(%1,%2,%3,%4,%5,%6,%7)")
                          .arg(name, fields.at(0), fields.at(1), fields.at(2), fields.at(3), fields.at(4),
                               fields.at(5));
+    // No motion line with an empty or foreign argument: the speed the operator chose, the controller's tool.
+    const QString speedWhy = speedProblem(choice.speed);
+    if (!speedWhy.isEmpty())
+        return refuse(speedWhy);
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!tool.isEmpty() && !identifier.match(tool).hasMatch())
-        return refuse(tr("The controller did not name its current tool (\"%1\").").arg(tool));
+    if (!identifier.match(tool).hasMatch())
+        return refuse(tool.isEmpty()
+                          ? tr("The controller did not name its current tool.")
+                          : tr("The controller did not name its current tool (\"%1\").").arg(tool));
     QString text = QStringLiteral("MODULE xc_move_to_posture\n");
     text += declared;
     text += QStringLiteral("GLOBAL PROC %1()\n").arg(QLatin1String(RoutineName));
@@ -202,8 +248,20 @@ void MotionSession::prepare(const Choice& choice) {
         return;
     if (m_moving)
         release();
-    m_prepared = false;
+    setPrepared(false);
     setPreparing(true);
+    // The pointer the program had before this session takes it, to be set back when it ends.
+    if (m_client && !m_pointerBefore) {
+        auto before = std::make_shared<Node>(QStringLiteral("pointer"));
+        m_client->getAsync(this, PointerKey, QString(), before.get(), [this, before](Node*) {
+            if (m_pointerBefore)
+                return;
+            if (before->hasValue() || before->cmobjCount() > 0) {
+                m_pointerBefore = std::make_unique<Node>(QStringLiteral("pointer"));
+                m_pointerBefore->copyFrom(nullptr, before.get(), true, true);
+            }
+        });
+    }
     // The target and the tool come from the controller: each is asked for without holding the window.
     auto withTool = [this, choice] {
         if (!m_client) {
@@ -258,8 +316,9 @@ void MotionSession::finishPreparing(const Choice& choice, const QString& tool) {
         this, QStringLiteral("project.reload"), reload.get(), [this, refuse](Node* answer) {
             if (!m_preparing)
                 return;
-            if (xcustom::failed(answer)) {
-                refuse(tr("The controller did not load the motion program."));
+            if (xcustom::failed(answer, xcustom::Needs::Nothing)) {
+                refuse(
+                    tr("The motion program was not loaded: %1.").arg(xcustom::answerWords(answer, m_client)));
                 return;
             }
             Node routine(QStringLiteral("routine"));
@@ -269,11 +328,12 @@ void MotionSession::finishPreparing(const Choice& choice, const QString& tool) {
                                    [this, refuse](Node* answer) {
                                        if (!m_preparing)
                                            return;
-                                       if (xcustom::failed(answer)) {
-                                           refuse(tr("The controller did not set the program pointer."));
+                                       if (xcustom::failed(answer, xcustom::Needs::Nothing)) {
+                                           refuse(tr("The program pointer is not on the motion: %1.")
+                                                      .arg(xcustom::answerWords(answer, m_client)));
                                            return;
                                        }
-                                       m_prepared = true;
+                                       setPrepared(true);
                                        setPreparing(false);
                                        emit prepared();
                                    });
@@ -298,14 +358,34 @@ bool MotionSession::press() {
     m_overConnection = m_client->isConnected();
     setMoving(true);
     m_asked.invalidate();
-    xcustom::clearQuietly(this, m_client->commandNode(NextKey));
+    // Old answers must not pass for this hold's.
+    xcustom::clearQuietly(this, m_client->commandNode(HoldKey));
+    xcustom::clearQuietly(this, m_client->commandNode(AliveKey));
     m_monitor->start(MonitorMs);
-    if (!m_client->postCommand(this, NextKey, nullptr) && m_moving)
+    m_keepAlive->start();
+    // Without a connection the in-process driver answers at once, maybe with a refusal that ended the hold.
+    if (!m_client->postCommand(this, HoldKey, nullptr) && m_moving)
         motionRefused(XService::TimeoutCode);
     return m_moving;
 }
 
+void MotionSession::keepAlive() {
+    if (!m_client || !m_moving) {
+        m_keepAlive->stop();
+        return;
+    }
+    if (!m_client->postCommand(this, AliveKey, nullptr) && m_moving)
+        motionRefused(XService::TimeoutCode);
+}
+
+void MotionSession::holdAnswered(Node* answer, const QString& key) {
+    const Node* result = xcustom::commandResult(answer, key);
+    if (m_moving && result->hasValue() && result->getInt(0) < 0)
+        motionRefused(result->getInt());
+}
+
 void MotionSession::release() {
+    m_keepAlive->stop();
     m_stopRetry->stop();
     setMoving(false);
     m_settleTicks = SettleTicks;
@@ -315,16 +395,16 @@ void MotionSession::release() {
     // A fresh id, waited for: it never queues behind a posture read, nor is it refused as a duplicate of a
     // stop still waiting for its answer.
     Node* result = xcustom::commandResult(m_client->command(this, StopKey, QVariant()), StopKey);
-    if (!xcustom::failed(result)) {
+    if (!xcustom::failed(result, xcustom::Needs::Nothing)) {
         if (m_stopPending) {
             m_stopPending = false;
             emit stopConfirmed();
         }
         return;
     }
-    emit refused(tr("The controller did not confirm the stop (code %1): use the emergency stop if the robot "
+    emit refused(tr("The controller did not confirm the stop (%1): use the emergency stop if the robot "
                     "still moves.")
-                     .arg(xcustom::answerCode(result)));
+                     .arg(xcustom::answerWords(result, m_client)));
     // Told at once, and sent again until the controller confirms: the robot may still move.
     m_stopPending = reachable();
     if (m_stopPending)
@@ -346,7 +426,7 @@ void MotionSession::stopAnswered(Node* answer) {
     if (!m_stopPending)
         return;
     const Node* result = xcustom::commandResult(answer, StopKey);
-    if (!result->hasValue() || result->getInt(0) < 0)
+    if (xcustom::failed(result, xcustom::Needs::Nothing))
         return; // refused again: the next retry goes out at its pace
     m_stopRetry->stop();
     m_stopPending = false;
@@ -355,13 +435,14 @@ void MotionSession::stopAnswered(Node* answer) {
 
 void MotionSession::motionRefused(int code) {
     release();
-    emit refused(tr("The controller refused to move the robot (code %1).").arg(code));
+    emit refused(tr("The robot does not move: %1.").arg(xcustom::codeWords(code, m_client)));
 }
 
 void MotionSession::connectionLost() {
     if (!m_overConnection || (!m_moving && !m_stopPending))
         return;
     // Nothing reaches the controller any more; it stops the motion of a client it lost on its own.
+    m_keepAlive->stop();
     m_stopRetry->stop();
     m_monitor->stop();
     setMoving(false);
@@ -392,11 +473,37 @@ void MotionSession::leave() {
     if (m_moving || m_stopPending)
         release();
     // A preparation still under way ends here: its answers must not load the module after it is gone.
+    const bool wasPrepared = m_prepared;
     setPreparing(false);
-    m_prepared = false;
+    setPrepared(false);
     // Back to the controller's own project once the temporary one is gone.
-    if (QFile::exists(m_tempPath) && QFile::remove(m_tempPath) && m_client)
-        m_client->execCommand(this, QStringLiteral("project.reload"), nullptr);
+    bool reloaded = false;
+    if (QFile::exists(m_tempPath) && QFile::remove(m_tempPath) && m_client) {
+        m_client->execCommand(this, ReloadKey, nullptr);
+        reloaded = true;
+    }
+    if (wasPrepared || reloaded)
+        restorePointer(reloaded);
+}
+
+void MotionSession::restorePointer(bool reloaded) {
+    const std::unique_ptr<Node> before = std::move(m_pointerBefore);
+    if (!m_client)
+        return;
+    if (before && before->hasValue() && before->getInt(0) < 0)
+        return; // no pointer was set before: none is missed now
+    const QString file = before ? before->c(QStringLiteral("file"))->getString() : QString();
+    const QString routine = before ? before->c(QStringLiteral("routine"))->getString() : QString();
+    if (!file.isEmpty() && !routine.isEmpty() && QFileInfo(file) != QFileInfo(m_tempPath)) {
+        Node param(QStringLiteral("routine"));
+        param.set(nullptr, QStringLiteral("path"), file, true);
+        param.set(nullptr, QStringLiteral("func"), routine, true);
+        m_client->postCommand(this, RoutineKey, &param);
+        return;
+    }
+    if (reloaded)
+        emit pointerCleared(tr("The move-to is closed and the controller reloaded its project: the program "
+                               "pointer is cleared. Set it again before a test run."));
 }
 
 void MotionSession::setMoving(bool moving) {

@@ -19,10 +19,19 @@ class XService;
  * Moves the robot to a stored point while the operator holds on ("hold-to-run"), without widgets.
  *
  * prepare() writes a small program module beside the document (its own LOCAL target, one motion line),
- * has the controller load it and points the program at its routine; press() steps it with "project.next",
- * and release() stops it with "project.stop". While the robot moves, a monitor reads the posture every
- * MonitorMs without waiting for the answer, and reads on for a moment after a stop so it shows where the
- * robot came to rest.
+ * has the controller load it and points the program at its routine; press() starts it as a held step with
+ * "project.hold", and release() stops it with "project.stop". While the robot moves, a monitor reads the
+ * posture every MonitorMs without waiting for the answer, and reads on for a moment after a stop so it shows
+ * where the robot came to rest.
+ *
+ * Dead man: the held step runs only while "project.alive" goes out every KeepAliveMs; the controller stops
+ * the robot on its own when the keep-alives stop coming (the program frozen, killed or cut off), and a
+ * keep-alive that comes late does not revive it. The controller refuses a held step outside manual mode and
+ * with the power off; every refusal reaches the operator in words.
+ *
+ * While a session is prepared its routine holds the controller's program pointer: anyPrepared() tells the
+ * blocks that would run the program (a test run) to refuse. When the session ends, the pointer the program
+ * had before is set back where the controller can tell it; else pointerCleared() says it is gone.
  *
  * Stop always wins: it goes out under a fresh id, so it never waits behind another request, and it is sent
  * whenever it is asked for, also when no motion is known to run. The session stops on release(), on
@@ -57,6 +66,17 @@ public:
     static constexpr int MonitorMs = 200;
     /// The pace at which an unconfirmed stop is sent again.
     static constexpr int StopRetryMs = 200;
+    /// The pace of the hold's keep-alive: well inside the controller's 100 ms, so one late tick does not
+    /// stop the robot.
+    static constexpr int KeepAliveMs = 80;
+
+    /// The speeds (mm/s) a move offers, slowest first: a move block's form and the move-to list the same.
+    static const QList<int>& speeds();
+    /// Whether any session's motion is prepared (its routine holds the program pointer).
+    static bool anyPrepared();
+    /// Why the speed word \a speed cannot be written into a motion line; empty when it can ("v5".."v7000",
+    /// any whole or decimal number of millimetres per second above zero).
+    static QString speedProblem(const QString& speed);
 
     /*!
      * A session for the point \a name: \a definition is the document's definition of the point (the core's
@@ -109,6 +129,8 @@ signals:
     void stopConfirmed();
     /// Something refused the motion or its stop; \a words tell the operator what and why.
     void refused(const QString& words);
+    /// The session ended and the program pointer it took could not be set back; \a words say so.
+    void pointerCleared(const QString& words);
 
 private:
     QString composeModule(const Choice& choice, vx::Node* node, const QString& tool, QString* why);
@@ -124,6 +146,12 @@ private:
     /// Whether a stop can still reach the controller: over the connection, or through the in-process driver.
     bool reachable() const;
     void setMoving(bool moving);
+    void setPrepared(bool prepared);
+    void keepAlive();
+    /// The answer to the held step or its keep-alive: a negative code ends the hold.
+    void holdAnswered(vx::Node* answer, const QString& key);
+    /// Gives the controller the program pointer it had before prepare(), as far as it was known.
+    void restorePointer(bool reloaded);
 
     QPointer<XService> m_client;
     QString m_name;
@@ -139,6 +167,10 @@ private:
     int m_settleTicks = 0;
     QTimer* m_monitor = nullptr;
     QTimer* m_stopRetry = nullptr;
+    QTimer* m_keepAlive = nullptr;
+    /// The program pointer before prepare(): "file" and "routine", or a negative value when none was set;
+    /// null until the controller told it.
+    std::unique_ptr<vx::Node> m_pointerBefore;
     MobjHandler* m_handler = nullptr;
     QElapsedTimer m_asked; // since the posture request that is out; invalid when none is
 };

@@ -263,6 +263,9 @@ QString PalletPattern::programText(const QString& name, QString* error) const {
     Node counter(k);
     counter.set(nullptr, QStringLiteral("type"), QStringLiteral("int"), true);
     counter.set(nullptr, QStringLiteral("define.name"), k, true);
+    // PERS: the count is the controller's and outlives a reload (a build, a move-to), so a half-filled
+    // pallet fills on from its next slot instead of placing onto a part already there.
+    counter.set(nullptr, QStringLiteral("define.storage"), QStringLiteral("PERS"), true);
     counter.set(nullptr, QStringLiteral("value"), QStringLiteral("1"), true);
     counter.set(nullptr, QStringLiteral("tag"), QStringLiteral("next slot of the pallet %1").arg(name), true);
     QString reason;

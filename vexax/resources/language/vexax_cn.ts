@@ -2,6 +2,65 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AnswerWords</name>
+    <message>
+        <source>the controller answered code %1</source>
+        <translation>控制器返回代码 %1</translation>
+    </message>
+    <message>
+        <source>the controller does not know this request</source>
+        <translation>控制器不认识此请求</translation>
+    </message>
+    <message>
+        <source>the controller&apos;s program does not hold that name</source>
+        <translation>控制器程序中没有该名称</translation>
+    </message>
+    <message>
+        <source>the controller did not accept the request&apos;s parameters</source>
+        <translation>控制器不接受请求的参数</translation>
+    </message>
+    <message>
+        <source>the controller is busy: a program, a jog or a reload is under way</source>
+        <translation>控制器忙：程序、点动或重新加载正在进行</translation>
+    </message>
+    <message>
+        <source>the target is out of the robot&apos;s reach or past a joint limit</source>
+        <translation>目标超出机器人可达范围或超过关节限位</translation>
+    </message>
+    <message>
+        <source>no program pointer is set</source>
+        <translation>未设置程序指针</translation>
+    </message>
+    <message>
+        <source>the power is off</source>
+        <translation>电源已关闭</translation>
+    </message>
+    <message>
+        <source>the controller is not in manual mode</source>
+        <translation>控制器不在手动模式</translation>
+    </message>
+    <message>
+        <source>the controller stopped hearing from this window and stopped the robot</source>
+        <translation>控制器收不到本窗口的确认，已停止机器人</translation>
+    </message>
+    <message>
+        <source>the routine ran too long without a motion (a loop that never moves)</source>
+        <translation>例行程序长时间运行而无运动（不会运动的循环）</translation>
+    </message>
+    <message>
+        <source>the controller is still busy with the same request</source>
+        <translation>控制器仍在处理相同的请求</translation>
+    </message>
+    <message>
+        <source>the controller did not answer in time</source>
+        <translation>控制器未及时应答</translation>
+    </message>
+    <message>
+        <source>the controller is not connected</source>
+        <translation>控制器未连接</translation>
+    </message>
+</context>
+<context>
     <name>ConnectionStatus</name>
     <message>
         <source>driver</source>
@@ -100,42 +159,18 @@
     </message>
 </context>
 <context>
-    <name>ServiceAnswerText</name>
+    <name>ControllerStop</name>
     <message>
-        <source>duplicate request: the same request still waits for its answer</source>
-        <translation>重复请求：相同的请求仍在等待应答</translation>
+        <source>Stop</source>
+        <translation>停止</translation>
     </message>
     <message>
-        <source>no answer in time, or the connection to the controller was lost</source>
-        <translation>未及时应答，或与控制器的连接已断开</translation>
+        <source>Stops the controller&apos;s program and any motion of the robot.</source>
+        <translation>停止控制器的程序和机器人的所有运动。</translation>
     </message>
     <message>
-        <source>unknown key</source>
-        <translation>未知键</translation>
-    </message>
-    <message>
-        <source>not found: no such variable, signal, tool, routine or folder</source>
-        <translation>未找到：没有该变量、信号、工具、例行程序或文件夹</translation>
-    </message>
-    <message>
-        <source>invalid parameter</source>
-        <translation>参数无效</translation>
-    </message>
-    <message>
-        <source>busy: the robot is moving</source>
-        <translation>忙：机器人正在运动</translation>
-    </message>
-    <message>
-        <source>unreachable target, or a motion line that cannot be read</source>
-        <translation>目标不可达，或运动指令无法读取</translation>
-    </message>
-    <message>
-        <source>no program pointer set</source>
-        <translation>未设置程序指针</translation>
-    </message>
-    <message>
-        <source>the power is off</source>
-        <translation>电源已关闭</translation>
+        <source>The controller did not confirm the stop: %1. Use the emergency stop if the robot still moves.</source>
+        <translation>控制器未确认停止：%1。如果机器人仍在运动，请使用急停。</translation>
     </message>
 </context>
 <context>

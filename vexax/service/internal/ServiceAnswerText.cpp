@@ -1,46 +1,14 @@
 #include "ServiceAnswerText.h"
 
-#include <vexax/XService.h>
-
-#include <QCoreApplication>
+#include <vexax/AnswerWords.h>
 
 #include <cmath>
 
 namespace vx::Internal {
 
-namespace {
-
-struct Entry {
-    qint64 code;
-    const char* text;
-};
-
-// The controller's codes are those of the virtual controller, which follows the real one.
-const Entry s_table[] = {
-    {XService::DuplicateCode,
-     QT_TRANSLATE_NOOP("ServiceAnswerText",
-                       "duplicate request: the same request still waits for its answer")},
-    {XService::TimeoutCode,
-     QT_TRANSLATE_NOOP("ServiceAnswerText",
-                       "no answer in time, or the connection to the controller was lost")},
-    {-1, QT_TRANSLATE_NOOP("ServiceAnswerText", "unknown key")},
-    {-2,
-     QT_TRANSLATE_NOOP("ServiceAnswerText", "not found: no such variable, signal, tool, routine or folder")},
-    {-3, QT_TRANSLATE_NOOP("ServiceAnswerText", "invalid parameter")},
-    {-4, QT_TRANSLATE_NOOP("ServiceAnswerText", "busy: the robot is moving")},
-    {-5, QT_TRANSLATE_NOOP("ServiceAnswerText", "unreachable target, or a motion line that cannot be read")},
-    {-6, QT_TRANSLATE_NOOP("ServiceAnswerText", "no program pointer set")},
-    {-7, QT_TRANSLATE_NOOP("ServiceAnswerText", "the power is off")},
-};
-
-} // namespace
-
 QString ServiceAnswerText::meaning(qint64 code) {
-    for (const Entry& entry : s_table) {
-        if (entry.code == code)
-            return QCoreApplication::translate("ServiceAnswerText", entry.text);
-    }
-    return QString();
+    // The operator's table: the terminal says what the window says.
+    return answerMeaning(code, true);
 }
 
 QString ServiceAnswerText::failure(const QVariant& value) {

@@ -6,8 +6,8 @@
 namespace vx::Internal {
 
 /*!
- * What the failure codes found in a service answer mean, in one table: the service client's own codes
- * (XService::DuplicateCode, XService::TimeoutCode) and the controller's -1 to -7.
+ * What the failure codes found in a service answer mean, as the window says them (vx::answerWords()): the
+ * service client's own codes (XService::DuplicateCode, XService::TimeoutCode) and the controller's.
  */
 class ServiceAnswerText {
 public:

@@ -163,7 +163,7 @@ bool XServiceCommand::execute(ModuleObject* node, const QString& text) {
         if (async) {
             // Nothing is printed for an asynchronous command, unless it could not even leave.
             const ModuleObject* target = xs->command(this, key, tmp.get());
-            if (!xs->isConnected() && isBlank(target)) {
+            if (!xs->isConnected() && (isBlank(target) || target->getInt(0) == XService::TimeoutCode)) {
                 emit error(tr("not connected to the controller"));
                 return false;
             }
@@ -175,8 +175,10 @@ bool XServiceCommand::execute(ModuleObject* node, const QString& text) {
     }
     if (!answer)
         return true;
-    // Without a connection only a supporter (an in-process controller) can have answered.
-    if (!xs->isConnected() && isBlank(answer)) {
+    // Without a connection only a supporter (an in-process controller) can have answered; a command nobody
+    // serves carries the service's own code.
+    if (!xs->isConnected() &&
+        (isBlank(answer) || (answer->cmobjCount() == 0 && answer->getInt(0) == XService::TimeoutCode))) {
         emit error(tr("not connected to the controller"));
         return false;
     }

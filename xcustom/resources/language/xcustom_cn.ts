@@ -207,10 +207,6 @@
         <translation>没有控制器来检查机器人的可达范围。</translation>
     </message>
     <message>
-        <source>The controller could not check the robot&apos;s reach (code %1): the pallet is stored unchecked.</source>
-        <translation>控制器无法检查机器人的可达范围（代码 %1）：料盘未经检查就已保存。</translation>
-    </message>
-    <message>
         <source>The name must be letters, digits and &apos;_&apos;, start with a letter and have at most %1 characters.</source>
         <translation>名称只能由字母、数字和“_”组成，以字母开头，最多 %1 个字符。</translation>
     </message>
@@ -225,6 +221,10 @@
         <translation>
             <numerusform>机器人够不到%1上方的接近点；料盘共有 %n 个目标超出范围。</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>The robot&apos;s reach was not checked (%1): the pallet is stored unchecked.</source>
+        <translation>未检查机器人的可达范围（%1）：托盘未经检查即保存。</translation>
     </message>
 </context>
 <context>
@@ -253,8 +253,12 @@
         <translation>生成</translation>
     </message>
     <message>
-        <source>@ Build failed, error info: </source>
-        <translation>@ 生成失败，错误信息：</translation>
+        <source>@ Build failed: %1</source>
+        <translation>@ 编译失败：%1</translation>
+    </message>
+    <message>
+        <source>the block did not say why.</source>
+        <translation>模块未说明原因。</translation>
     </message>
 </context>
 <context>
@@ -497,12 +501,8 @@
         <translation>生成成功！</translation>
     </message>
     <message>
-        <source>The controller did not answer the project reload (%1).</source>
-        <translation>控制器未响应项目重新加载（%1）。</translation>
-    </message>
-    <message>
-        <source>The controller refused the project reload (%1).</source>
-        <translation>控制器拒绝重新加载项目（%1）。</translation>
+        <source>The controller did not reload the project: %1.</source>
+        <translation>控制器未重新加载工程：%1。</translation>
     </message>
 </context>
 <context>
@@ -873,16 +873,16 @@
         <translation>控制器仍在处理上一个请求。</translation>
     </message>
     <message>
-        <source>The controller refused to jog (code %1).</source>
-        <translation>控制器拒绝点动（代码 %1）。</translation>
-    </message>
-    <message>
         <source>There is no controller to jog.</source>
         <translation>没有可点动的控制器。</translation>
     </message>
     <message>
         <source>The controller did not confirm the stop (%1): use the emergency stop if the robot still moves.</source>
         <translation>控制器未确认停止（%1）：如果机器人仍在运动，请使用急停。</translation>
+    </message>
+    <message>
+        <source>The controller refused to jog: %1.</source>
+        <translation>控制器拒绝点动：%1。</translation>
     </message>
 </context>
 <context>
@@ -970,22 +970,6 @@
         <translation>无法写入运动程序 %1：%2</translation>
     </message>
     <message>
-        <source>The controller did not load the motion program.</source>
-        <translation>控制器未加载运动程序。</translation>
-    </message>
-    <message>
-        <source>The controller did not set the program pointer.</source>
-        <translation>控制器未设置程序指针。</translation>
-    </message>
-    <message>
-        <source>The controller refused to move the robot (code %1).</source>
-        <translation>控制器拒绝移动机器人（代码 %1）。</translation>
-    </message>
-    <message>
-        <source>The controller did not confirm the stop (code %1): use the emergency stop if the robot still moves.</source>
-        <translation>控制器未确认停止（代码 %1）：如机器人仍在运动，请使用急停。</translation>
-    </message>
-    <message>
         <source>The controller has not confirmed the last stop yet: the robot does not start until it does.</source>
         <translation>控制器尚未确认上一次停止：确认之前机器人不会启动。</translation>
     </message>
@@ -1008,6 +992,38 @@
     <message>
         <source>The controller did not name its current tool (&quot;%1&quot;).</source>
         <translation>控制器未给出当前工具（“%1”）。</translation>
+    </message>
+    <message>
+        <source>No speed is chosen.</source>
+        <translation>未选择速度。</translation>
+    </message>
+    <message>
+        <source>The speed &quot;%1&quot; is not one the controller language can write (v5, v100, ...).</source>
+        <translation>速度“%1”不能写成控制器语言（v5、v100……）。</translation>
+    </message>
+    <message>
+        <source>The controller did not name its current tool.</source>
+        <translation>控制器未给出当前工具。</translation>
+    </message>
+    <message>
+        <source>The motion program was not loaded: %1.</source>
+        <translation>运动程序未加载：%1。</translation>
+    </message>
+    <message>
+        <source>The program pointer is not on the motion: %1.</source>
+        <translation>程序指针未指向运动：%1。</translation>
+    </message>
+    <message>
+        <source>The controller did not confirm the stop (%1): use the emergency stop if the robot still moves.</source>
+        <translation>控制器未确认停止（%1）：如果机器人仍在运动，请使用急停。</translation>
+    </message>
+    <message>
+        <source>The robot does not move: %1.</source>
+        <translation>机器人不运动：%1。</translation>
+    </message>
+    <message>
+        <source>The move-to is closed and the controller reloaded its project: the program pointer is cleared. Set it again before a test run.</source>
+        <translation>运动到点已关闭，控制器已重新加载工程：程序指针已清除。试运行前请重新设置。</translation>
     </message>
 </context>
 <context>
@@ -1342,28 +1358,8 @@
         <translation>试运行未开始：没有控制器。</translation>
     </message>
     <message>
-        <source>The controller refused to start the test run (code %1). Set the program pointer first.</source>
-        <translation>控制器拒绝开始试运行（代码 %1）。请先设置程序指针。</translation>
-    </message>
-    <message>
-        <source>The controller did not confirm the stop of the test run (code %1).</source>
-        <translation>控制器未确认试运行已停止（代码 %1）。</translation>
-    </message>
-    <message>
-        <source>The controller did not answer the switch of the signal %1.</source>
-        <translation>控制器未响应信号 %1 的切换。</translation>
-    </message>
-    <message>
         <source>The controller has no signal %1.</source>
         <translation>控制器没有信号 %1。</translation>
-    </message>
-    <message>
-        <source>The controller refused to switch the signal %1 (code %2).</source>
-        <translation>控制器拒绝切换信号 %1（代码 %2）。</translation>
-    </message>
-    <message>
-        <source>The controller refused the new value of the variable %1 (code %2).</source>
-        <translation>控制器拒绝了变量 %1 的新值（代码 %2）。</translation>
     </message>
     <message>
         <source>The variable %1 is neither in the document nor in the controller.</source>
@@ -1376,18 +1372,6 @@
     <message>
         <source>This controller kind cannot set the program pointer to main: use a program pointer to a function (main in its module file).</source>
         <translation>此类控制器无法将程序指针设到 main：请使用指向函数的程序指针（模块文件中的 main）。</translation>
-    </message>
-    <message>
-        <source>The controller refused the program pointer to main (code %1).</source>
-        <translation>控制器拒绝将程序指针设到 main（代码 %1）。</translation>
-    </message>
-    <message>
-        <source>The controller refused the program pointer to %1 (code %2).</source>
-        <translation>控制器拒绝将程序指针设到 %1（代码 %2）。</translation>
-    </message>
-    <message>
-        <source>The controller did not read the program pointer back (code %1).</source>
-        <translation>控制器未读回程序指针（代码 %1）。</translation>
     </message>
     <message>
         <source>Move</source>
@@ -1450,10 +1434,6 @@
         <translation>料盘</translation>
     </message>
     <message>
-        <source>The controller did not reset the pallet %1 to its first slot (code %2). Build the dashboard first.</source>
-        <translation>控制器没有把料盘 %1 复位到第一个位置（代码 %2）。请先生成程序。</translation>
-    </message>
-    <message>
         <source>The pallet name &quot;%1&quot; cannot name its program: use letters, digits and &apos;_&apos;, starting with a letter, at most %2 characters.</source>
         <translation>料盘名“%1”不能用作程序名：只能用字母、数字和“_”，以字母开头，最多 %2 个字符。</translation>
     </message>
@@ -1486,8 +1466,44 @@
         <translation>当前状态：%1</translation>
     </message>
     <message>
-        <source>The test run did not start: the controller did not answer (code %1).</source>
-        <translation>试运行未开始：控制器未响应（代码 %1）。</translation>
+        <source>The signal %1 was not switched: %2.</source>
+        <translation>信号 %1 未切换：%2。</translation>
+    </message>
+    <message>
+        <source>The controller does not know the pallet %1 yet: build the dashboard first.</source>
+        <translation>控制器尚不知道托盘 %1：请先编译仪表盘。</translation>
+    </message>
+    <message>
+        <source>The pallet %1 was not reset to its first slot: %2.</source>
+        <translation>托盘 %1 未复位到第一个位置：%2。</translation>
+    </message>
+    <message>
+        <source>The controller did not read the program pointer back: %1.</source>
+        <translation>控制器未读回程序指针：%1。</translation>
+    </message>
+    <message>
+        <source>The program pointer is not on main: %1.</source>
+        <translation>程序指针未指向 main：%1。</translation>
+    </message>
+    <message>
+        <source>The program pointer is not on %1: %2.</source>
+        <translation>程序指针未指向 %1：%2。</translation>
+    </message>
+    <message>
+        <source>The test run did not start: %1.</source>
+        <translation>试运行未启动：%1。</translation>
+    </message>
+    <message>
+        <source>A move-to is prepared: close it first.</source>
+        <translation>运动到点已准备就绪：请先关闭它。</translation>
+    </message>
+    <message>
+        <source>The controller did not confirm the stop of the test run: %1.</source>
+        <translation>控制器未确认试运行的停止：%1。</translation>
+    </message>
+    <message>
+        <source>The controller did not take the new value of the variable %1: %2.</source>
+        <translation>控制器未接受变量 %1 的新值：%2。</translation>
     </message>
 </context>
 <context>
