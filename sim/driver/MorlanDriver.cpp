@@ -43,10 +43,10 @@ const QStringList ManagerMethods{
     QStringLiteral("system.GetPower"),        QStringLiteral("system.SetMode"),
     QStringLiteral("system.SetPower")};
 /// Not in the program's request template: the driver makes their nodes itself.
-const QStringList DriverMethods{QStringLiteral("jog.Start"),         QStringLiteral("jog.Alive"),
-                                QStringLiteral("jog.Stop"),          QStringLiteral("calc.Reach"),
-                                QStringLiteral("project.Hold"),      QStringLiteral("project.Alive"),
-                                QStringLiteral("project.GetPointer")};
+const QStringList DriverMethods{QStringLiteral("jog.Start"),          QStringLiteral("jog.Alive"),
+                                QStringLiteral("jog.Stop"),           QStringLiteral("calc.Reach"),
+                                QStringLiteral("project.Hold"),       QStringLiteral("project.Alive"),
+                                QStringLiteral("project.GetPointer"), QStringLiteral("project.GetError")};
 
 void putDouble(QByteArray& bytes, int offset, double value) {
     qToLittleEndian<double>(value, bytes.data() + offset);
@@ -316,6 +316,8 @@ QJsonValue MorlanDriver::manage(const QString& method, ModuleObject* request, Mo
         return m_model->command(QStringLiteral("jog.alive"), QJsonValue());
     if (method == QLatin1String("jog.Stop"))
         return m_model->command(QStringLiteral("jog.stop"), QJsonValue());
+    if (method == QLatin1String("project.GetError"))
+        return m_model->data(QStringLiteral("project.error"));
     if (method == QLatin1String("project.GetPointer"))
         return m_model->data(QStringLiteral("project.pp"));
     if (method == QLatin1String("project.Hold"))

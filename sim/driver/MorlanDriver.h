@@ -50,7 +50,9 @@ class RobotModel;
  *   - project.Hold, project.Alive: the held step of a move-to and its keep-alive, as the service's
  *     "project.hold" and "project.alive" (the same codes; -9 once its keep-alive stopped coming);
  *     project.GetPointer: the program pointer as the service's "project.pp" reads it ("module", "file",
- *     "routine", "line", "text"), or -6 without one.
+ *     "routine", "line", "text"), or -6 without one; project.GetError: why the last load was refused
+ *     ("file:line: reason" a line; empty when it loaded), as the service's "project.error". A refused load
+ *     answers the reload with the error command, ext 12.
  * Panel keys ("event.request.thinfilm": "key", "pressed"): forward, back, start and stop act when pressed;
  * "event.response" holds the result code.
  */

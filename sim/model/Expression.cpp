@@ -14,11 +14,14 @@ namespace {
 /// A recursive descent over the text; each rule leaves the position after what it read.
 class Parser {
 public:
-    Parser(QStringView text, const Expression::Lookup& lookup)
+    Parser(QStringView text, const Expression::Lookup& lookup, bool checking = false)
         : m_text(text)
-        , m_lookup(lookup) {}
+        , m_lookup(lookup)
+        , m_checking(checking) {}
 
     int position() const { return m_pos; }
+    /// What made the reading fail, where it knows: too deep, or a name not there.
+    QString fault() const { return m_fault; }
 
     std::optional<double> sum() {
         std::optional<double> value = product();
@@ -54,16 +57,28 @@ private:
                 break;
             ++m_pos;
             const std::optional<double> right = factor();
-            if (!right || (op == QLatin1Char('/') && *right == 0.0)) {
+            if (!right || (op == QLatin1Char('/') && *right == 0.0 && !m_checking)) {
                 m_pos = start;
                 return right ? std::nullopt : value; // a division by zero is no value
             }
-            value = op == QLatin1Char('*') ? *value * *right : *value / *right;
+            value = op == QLatin1Char('*') ? *value * *right : (*right == 0.0 ? *value : *value / *right);
         }
         return value;
     }
 
     std::optional<double> factor() {
+        // Every rule that nests comes through here: the depth is bounded before the stack is.
+        if (m_depth >= Expression::MaxNesting) {
+            m_fault = QStringLiteral("the expression is nested deeper than %1").arg(Expression::MaxNesting);
+            return std::nullopt;
+        }
+        ++m_depth;
+        const std::optional<double> value = nested();
+        --m_depth;
+        return value;
+    }
+
+    std::optional<double> nested() {
         const QChar c = peek();
         if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
             ++m_pos;
@@ -136,12 +151,20 @@ private:
                     return std::nullopt;
             }
         }
-        return m_lookup(word, indices);
+        const std::optional<double> value = m_lookup(word, indices);
+        if (!value && m_fault.isEmpty())
+            m_fault = indices.isEmpty() ? QStringLiteral("%1 is not declared as a number").arg(word)
+                                        : QStringLiteral("%1{%2} is not an element of a declared array")
+                                              .arg(word, QString::number(indices.size()));
+        return value;
     }
 
     QStringView m_text;
     const Expression::Lookup& m_lookup;
     int m_pos = 0;
+    int m_depth = 0;
+    bool m_checking = false;
+    QString m_fault;
 };
 
 } // namespace
@@ -179,6 +202,29 @@ std::optional<double> Expression::evaluatePrefix(QStringView text, const Lookup&
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
+}
+
+bool Expression::checkPrefix(QStringView text, const Lookup& lookup, int* used, QString* why) {
+    Parser parser(text, lookup, true);
+    const std::optional<double> value = parser.sum();
+    if (used)
+        *used = parser.position();
+    if (!value && why)
+        *why = parser.fault().isEmpty() ? QStringLiteral("\"%1\" is not an expression").arg(text.toString())
+                                        : parser.fault();
+    return value.has_value();
+}
+
+bool Expression::check(QStringView text, const Lookup& lookup, QString* why) {
+    int used = 0;
+    if (!checkPrefix(text, lookup, &used, why))
+        return false;
+    if (!text.mid(used).trimmed().isEmpty()) {
+        if (why)
+            *why = QStringLiteral("\"%1\" is not an expression").arg(text.toString());
+        return false;
+    }
+    return true;
 }
 
 std::optional<double> Expression::evaluate(QStringView text, const Lookup& lookup) {

@@ -11,6 +11,9 @@ namespace {
 constexpr double MinDuration = 0.1;
 /// Joint speed at v1000, in radians per second; other speeds scale it.
 constexpr double JointSpeedAt1000 = 1.5;
+/// The smooth start and stop (3s² - 2s³) moves at its fastest mid-way, 1.5 times its average: a move
+/// programmed at v5 must never pass 5 mm/s, so the duration is stretched until the peak is the speed.
+constexpr double PeakToAverage = 1.5;
 
 double jointSpeed(double speed) {
     return std::clamp(JointSpeedAt1000 * speed / 1000.0, 0.05, 6.0);
@@ -32,7 +35,8 @@ MotionSegment MotionSegment::joint(const Joints& from, const Joints& to, double 
     for (size_t i = 0; i < from.size(); ++i)
         widest = std::max(widest, std::abs(to[i] - from[i]));
     const double distance = (tcpOf(to, tool).trans - tcpOf(from, tool).trans).norm() * 1000.0;
-    segment.m_duration = std::max({MinDuration, widest / jointSpeed(speed), distance / std::max(1.0, speed)});
+    segment.m_duration = std::max({MinDuration, PeakToAverage * widest / jointSpeed(speed),
+                                   PeakToAverage * distance / std::max(1.0, speed)});
     return segment;
 }
 
@@ -46,7 +50,8 @@ MotionSegment MotionSegment::linear(const Joints& from, const Pose& to, double s
     segment.m_toolInverse = tool.inverse();
     const double distance = (to.trans - segment.m_fromTcp.trans).norm() * 1000.0;
     const double angle = segment.m_fromTcp.rot.angularDistance(to.rot);
-    segment.m_duration = std::max({MinDuration, distance / std::max(1.0, speed), angle / jointSpeed(speed)});
+    segment.m_duration = std::max({MinDuration, PeakToAverage * distance / std::max(1.0, speed),
+                                   PeakToAverage * angle / jointSpeed(speed)});
     const Pose flange = Pose::fromIsometry(to.toIsometry() * segment.m_toolInverse);
     Kinematics::inverse(flange, from, &segment.m_toJoints);
     return segment;

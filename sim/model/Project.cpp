@@ -10,8 +10,11 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include <fcntl.h>
@@ -55,6 +58,65 @@ bool readArrayItems(const QString& line, int comment, int count, QJsonArray* ite
         items->append(value);
     }
     return items->size() == count;
+}
+
+/// Why the list \a list is not exactly \a count finite numbers; empty when it is.
+QString numbersProblem(const QString& list, int count) {
+    const QStringList parts = list.split(QLatin1Char(','));
+    if (parts.size() != count)
+        return QStringLiteral("%1 numbers where %2 belong").arg(parts.size()).arg(count);
+    for (const QString& part : parts) {
+        bool ok = false;
+        const double value = part.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return QStringLiteral("\"%1\" is not a finite number").arg(part.trimmed());
+    }
+    return QString();
+}
+
+/*!
+ * Why the literal \a text is not exactly a value of \a type: a number missing, one more, one that is not a
+ * finite number, an int outside its range. Empty when it is, and for the types taken as written.
+ */
+QString literalProblem(const QString& type, const QString& text) {
+    QString value = text.trimmed();
+    const QString kind = type.toLower();
+    auto fields = [&value](const QRegularExpression& form, const QList<int>& counts,
+                           const QString& shape) -> QString {
+        QString compact = value;
+        compact.remove(QRegularExpression(QStringLiteral("\\s")));
+        const QRegularExpressionMatch match = form.match(compact);
+        if (!match.hasMatch())
+            return QStringLiteral("the value is not a literal %1").arg(shape);
+        for (int i = 0; i < counts.size(); ++i) {
+            const QString why = numbersProblem(match.captured(i + 1), counts.at(i));
+            if (!why.isEmpty())
+                return why;
+        }
+        return QString();
+    };
+    if (kind == QLatin1String("robtarget")) {
+        static const QRegularExpression form(
+            QStringLiteral("^p:\\{\\{([^{}]*)\\},\\{([^{}]*)\\}\\}\\{cfg([^{}]*)\\}\\{EJ([^{}]*)\\}$"));
+        return fields(form, {3, 4, 4, 6},
+                      QStringLiteral("p:{{x,y,z},{q1,q2,q3,q4}}{cfg c1,c2,c3,c4}{EJ e1,...,e6}"));
+    }
+    if (kind == QLatin1String("jointtarget")) {
+        static const QRegularExpression form(QStringLiteral("^j:\\{([^{}]*)\\}\\{EJ([^{}]*)\\}$"));
+        return fields(form, {6, 6}, QStringLiteral("j:{j1,...,j6}{EJ e1,...,e6}"));
+    }
+    if (kind == QLatin1String("int")) {
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            return QStringLiteral("\"%1\" is not a whole number of the int range").arg(value);
+    } else if (kind == QLatin1String("double") || kind == QLatin1String("num")) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return QStringLiteral("\"%1\" is not a finite number").arg(value);
+    }
+    return QString();
 }
 
 const QRegularExpression& procPattern() {
@@ -185,14 +247,27 @@ bool Project::open(const QString& path, const QString& within, Parse* parse, QSt
             m_routines.removeAt(i);
     }
     m_locals.remove(parse->file);
+    // What a file read again declared before is forgotten with it.
+    const QString prefix = QFileInfo(parse->file).fileName() + QLatin1Char(':');
+    for (auto it = m_routineAt.begin(); it != m_routineAt.end();)
+        it = it.value().startsWith(prefix) ? m_routineAt.erase(it) : std::next(it);
+    m_files.removeAll(parse->file);
+    m_files.append(parse->file);
+    m_problems.erase(std::remove_if(m_problems.begin(), m_problems.end(),
+                                    [&prefix](const QString& problem) { return problem.startsWith(prefix); }),
+                     m_problems.end());
     m_sizes.insert(parse->file, parse->bytes.size());
     parse->offset = 0;
     parse->module = QFileInfo(parse->file).completeBaseName();
     parse->routine = -1;
+    parse->lineNumber = 0;
     return true;
 }
 
 void Project::clear() {
+    m_problems.clear();
+    m_routineAt.clear();
+    m_files.clear();
     m_folder.clear();
     m_sizes.clear();
     m_variables.clear();
@@ -217,6 +292,7 @@ bool Project::parseSome(Parse* parse, const QDeadlineTimer& deadline) {
         if (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n')
             ++end;
         parse->offset = end + 1;
+        ++parse->lineNumber;
         if (!line.isEmpty())
             parseLine(parse, line);
     }
@@ -226,10 +302,22 @@ bool Project::parseSome(Parse* parse, const QDeadlineTimer& deadline) {
 
 void Project::parseLine(Parse* parse, const QString& line) {
     if (parse->routine >= 0) {
-        if (line.startsWith(QLatin1String("ENDPROC"), Qt::CaseInsensitive))
+        Routine& routine = m_routines[parse->routine];
+        if (line.startsWith(QLatin1String("ENDPROC"), Qt::CaseInsensitive)) {
             parse->routine = -1;
-        else if (!line.startsWith(QLatin1String("//")))
-            m_routines[parse->routine].lines.append(line);
+        } else if (!line.startsWith(QLatin1String("//"))) {
+            static const QRegularExpression label(QStringLiteral("^([A-Za-z_]\\w*)\\s*:$"));
+            const QRegularExpressionMatch match = label.match(line);
+            if (match.hasMatch()) {
+                if (routine.labels.contains(match.captured(1)))
+                    problem(parse, QStringLiteral("the label %1 is written twice in %2")
+                                       .arg(match.captured(1), routine.name));
+                else
+                    routine.labels.insert(match.captured(1), routine.lines.size());
+            }
+            routine.lines.append(line);
+            routine.lineNumbers.append(parse->lineNumber);
+        }
         return;
     }
     if (line.startsWith(QLatin1String("MODULE "), Qt::CaseInsensitive)) {
@@ -238,7 +326,10 @@ void Project::parseLine(Parse* parse, const QString& line) {
     }
     const QRegularExpressionMatch proc = procPattern().match(line);
     if (proc.hasMatch()) {
-        m_routines.append(Routine{proc.captured(1), parse->module, parse->file, {}});
+        const bool local = line.trimmed().startsWith(QLatin1String("LOCAL"), Qt::CaseInsensitive);
+        declared(parse, (local ? parse->file + QLatin1Char('|') : QString()) + proc.captured(1).toLower(),
+                 &m_routineAt, QStringLiteral("the routine %1").arg(proc.captured(1)));
+        m_routines.append(Routine{proc.captured(1), parse->module, parse->file, {}, {}, {}});
         parse->routine = m_routines.size() - 1;
         return;
     }
@@ -246,6 +337,8 @@ void Project::parseLine(Parse* parse, const QString& line) {
     if (!declaration.hasMatch())
         return;
     const QString type = declaration.captured(3);
+    const bool isLocal = declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
+    declaredData(parse, declaration.captured(4), isLocal);
     const QRegularExpressionMatch array = arrayPattern().match(line.midRef(declaration.capturedEnd(4)));
     if (array.hasMatch()) {
         QJsonArray dims;
@@ -259,8 +352,9 @@ void Project::parseLine(Parse* parse, const QString& line) {
         }
         QJsonArray items;
         if (!readArrayItems(line, commentStart(line), count, &items)) {
-            qWarning() << "vcontroller: the array" << declaration.captured(4) << "does not hold" << count
-                       << "numbers";
+            problem(parse, QStringLiteral("the array %1 does not hold exactly %2 numbers")
+                               .arg(declaration.captured(4))
+                               .arg(count));
             return;
         }
         const bool local = declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
@@ -276,6 +370,12 @@ void Project::parseLine(Parse* parse, const QString& line) {
     const int equals = line.indexOf(QLatin1Char('='));
     const bool hasValue = equals >= 0 && (comment < 0 || equals < comment);
     const QString text = hasValue ? line : (comment >= 0 ? line.mid(comment) : QString());
+    if (hasValue) {
+        const QString why =
+            literalProblem(type, line.mid(equals + 1, comment < 0 ? -1 : comment - equals - 1));
+        if (!why.isEmpty())
+            problem(parse, QStringLiteral("%1: %2").arg(declaration.captured(4), why));
+    }
     QJsonObject data = readDeclaration(type, text);
     data.insert(QStringLiteral("type"), type);
     const bool local = declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
@@ -286,6 +386,55 @@ void Project::parseLine(Parse* parse, const QString& line) {
         m_persistent.insert(declaration.captured(4), parse->module);
     else if (!local)
         m_persistent.remove(declaration.captured(4));
+}
+
+QString Project::place(const QString& file, int line) {
+    return QStringLiteral("%1:%2").arg(QFileInfo(file).fileName()).arg(line);
+}
+
+void Project::problem(const Parse* parse, const QString& reason) {
+    m_problems.append(QStringLiteral("%1: %2").arg(place(parse->file, parse->lineNumber), reason));
+}
+
+void Project::declared(const Parse* parse, const QString& name, QHash<QString, QString>* at,
+                       const QString& what) {
+    const QString here = place(parse->file, parse->lineNumber);
+    const auto first = at->constFind(name);
+    if (first != at->cend()) {
+        problem(parse, QStringLiteral("%1 is declared twice: here and at %2").arg(what, first.value()));
+        return;
+    }
+    at->insert(name, here);
+}
+
+void Project::declaredData(const Parse* parse, const QString& name, bool local) {
+    const bool twice = local ? m_locals.value(parse->file).contains(name) : m_variables.contains(name);
+    if (twice)
+        problem(parse, QStringLiteral("the name %1 is declared twice: here and at %2")
+                           .arg(name, firstDeclaration(name, local ? parse->file : QString())));
+}
+
+QString Project::firstDeclaration(const QString& name, const QString& localFile) const {
+    for (const QString& file : m_files) {
+        if (!localFile.isEmpty() && file != localFile)
+            continue;
+        QFile text(file);
+        if (!text.open(QIODevice::ReadOnly))
+            continue;
+        int line = 0;
+        while (!text.atEnd()) {
+            ++line;
+            const QString read = QString::fromUtf8(text.readLine()).trimmed();
+            const QRegularExpressionMatch declaration = declarationPattern().match(read);
+            if (!declaration.hasMatch() || declaration.captured(4) != name)
+                continue;
+            const bool local =
+                declaration.captured(1).compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0;
+            if (local == !localFile.isEmpty())
+                return place(file, line);
+        }
+    }
+    return QStringLiteral("an earlier line");
 }
 
 void Project::keepPersistent(const Project& before) {

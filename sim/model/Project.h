@@ -7,18 +7,22 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
 namespace vsim {
 
 /// One routine of a module: its name, module, module file (canonical path) and the instruction lines between
-/// PROC and ENDPROC.
+/// PROC and ENDPROC, with the line number in the file of each and where each label stands.
 struct Routine {
     QString name;
     QString module;
     QString file;
     QStringList lines;
+    QVector<int> lineNumbers;
+    /// Label name to the index of its line in lines: a jump finds it without a scan.
+    QHash<QString, int> labels;
 };
 
 /*!
@@ -72,6 +76,9 @@ public:
     /// The routine \a name, preferring one from the module file \a file when it is given; null when absent.
     const Routine* routine(const QString& name, const QString& file = QString()) const;
     QStringList routineNames() const;
+    const QList<Routine>& routines() const { return m_routines; }
+    /// Whether the module file \a file (canonical path) is read into this project.
+    bool holds(const QString& file) const { return m_sizes.contains(file); }
     /// The names of the global data declared with the type "tool" (a later declaration of the name may be of
     /// another type).
     const QSet<QString>& toolNames() const { return m_toolNames; }
@@ -81,6 +88,15 @@ public:
      * A pallet's slot counter so survives a build.
      */
     void keepPersistent(const Project& before);
+    /*!
+     * What this project cannot run, one "file:line: reason" each, in the order found: a name declared twice
+     * (in one module, or globally across modules), a routine declared twice, a literal that is not exactly
+     * the numbers its type has, a label written twice in one routine. The lines of the routines are checked
+     * apart (ProgramCheck).
+     */
+    const QStringList& problems() const { return m_problems; }
+    /// "name:line" of the module file \a file at line \a line, as problems name a place.
+    static QString place(const QString& file, int line);
 
 private:
     friend class ProjectLoader;
@@ -90,13 +106,23 @@ private:
         QByteArray bytes;
         int offset = 0;
         QString module;
-        int routine = -1; // index in m_routines of the routine whose lines come next; -1: none
+        int routine = -1;   // index in m_routines of the routine whose lines come next; -1: none
+        int lineNumber = 0; // of the line being read
     };
     /*!
      * Reads the module file \a path (opened inside \a within when that is given) into \a parse, dropping
      * what the project held of it; false with \a error filled when it is refused.
      */
     bool open(const QString& path, const QString& within, Parse* parse, QString* error);
+    /// Notes \a reason for the line \a parse is at.
+    void problem(const Parse* parse, const QString& reason);
+    /// Notes where \a name (\a what, for the reason) is declared in \a at, and a problem when it was before.
+    void declared(const Parse* parse, const QString& name, QHash<QString, QString>* at, const QString& what);
+    /// Notes a problem when the data \a name is declared again (LOCAL: in the module file being read).
+    void declaredData(const Parse* parse, const QString& name, bool local);
+    /// "file:line" of the first declaration of the data \a name in the files read (\a localFile: only there);
+    /// read again from the files, as it is asked for only when a load is refused.
+    QString firstDeclaration(const QString& name, const QString& localFile) const;
     /// Reads lines of \a parse until its end (true) or \a deadline.
     bool parseSome(Parse* parse, const QDeadlineTimer& deadline);
     void parseLine(Parse* parse, const QString& line);
@@ -108,6 +134,12 @@ private:
     QSet<QString> m_toolNames;
     /// The global names declared PERS, to the module that declares them.
     QHash<QString, QString> m_persistent;
+    QStringList m_problems;
+    /// Where each global routine was declared first ("file:line"), and each LOCAL one of a module file
+    /// (under "file|name"). Data names are looked up where they are kept: a project holds a million of them.
+    QHash<QString, QString> m_routineAt;
+    /// The module files read, in order: where a name declared twice was declared first is looked up there.
+    QStringList m_files;
     /// Canonical module file path to the LOCAL declarations of that file.
     QHash<QString, QMap<QString, QJsonObject>> m_locals;
     QList<Routine> m_routines;

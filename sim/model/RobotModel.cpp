@@ -1,12 +1,14 @@
 #include <vexa/sim/RobotModel.h>
 
 #include <vexa/sim/Expression.h>
+#include <vexa/sim/ProgramCheck.h>
 #include <vexa/sim/Statement.h>
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ const QString Vars = QStringLiteral("data.var");
 const QString Io = QStringLiteral("device.io");
 const QString Pointer = QStringLiteral("project.pp");
 const QString Jog = QStringLiteral("sys.jog");
+const QString LoadError = QStringLiteral("project.error");
 
 QJsonArray array(const Eigen::Vector3d& v) {
     return QJsonArray{v.x(), v.y(), v.z()};
@@ -95,6 +98,30 @@ const QRegularExpression& motionPattern() {
     return pattern;
 }
 
+/// Whether every joint of \a joints is a number inside its travel.
+bool withinLimits(const Joints& joints) {
+    const std::array<JointRange, 6>& limits = Kinematics::limits();
+    for (size_t i = 0; i < joints.size(); ++i) {
+        if (!std::isfinite(joints[i]) || joints[i] < limits[i].lower || joints[i] > limits[i].upper)
+            return false;
+    }
+    return true;
+}
+
+/// The \a count numbers of \a value, an array of exactly that many finite numbers; nothing otherwise.
+std::optional<QVector<double>> exactNumbers(const QJsonValue& value, int count) {
+    const QJsonArray array = value.toArray();
+    if (array.size() != count)
+        return std::nullopt;
+    QVector<double> numbers;
+    for (const QJsonValue& item : array) {
+        if (!item.isDouble() || !std::isfinite(item.toDouble()))
+            return std::nullopt;
+        numbers.append(item.toDouble());
+    }
+    return numbers;
+}
+
 bool isMotionLine(const QString& line) {
     return motionPattern().match(line).hasMatch();
 }
@@ -135,6 +162,10 @@ RobotModel::RobotModel(QObject* parent)
     m_holdWatch->setInterval(KeepAliveMs);
     m_holdWatch->setTimerType(Qt::PreciseTimer);
     connect(m_holdWatch, &QTimer::timeout, this, [this] { endHold(KeepAliveLost); });
+    m_statementSlices = new QTimer(this);
+    m_statementSlices->setSingleShot(true);
+    m_statementSlices->setInterval(0);
+    connect(m_statementSlices, &QTimer::timeout, this, &RobotModel::continueLines);
     // Each turn of the loop answers what came in, then the reload reads on.
     m_reloadSlices->setInterval(0);
     connect(m_reloadSlices, &QTimer::timeout, this, &RobotModel::reloadSlice);
@@ -147,7 +178,7 @@ QString RobotModel::version() {
 }
 
 QStringList RobotModel::dataKeys() const {
-    return {Posture, Toolset, State, Mode, Power, Jog, Vars, Io, Pointer};
+    return {Posture, Toolset, State, Mode, Power, Jog, Vars, Io, Pointer, LoadError};
 }
 
 QStringList RobotModel::commandKeys() const {
@@ -218,6 +249,8 @@ QJsonValue RobotModel::data(const QString& key) const {
         return m_power;
     if (key == Jog)
         return jogState();
+    if (key == LoadError)
+        return m_loadError;
     if (key == Vars) {
         QJsonObject vars;
         for (auto it = m_project.variables().cbegin(); it != m_project.variables().cend(); ++it)
@@ -358,9 +391,17 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, cons
             return placed;
         const Routine* routine = m_project.routine(func, file);
         if (!routine || routine->file != file) {
-            // The module file is new to the project (the move-to program written beside the others).
-            if (!m_project.loadFile(file))
+            // The module file is new to the project (the move-to program written beside the others): it is
+            // checked as a reload checks every file. A file read already has no such routine.
+            if (m_project.holds(file))
                 return NotFound;
+            Project candidate = m_project;
+            if (!candidate.loadFile(file))
+                return NotFound;
+            const QStringList problems = loadProblems(candidate);
+            if (!problems.isEmpty())
+                return refuseLoad(problems);
+            m_project = std::move(candidate);
             routine = m_project.routine(func, file);
         }
         return setPointer(routine);
@@ -436,8 +477,7 @@ int RobotModel::reload(const QJsonValue& param) {
         return prepared;
     if (loader)
         loader->proceed();
-    finishReload(std::move(loader));
-    return Ok;
+    return finishReload(std::move(loader));
 }
 
 int RobotModel::beginReload(const QJsonValue& param, const void* caller) {
@@ -446,8 +486,7 @@ int RobotModel::beginReload(const QJsonValue& param, const void* caller) {
     if (prepared < 0)
         return prepared;
     if (!loader) {
-        finishReload(nullptr);
-        emit reloadFinished(caller, Ok);
+        emit reloadFinished(caller, finishReload(nullptr));
         return Ok;
     }
     m_loader = std::move(loader);
@@ -475,19 +514,49 @@ void RobotModel::reloadSlice() {
         return;
     m_reloadSlices->stop();
     const void* caller = std::exchange(m_reloadCaller, nullptr);
-    finishReload(std::move(m_loader));
-    emit reloadFinished(caller, Ok);
+    emit reloadFinished(caller, finishReload(std::move(m_loader)));
 }
 
-void RobotModel::finishReload(std::unique_ptr<ProjectLoader> loader) {
+void RobotModel::discard(Project&& project) {
+    // A project of a million declarations takes most of a second to take apart: that is done beside the
+    // loop, which answers a stop meanwhile. Nothing refers into it any more (a routine running is a copy).
+    auto gone = std::make_shared<Project>(std::move(project));
+    QThreadPool::globalInstance()->start([gone]() mutable { gone.reset(); });
+}
+
+QStringList RobotModel::loadProblems(const Project& project) {
+    return project.problems() + ProgramCheck::problems(project);
+}
+
+int RobotModel::refuseLoad(const QStringList& problems) {
+    QStringList listed = problems.mid(0, MaxListedProblems);
+    if (problems.size() > MaxListedProblems)
+        listed.append(QStringLiteral("and %1 more").arg(problems.size() - MaxListedProblems));
+    m_loadError = listed.join(QLatin1Char('\n'));
+    emit dataChanged(LoadError);
+    return LoadRefused;
+}
+
+int RobotModel::finishReload(std::unique_ptr<ProjectLoader> loader) {
     Project loaded = loader ? loader->take() : Project();
+    // What the controller cannot run is refused here, before anything runs: the project held stays.
+    const QStringList problems = loadProblems(loaded);
+    if (!problems.isEmpty()) {
+        discard(std::move(loaded));
+        return refuseLoad(problems);
+    }
+    if (!m_loadError.isEmpty()) {
+        m_loadError.clear();
+        emit dataChanged(LoadError);
+    }
     loaded.keepPersistent(m_project);
-    m_project = std::move(loaded);
+    discard(std::exchange(m_project, std::move(loaded)));
     m_routine.reset();
     m_pointer = 0;
     loadTools();
     emit dataChanged(Vars);
     emit dataChanged(Pointer);
+    return Ok;
 }
 
 int RobotModel::projectFile(const QString& path, QString* canonical) const {
@@ -560,8 +629,9 @@ int RobotModel::run(bool continuous) {
     if (m_pointer >= m_routine->lines.size())
         m_pointer = 0; // past the end: the routine starts over
     m_continuous = continuous;
+    m_withoutMotion = 0;
     int error = Ok;
-    if (!startLine(&error))
+    if (startLine(&error) == LineRun::Ended)
         finishProgram();
     return error;
 }
@@ -615,40 +685,48 @@ void RobotModel::stop() {
     endJog(Ok);
     m_held = false;
     m_holdWatch->stop();
+    m_slicing = false;
+    m_statementSlices->stop();
     m_timer->stop();
     m_segment.reset();
     m_continuous = false;
     setState(QStringLiteral("idle"));
 }
 
-bool RobotModel::startLine(int* error) {
+RobotModel::LineRun RobotModel::startLine(int* error) {
     *error = Ok;
-    int withoutMotion = 0;
+    m_slicing = false;
+    int inSlice = 0;
     while (m_routine && m_pointer < m_routine->lines.size()) {
         const QString& line = m_routine->lines.at(m_pointer);
         if (!isMotionLine(line)) {
             // A loop that never moves would hold the controller for good: it is stopped as a fault.
-            if (++withoutMotion > MaxLinesWithoutMotion) {
+            if (++m_withoutMotion > MaxLinesWithoutMotion) {
                 *error = Runaway;
-                return false;
+                return LineRun::Ended;
+            }
+            // Long work between two motions goes on from the event loop: a stop is answered meanwhile.
+            if (++inSlice > StatementsPerSlice) {
+                m_slicing = true;
+                setState(QStringLiteral("busy"));
+                m_statementSlices->start();
+                return LineRun::Sliced;
             }
             const Statement statement = Statement::execute(line, m_project, m_routine->file);
             if (statement.kind() == Statement::Kind::Failed) {
-                *error = NotFound;
-                return false;
+                *error = ProgramFault;
+                return LineRun::Ended;
             }
             if (!statement.changed().isEmpty())
                 emit dataChanged(Vars);
             if (statement.kind() == Statement::Kind::Jump) {
-                const auto label = std::find_if(m_routine->lines.cbegin(), m_routine->lines.cend(),
-                                                [&](const QString& candidate) {
-                                                    return Statement::isLabel(candidate, statement.target());
-                                                });
-                if (label == m_routine->lines.cend()) {
-                    *error = NotFound;
-                    return false;
+                // Labels are found when the routine is read: a jump costs no scan.
+                const int label = m_routine->labels.value(statement.target(), -1);
+                if (label < 0) {
+                    *error = ProgramFault;
+                    return LineRun::Ended;
                 }
-                m_pointer = int(label - m_routine->lines.cbegin());
+                m_pointer = label;
                 emit dataChanged(Pointer);
                 continue;
             }
@@ -660,19 +738,28 @@ bool RobotModel::startLine(int* error) {
         const int result = planLine(line, &segment);
         if (result < 0) {
             *error = result;
-            return false;
+            return LineRun::Ended;
         }
         if (segment) {
+            m_withoutMotion = 0;
             m_segment = segment;
             m_segmentClock.start();
             m_timer->start();
             setState(QStringLiteral("busy"));
-            return true;
+            return LineRun::Moving;
         }
         ++m_pointer;
         emit dataChanged(Pointer);
     }
-    return false;
+    return LineRun::Ended;
+}
+
+void RobotModel::continueLines() {
+    if (!m_slicing)
+        return;
+    int error = Ok;
+    if (startLine(&error) == LineRun::Ended)
+        finishProgram();
 }
 
 int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segment) {
@@ -700,6 +787,10 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
     if (offsetMatch.hasMatch()) {
         offsetKind = offsetMatch.captured(1).toLower();
         const QStringList inner = topLevelArguments(offsetMatch.captured(2));
+        // Offs takes three offsets, Reltool three or six: one missing or one more is a misread target.
+        const int offsets = inner.size() - 1;
+        if (offsets != 3 && !(offsetKind == QLatin1String("reltool") && offsets == 6))
+            return Unreachable;
         name = inner.value(0);
         const Expression::Lookup lookup =
             Expression::projectLookup(m_project, m_routine ? m_routine->file : QString());
@@ -717,17 +808,27 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
     const QJsonObject variable = *declared;
     const Eigen::Isometry3d tool = toolFrame();
 
+    // Every number of the target is checked before anything moves: a value that is not one is never read
+    // as a zero, nor does a missing one shift the others.
     const bool jointVariable = variable.contains(QStringLiteral("near"));
     Joints targetJoints = m_joints;
     Pose tcp;
     if (jointVariable) {
-        const QJsonArray near = variable.value(QStringLiteral("near")).toArray();
+        const std::optional<QVector<double>> near = exactNumbers(variable.value(QStringLiteral("near")), 6);
+        if (!near)
+            return Unreachable;
         for (int i = 0; i < 6; ++i)
-            targetJoints[size_t(i)] = near.at(i).toDouble();
+            targetJoints[size_t(i)] = near->at(i);
+        if (!withinLimits(targetJoints))
+            return Unreachable;
         tcp = Pose::fromIsometry(Kinematics::forward(targetJoints).toIsometry() * tool);
     } else if (variable.contains(QStringLiteral("trans"))) {
+        const QJsonValue rot = variable.value(QStringLiteral("rot"));
+        if (!exactNumbers(variable.value(QStringLiteral("trans")), 3) ||
+            !(exactNumbers(rot, 3) || exactNumbers(rot, 4)))
+            return Unreachable;
         tcp.trans = vector3(variable.value(QStringLiteral("trans")));
-        tcp.rot = rotationOf(variable.value(QStringLiteral("rot")));
+        tcp.rot = rotationOf(rot);
     } else {
         return Unreachable;
     }
@@ -749,13 +850,13 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
     const Pose flange = Pose::fromIsometry(tcp.toIsometry() * tool.inverse());
     if (instruction == QLatin1String("movel") || instruction == QLatin1String("moveabsl")) {
         Joints end;
-        if (!Kinematics::inverse(flange, m_joints, &end))
+        if (!Kinematics::inverse(flange, m_joints, &end) || !withinLimits(end))
             return Unreachable;
         segment->emplace(MotionSegment::linear(m_joints, tcp, speed, tool));
         return Ok;
     }
     if (!jointVariable || moved) {
-        if (!Kinematics::inverse(flange, m_joints, &targetJoints))
+        if (!Kinematics::inverse(flange, m_joints, &targetJoints) || !withinLimits(targetJoints))
             return Unreachable;
     }
     segment->emplace(MotionSegment::joint(m_joints, targetJoints, speed, tool));
@@ -778,8 +879,8 @@ void RobotModel::step() {
     }
     const double elapsed = m_segmentClock.elapsed() / 1000.0;
     Joints next = m_joints;
-    if (!m_segment->at(elapsed, m_joints, &next)) {
-        // The straight path left the reach: the robot stops where it is.
+    if (!m_segment->at(elapsed, m_joints, &next) || !withinLimits(next)) {
+        // The straight path left the reach or a joint's travel: the robot stops where it is.
         m_segment.reset();
         finishProgram();
         return;
@@ -793,13 +894,15 @@ void RobotModel::step() {
     ++m_pointer;
     emit dataChanged(Pointer);
     int error = Ok;
-    if (!m_continuous || !startLine(&error))
+    if (!m_continuous || startLine(&error) == LineRun::Ended)
         finishProgram();
 }
 
 void RobotModel::finishProgram() {
     m_held = false;
     m_holdWatch->stop();
+    m_slicing = false;
+    m_statementSlices->stop();
     m_timer->stop();
     m_segment.reset();
     m_continuous = false;
@@ -829,10 +932,14 @@ int RobotModel::startHold(const void* caller) {
     m_continuous = false;
     m_holdEnd = Ok;
     m_holdEndUnheard = false;
+    m_withoutMotion = 0;
     int error = Ok;
-    if (!startLine(&error)) {
+    if (startLine(&error) != LineRun::Moving) {
+        // A held step is one motion: lines without one are not run from the event loop behind the hand.
+        m_slicing = false;
+        m_statementSlices->stop();
         finishProgram();
-        return error;
+        return error < 0 ? error : Ok;
     }
     m_held = true;
     m_holdOwner = caller;

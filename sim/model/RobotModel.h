@@ -34,6 +34,7 @@ namespace vsim {
  *   "data.var"     name to data node of every global declaration of the project (LOCAL ones belong to
  *                  their module file's routines); written with name to node (or value)
  *   "device.io"    signal name to 0 or 1; written with name to value
+ *   "project.error" why the last load was refused, "file:line: reason" a line (empty when it loaded)
  *
  * Commands: see commandKeys(); each answers 0 or a result, or an error code.
  *
@@ -87,6 +88,8 @@ public:
         AutoMode = -8,         ///< jogging needs manual mode
         KeepAliveLost = -9,    ///< a continuous jog's keep-alive stopped coming
         Runaway = -10,         ///< a routine ran MaxLinesWithoutMotion lines without a motion
+        ProgramFault = -11,    ///< a statement that cannot be carried out (a value out of its type's range)
+        LoadRefused = -12,     ///< the project holds what the controller cannot run: see "project.error"
     };
     Q_ENUM(Error)
 
@@ -96,6 +99,11 @@ public:
     static constexpr int MaxLinesWithoutMotion = 100000;
     /// The most targets one "sys.calc.reach" checks.
     static constexpr int MaxReachTargets = 100000;
+    /// Statements carried out between two turns of the event loop while no motion runs: a stop waits for
+    /// no more than these.
+    static constexpr int StatementsPerSlice = 500;
+    /// The most problems "project.error" lists of a refused load.
+    static constexpr int MaxListedProblems = 20;
 
     explicit RobotModel(QObject* parent = nullptr);
     ~RobotModel() override;
@@ -128,8 +136,8 @@ public:
 
     Joints joints() const { return m_joints; }
     void setJoints(const Joints& joints);
-    /// A program motion runs.
-    bool isMoving() const { return m_segment.has_value(); }
+    /// A program motion runs, or a program carries out the lines between two motions.
+    bool isMoving() const { return m_segment.has_value() || m_slicing; }
     bool isJogging() const { return m_jog.has_value(); }
     /// A held step moves the robot (see "project.hold").
     bool isHeld() const { return m_held; }
@@ -158,8 +166,9 @@ private:
     /// The loader for the folder that \a param names (the own project without a path); null for no folder.
     int prepareReload(const QJsonValue& param, std::unique_ptr<ProjectLoader>* loader);
     void reloadSlice();
-    /// Takes the project of \a loader (none: an empty one) as the program.
-    void finishReload(std::unique_ptr<ProjectLoader> loader);
+    /// Takes the project of \a loader (none: an empty one) as the program, unless it holds what the
+    /// controller cannot run: then the project held stays and the answer is LoadRefused.
+    int finishReload(std::unique_ptr<ProjectLoader> loader);
     /// The canonical path of the module file \a path inside the loaded project folder; NotFound when there is
     /// no such file, InvalidParameter when it lies outside the folder (or no folder is loaded).
     int projectFile(const QString& path, QString* canonical) const;
@@ -167,8 +176,22 @@ private:
     int run(bool continuous);
     int stepBack();
     void stop();
-    /// Starts the motion of the line at the program pointer, skipping lines without motion; false at the end.
-    bool startLine(int* error);
+    /// What startLine() came to.
+    enum class LineRun { Moving, Sliced, Ended };
+    /*!
+     * Carries out the lines from the program pointer up to the next motion and starts it (Moving); after
+     * StatementsPerSlice lines without one it goes on from the event loop (Sliced); Ended at the routine's
+     * end or a fault (\a error).
+     */
+    LineRun startLine(int* error);
+    /// The event loop's turn of a sliced run.
+    void continueLines();
+    /// Takes \a project apart beside the event loop.
+    static void discard(Project&& project);
+    /// What \a project cannot run, "file:line: reason" each (empty: it loads).
+    static QStringList loadProblems(const Project& project);
+    /// Refuses the load with \a problems: "project.error" lists them; LoadRefused.
+    int refuseLoad(const QStringList& problems);
     int planLine(const QString& text, std::optional<MotionSegment>* segment);
     void step();
     /// "project.hold": one step of the program, held by \a caller's keep-alive.
@@ -208,6 +231,10 @@ private:
     bool m_continuous = false;
 
     std::optional<MotionSegment> m_segment;
+    bool m_slicing = false;
+    int m_withoutMotion = 0;
+    QTimer* m_statementSlices = nullptr;
+    QString m_loadError;
     QElapsedTimer m_segmentClock;
     QTimer* m_timer = nullptr;
     const void* m_motionOwner = nullptr;

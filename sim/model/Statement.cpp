@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace vsim {
 
@@ -49,6 +50,10 @@ bool store(Project& project, const QString& file, const QString& name, double va
     const bool whole = type.compare(QLatin1String("int"), Qt::CaseInsensitive) == 0 ||
                        type.compare(QLatin1String("bool"), Qt::CaseInsensitive) == 0;
     if (whole && std::nearbyint(value) != value)
+        return false;
+    // Out of its type's range is a fault that stops the program, never a wrapped or clamped value.
+    if (!std::isfinite(value) ||
+        (whole && (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())))
         return false;
     data->insert(QStringLiteral("value"),
                  whole ? QString::number(qint64(value)) : QString::number(value, 'g', 17));

@@ -89,7 +89,12 @@ int main(int argc, char* argv[]) {
             return fail(QStringLiteral("the project folder %1 cannot be read").arg(folder));
         model.setOwnProject(folder);
         const int loaded = model.command(QStringLiteral("project.reload"), QJsonValue()).toInt();
-        if (loaded < 0)
+        // A project it cannot run is refused, as a real controller refuses it: it listens all the same, and a
+        // build or a reload of a mended project is answered.
+        if (loaded == vsim::RobotModel::LoadRefused)
+            QTextStream(stderr) << "vexa-vcontroller: the project is refused:\n"
+                                << model.data(QStringLiteral("project.error")).toString() << '\n';
+        else if (loaded < 0)
             return fail(QStringLiteral("cannot read the declarations of the project folder %1 (code %2)")
                             .arg(folder)
                             .arg(loaded));

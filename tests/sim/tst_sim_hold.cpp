@@ -7,6 +7,7 @@
 #include <vexa/sim/RobotModel.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
 #include <QtTest>
@@ -47,6 +48,7 @@ private slots:
     void modeAndPowerEndTheHold();
     void persistentValues_data();
     void persistentValues();
+    void programmedSpeedIsTheCeiling();
 
 private:
     int hold() { return code(m_model->command(QStringLiteral("project.hold"), QJsonValue())); }
@@ -141,8 +143,8 @@ void TestSimHold::lostKeepAliveStops() {
         QCOMPARE(alive(), int(RobotModel::KeepAliveLost));
         QCOMPARE(alive(), 0); // told once
     }
-    qInfo("keep-alive lost to robot standing: worst of 20 %lld ms (bound %d ms)", worst,
-          RobotModel::KeepAliveMs);
+    qInfo("keep-alive lost to robot standing: worst of 20 %lld ms (keep-alive window %d ms, figure 300 ms)",
+          worst, RobotModel::KeepAliveMs);
     // A loaded machine may run the timer late; the bound here is a multiple of the figure.
     QVERIFY2(worst <= 4 * RobotModel::KeepAliveMs, qPrintable(QString::number(worst)));
 }
@@ -233,6 +235,52 @@ void TestSimHold::persistentValues() {
     QCOMPARE(k.value(QStringLiteral("value")).toString(), expected);
     if (expected == QLatin1String("5"))
         QCOMPARE(k.value(QStringLiteral("tag")).toString(), QStringLiteral("next slot"));
+}
+
+// A straight move at v50 never passes 50 mm/s, also mid-way where its smooth start and stop is fastest, and
+// keeps to the speed on average.
+void TestSimHold::programmedSpeedIsTheCeiling() {
+    QTemporaryDir dir;
+    QVERIFY(writeModule(dir, QStringLiteral("speed.mod"),
+                        "MODULE speed\n"
+                        "GLOBAL VAR robtarget a = p:{{500,0,600},{0.7071067811865476,0,0.7071067811865476,0}}"
+                        "{cfg 0,0,0,0}{EJ 0,0,0,0,0,0}\n"
+                        "GLOBAL PROC lin()\n"
+                        "    MoveJ a, v1000, fine, tool0\n"
+                        "    MoveL Offs(a,0,0,-60), v50, fine, tool0\n"
+                        "ENDPROC\nENDMODULE\n"));
+    RobotModel model;
+    model.setStepInterval(5);
+    model.setOwnProject(dir.path());
+    QCOMPARE(code(model.command(QStringLiteral("project.reload"), QJsonValue())), 0);
+    QCOMPARE(code(model.command(QStringLiteral("project.pp.routine"), QJsonObject{{"func", "lin"}})), 0);
+    QCOMPARE(code(model.command(QStringLiteral("project.next"), QJsonValue())), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isMoving(), 10000);
+    auto tcp = [&model] {
+        const QJsonArray t = model.data(QStringLiteral("sys.posture")).toObject().value("trans").toArray();
+        return Eigen::Vector3d(t.at(0).toDouble(), t.at(1).toDouble(), t.at(2).toDouble()) * 1000.0;
+    };
+    const Eigen::Vector3d start = tcp();
+    QCOMPARE(code(model.command(QStringLiteral("project.next"), QJsonValue())), 0);
+    QElapsedTimer clock;
+    clock.start();
+    Eigen::Vector3d last = start;
+    qint64 lastNs = 0;
+    double fastest = 0.0;
+    while (model.isMoving()) {
+        QTest::qWait(100);
+        const qint64 now = clock.nsecsElapsed();
+        const Eigen::Vector3d here = tcp();
+        fastest = std::max(fastest, (here - last).norm() / ((now - lastNs) / 1e9));
+        last = here;
+        lastNs = now;
+    }
+    const double average = (last - start).norm() / (clock.nsecsElapsed() / 1e9);
+    QVERIFY2(std::abs((last - start).norm() - 60.0) < 0.01,
+             qPrintable(QString::number((last - start).norm())));
+    // Sampled over 100 ms, a late tick can only lower what is seen; a little slack for the timer's own.
+    QVERIFY2(fastest <= 50.0 * 1.05, qPrintable(QString::number(fastest)));
+    QVERIFY2(average >= 50.0 / 2.0, qPrintable(QString::number(average)));
 }
 
 QTEST_GUILESS_MAIN(TestSimHold)

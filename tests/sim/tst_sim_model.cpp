@@ -543,11 +543,10 @@ void TestSimModel::stepping() {
 
 void TestSimModel::refusals() {
     QTemporaryDir dir;
-    QVERIFY(
-        writeModule(dir, QStringLiteral("bad.mod"),
-                    "MODULE bad\nVAR robtarget far = p:{{3000,0,0},{1,0,0,0}}{cfg 0,0,0,0}{EJ 0,0,0,0,0,0}\n"
-                    "PROC main()\nMoveJ far, v100, fine, tool0\nENDPROC\n"
-                    "PROC missing()\nMoveJ nowhere, v100, fine, tool0\nENDPROC\nENDMODULE"));
+    const QByteArray module =
+        "MODULE bad\nVAR robtarget far = p:{{3000,0,0},{1,0,0,0}}{cfg 0,0,0,0}{EJ 0,0,0,0,0,0}\n"
+        "PROC main()\nMoveJ far, v100, fine, tool0\nENDPROC\n";
+    QVERIFY(writeModule(dir, QStringLiteral("bad.mod"), module + "ENDMODULE"));
     RobotModel model;
     QCOMPARE(model.command(QStringLiteral("project.start"), QJsonValue()).toInt(),
              int(RobotModel::NoProgram));
@@ -557,8 +556,13 @@ void TestSimModel::refusals() {
     QCOMPARE(model.command(QStringLiteral("project.start"), QJsonValue()).toInt(),
              int(RobotModel::Unreachable));
     QCOMPARE(model.data(QStringLiteral("sys.state")).toString(), QStringLiteral("idle"));
-    model.command(QStringLiteral("project.pp.routine"), QJsonObject{{"func", "missing"}});
-    QCOMPARE(model.command(QStringLiteral("project.start"), QJsonValue()).toInt(), int(RobotModel::NotFound));
+    // A motion to a name nobody declared never loads.
+    QVERIFY(writeModule(dir, QStringLiteral("bad.mod"),
+                        module + "PROC missing()\nMoveJ nowhere, v100, fine, tool0\nENDPROC\nENDMODULE"));
+    QCOMPARE(model.command(QStringLiteral("project.reload"), QJsonValue()).toInt(),
+             int(RobotModel::LoadRefused));
+    QCOMPARE(model.data(QStringLiteral("project.error")).toString(),
+             QStringLiteral("bad.mod:7: the target nowhere is not declared"));
     QCOMPARE(model.command(QStringLiteral("project.pp.routine"), QJsonObject{{"func", "none"}}).toInt(),
              int(RobotModel::NotFound));
     QCOMPARE(model.setData(QStringLiteral("sys.power"), QStringLiteral("off")), 0);

@@ -60,8 +60,6 @@ private slots:
     void expressions();
     void loopVisitsEveryOffsetInOrder();
     void loopWithoutMotionIsStopped();
-    void faultyStatementsStopTheRun_data();
-    void faultyStatementsStopTheRun();
     void reach();
 
 private:
@@ -141,36 +139,11 @@ void TestSimProgram::loopWithoutMotionIsStopped() {
                            QJsonObject{{"path", m_dir.filePath("computing.mod")}, {"func", "spin"}})
                  .toInt(),
              0);
-    QCOMPARE(m_model->command(QStringLiteral("project.start"), QJsonValue()).toInt(),
-             int(RobotModel::Runaway));
+    // It computes in slices, a stop answered between them, until the runaway guard ends it.
+    QCOMPARE(m_model->command(QStringLiteral("project.start"), QJsonValue()).toInt(), 0);
+    QVERIFY(m_model->isMoving());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_model->isMoving(), 20000);
     QCOMPARE(m_model->data(QStringLiteral("sys.state")).toString(), QStringLiteral("idle"));
-}
-
-void TestSimProgram::faultyStatementsStopTheRun_data() {
-    QTest::addColumn<QByteArray>("line");
-    QTest::newRow("jump to no label") << QByteArray("GOTO nowhere");
-    QTest::newRow("unknown counter") << QByteArray("Incr nothing");
-    QTest::newRow("fraction into an int") << QByteArray("k := 1.5");
-    QTest::newRow("array written whole") << QByteArray("d := 1");
-    QTest::newRow("broken expression") << QByteArray("x := (1 +");
-    QTest::newRow("guard without comparison") << QByteArray("IF k GOTO again");
-    QTest::newRow("guarded typo") << QByteArray("IF k > 5 Incr");
-}
-
-void TestSimProgram::faultyStatementsStopTheRun() {
-    QFETCH(QByteArray, line);
-    QVERIFY(writeModule(m_dir, QStringLiteral("computing.mod"),
-                        computingModule("GLOBAL PROC faulty()\n" + line + "\nENDPROC\n")));
-    QCOMPARE(m_model->command(QStringLiteral("project.reload"), QJsonValue()).toInt(), 0);
-    QCOMPARE(m_model
-                 ->command(QStringLiteral("project.pp.routine"),
-                           QJsonObject{{"path", m_dir.filePath("computing.mod")}, {"func", "faulty"}})
-                 .toInt(),
-             0);
-    QCOMPARE(m_model->command(QStringLiteral("project.start"), QJsonValue()).toInt(),
-             int(RobotModel::NotFound));
-    QCOMPARE(valueOf(*m_model, "k"), QStringLiteral("1"));
-    QCOMPARE(valueOf(*m_model, "x"), QStringLiteral("2.5"));
 }
 
 void TestSimProgram::reach() {

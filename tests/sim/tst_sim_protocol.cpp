@@ -586,7 +586,7 @@ void TestSimProtocol::stopIsAnsweredDuringReload() {
     constexpr int Declarations = 1000000;
     constexpr qint64 AnswerMs = 50;
     QTemporaryDir dir;
-    QByteArray text = "MODULE big\n";
+    QByteArray text = "MODULE big\nVAR jointtarget home = j:{0,20,30,0,40,0}{EJ 0,0,0,0,0,0}\n";
     text.reserve(16 * Declarations);
     for (int i = 0; i < Declarations; ++i)
         text += "VAR int v" + QByteArray::number(i, 36).rightJustified(4, '0') + '=' +

@@ -384,6 +384,14 @@ void TestBuild::injectionsAreRefused_data() {
                                               << "note\v" + routine << "note";
     QTest::newRow("note with a next line") << "var"
                                            << "tag" << QStringLiteral("note\u0085") + routine << "note";
+    QTest::newRow("note with a NUL") << "var"
+                                     << "tag" << QStringLiteral("note") + QChar(0) + QStringLiteral("rest")
+                                     << "note";
+    QTest::newRow("string with a NUL")
+        << "string"
+        << "value" << QStringLiteral("\"a") + QChar(0) + QStringLiteral("b\"") << "string";
+    QTest::newRow("note with an escape") << "var"
+                                         << "tag" << QStringLiteral("note\x1b[2Jrest") << "note";
     QTest::newRow("int value with a line break") << "var"
                                                  << "value"
                                                  << "1\n" + routine << "int";

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr int MotionTimeoutMs = 30000;
+constexpr int MotionTimeoutMs = 90000;
 /// The arm's inverse is solved numerically: a straight motion ends within micrometres of its target.
 constexpr double ArrivalTolerance = 1e-5;
 

@@ -34,6 +34,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void buildLoadsTheDocumentsValues();
+    void clashWithAnotherModuleIsShown();
     void buildWithoutTheControllerFails();
 
 private:
@@ -112,6 +113,31 @@ void TestVController::buildLoadsTheDocumentsValues() {
                  ->c(QStringLiteral("value"))
                  ->getString(),
              QStringLiteral("1"));
+}
+
+// A second document's module beside this one declares a name this document declares too: the controller
+// refuses the project, and the build's notice names both files and the name.
+void TestVController::clashWithAnotherModuleIsShown() {
+    const QString other = m_project.filePath(QStringLiteral("_xcdef_other.mod"));
+    QVERIFY(writeBytes(other, "MODULE other\nGLOBAL VAR double speed = 9\nENDMODULE\n"));
+    std::unique_ptr<Node> doc = document(1, 1);
+    addVar(doc.get(), QStringLiteral("speed"), QStringLiteral("double"), QStringLiteral("0.5"));
+    QVERIFY(open(doc.get(), m_project.filePath(QStringLiteral("cell.xml"))));
+    Prompts prompts;
+    QVERIFY(widget()->document()->build(false));
+    QVERIFY(buildAnswered());
+    QTRY_VERIFY(widget()->notice().startsWith(QLatin1String("Build failed!\n")));
+    const QString notice = widget()->notice();
+    QVERIFY2(notice.contains(QLatin1String("the name speed is declared twice")) &&
+                 notice.contains(QLatin1String("_xcdef_cell.mod")) &&
+                 notice.contains(QLatin1String("_xcdef_other.mod")),
+             qPrintable(notice));
+    // The controller runs on with the project it held, not half of the new one.
+    QVERIFY(QFile::remove(other));
+    QCOMPARE(m_service->get(this, QStringLiteral("data.var"), QStringLiteral("speed"))
+                 ->c(QStringLiteral("value"))
+                 ->getDouble(),
+             0.25);
 }
 
 void TestVController::buildWithoutTheControllerFails() {

@@ -31,6 +31,12 @@ QString answerMeaning(qint64 code, bool reachable) {
     case -9:
         return say(QT_TRANSLATE_NOOP(
             "AnswerWords", "the controller stopped hearing from this window and stopped the robot"));
+    case -11:
+        return say(QT_TRANSLATE_NOOP("AnswerWords",
+                                     "the program stopped on a fault: a value out of its type's range or a "
+                                     "statement it cannot carry out"));
+    case -12:
+        return say(QT_TRANSLATE_NOOP("AnswerWords", "the controller refused the program it was given"));
     case -10:
         return say(QT_TRANSLATE_NOOP("AnswerWords",
                                      "the routine ran too long without a motion (a loop that never moves)"));

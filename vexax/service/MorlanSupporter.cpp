@@ -142,6 +142,7 @@ void MorlanSupporter::setupTriggers() {
     watchTrigger(QStringLiteral("c.jog.stop"), managerHandler(QStringLiteral("jog.Stop")));
     watchTrigger(QStringLiteral("c.sys.calc.reach"), managerHandler(QStringLiteral("calc.Reach")));
     watchTrigger(QStringLiteral("g.project.pp"), managerHandler(QStringLiteral("project.GetPointer")));
+    watchTrigger(QStringLiteral("g.project.error"), managerHandler(QStringLiteral("project.GetError")));
     watchTrigger(QStringLiteral("c.project.hold"), managerHandler(QStringLiteral("project.Hold")));
     watchTrigger(QStringLiteral("c.project.alive"), managerHandler(QStringLiteral("project.Alive")));
 

@@ -56,6 +56,9 @@ public:
 
     static constexpr int DuplicateCode = -65536;
     static constexpr int TimeoutCode = -65537;
+    /// The controller refused a project at load; why is read at LoadErrorKey ("file:line: reason" a line).
+    static constexpr int LoadRefusedCode = -12;
+    static constexpr char LoadErrorKey[] = "project.error";
 
     explicit XService(QObject* parent = nullptr);
     ~XService() override;

@@ -559,19 +559,32 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
     emit buildingChanged(true);
     const QPointer<XService> client(service);
     service->commandAsync(this, ReloadCommand, nullptr, [this, path, silent, client](Node* answer) {
-        --m_reloading;
         QString error;
         const bool ok = reloadAnswered(answer, client.data(), &error);
-        if (ok) {
-            vexa::logI() << "<xcustom> built: " << path;
-            if (!silent)
-                emit outcome(tr("Build successfully!"));
-        } else {
-            fail(error);
+        auto finish = [this, ok, path, silent](const QString& error) {
+            --m_reloading;
+            if (ok) {
+                vexa::logI() << "<xcustom> built: " << path;
+                if (!silent)
+                    emit outcome(tr("Build successfully!"));
+            } else {
+                fail(error);
+            }
+            if (m_reloading == 0)
+                emit buildingChanged(false);
+            emit buildFinished(ok);
+        };
+        const Node* result = answer->c(ReloadCommand)->isEmptyMobj() ? answer : answer->c(ReloadCommand);
+        if (ok || !client || xcustom::answerCode(result) != XService::LoadRefusedCode) {
+            finish(error);
+            return;
         }
-        if (m_reloading == 0)
-            emit buildingChanged(false);
-        emit buildFinished(ok);
+        // The controller refused what the build wrote (or another module beside it): it says where and why.
+        client->getAsync(
+            this, QLatin1String(XService::LoadErrorKey), QString(), nullptr, [finish, error](Node* why) {
+                const QString text = why->getString();
+                finish(text.isEmpty() ? error : tr("The controller refused the project:\n%1").arg(text));
+            });
     });
 }
 

@@ -18,21 +18,14 @@ const char* const Definitions::TemporaryPattern = "_xc_*";
 
 namespace {
 
-// Every character a reader of program text may take for the end of a line.
+// Every character a reader of program text may take for the end of a line, and every other control
+// character (NUL among them): none is part of what a user writes in a name, a value or a note, and a reader
+// may stop at or drop any of them. A tab is text.
 bool hasLineBreak(const QString& text) {
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\n':
-        case '\r':
-        case '\v':
-        case '\f':
-        case 0x85:
-        case 0x2028:
-        case 0x2029:
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t') || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
             return true;
-        default:
-            break;
-        }
     }
     return false;
 }
@@ -77,7 +70,7 @@ template <typename What> QString declarationProblemOf(const Node* entry, const W
     static const QStringList Storages{QStringLiteral("VAR"), QStringLiteral("PERS"), QStringLiteral("CONST")};
     static const QString Define = QStringLiteral("define");
     if (hasLineBreak(entry->c(Tag)->getString()))
-        return Definitions::tr("%1: the note cannot hold a line break").arg(what());
+        return Definitions::tr("%1: the note cannot hold a line break or a control character").arg(what());
     const Node* define = entry->c(Define);
     if (define->isEmptyMobj())
         return QString();
@@ -128,10 +121,13 @@ QString Definitions::variableProblem(const QString& name, const QString& type, c
             return tr("variable \"%1\": \"%2\" is not a double").arg(name, value);
     } else if (type == QLatin1String("string")) {
         if (value.contains(QLatin1Char('"')) || hasLineBreak(value))
-            return tr("variable \"%1\": a string cannot hold a double quote or a line break").arg(name);
+            return tr("variable \"%1\": a string cannot hold a double quote, a line break or a control "
+                      "character")
+                .arg(name);
     } else if (hasLineBreak(value) || value.contains(QLatin1String("//"))) {
         // Written as it stands: a line break or a comment marker would end the declaration early.
-        return tr("variable \"%1\": the value cannot hold a line break or \"//\"").arg(name);
+        return tr("variable \"%1\": the value cannot hold a line break, a control character or \"//\"")
+            .arg(name);
     }
     return QString();
 }

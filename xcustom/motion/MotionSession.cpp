@@ -317,8 +317,20 @@ void MotionSession::finishPreparing(const Choice& choice, const QString& tool) {
             if (!m_preparing)
                 return;
             if (xcustom::failed(answer, xcustom::Needs::Nothing)) {
-                refuse(
-                    tr("The motion program was not loaded: %1.").arg(xcustom::answerWords(answer, m_client)));
+                const QString words =
+                    tr("The motion program was not loaded: %1.").arg(xcustom::answerWords(answer, m_client));
+                if (xcustom::answerCode(answer) != XService::LoadRefusedCode) {
+                    refuse(words);
+                    return;
+                }
+                // The controller refused a module of its project: it says where and why.
+                m_client->getAsync(
+                    this, QLatin1String(XService::LoadErrorKey), QString(), nullptr,
+                    [refuse, words](Node* why) {
+                        refuse(why->getString().isEmpty()
+                                   ? words
+                                   : tr("The controller refused its project:\n%1").arg(why->getString()));
+                    });
                 return;
             }
             Node routine(QStringLiteral("routine"));

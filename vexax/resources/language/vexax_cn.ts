@@ -59,6 +59,14 @@
         <source>the controller is not connected</source>
         <translation>控制器未连接</translation>
     </message>
+    <message>
+        <source>the program stopped on a fault: a value out of its type&apos;s range or a statement it cannot carry out</source>
+        <translation>程序因故障停止：数值超出其类型范围，或有无法执行的语句</translation>
+    </message>
+    <message>
+        <source>the controller refused the program it was given</source>
+        <translation>控制器拒绝了所给的程序</translation>
+    </message>
 </context>
 <context>
     <name>ConnectionStatus</name>

@@ -504,6 +504,12 @@
         <source>The controller did not reload the project: %1.</source>
         <translation>控制器未重新加载工程：%1。</translation>
     </message>
+    <message>
+        <source>The controller refused the project:
+%1</source>
+        <translation>控制器拒绝了工程：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>DashboardEditor</name>
@@ -674,18 +680,6 @@
         <translation>变量“%1”：“%2”不是浮点数</translation>
     </message>
     <message>
-        <source>variable &quot;%1&quot;: a string cannot hold a double quote or a line break</source>
-        <translation>变量“%1”：字符串不能包含双引号或换行</translation>
-    </message>
-    <message>
-        <source>variable &quot;%1&quot;: the value cannot hold a line break or &quot;//&quot;</source>
-        <translation>变量“%1”：值不能包含换行或“//”</translation>
-    </message>
-    <message>
-        <source>%1: the note cannot hold a line break</source>
-        <translation>%1：注释不能包含换行</translation>
-    </message>
-    <message>
         <source>point &quot;%1&quot;: the controller reads only names of letters, digits and _ that start with a letter, at most %2 long with _p or _j added</source>
         <translation>点位“%1”：控制器只接受由字母、数字和 _ 组成、以字母开头、加上 _p 或 _j 后最长 %2 个字符的名称</translation>
     </message>
@@ -708,6 +702,18 @@
     <message>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1: the note cannot hold a line break or a control character</source>
+        <translation>%1：注释不能包含换行符或控制字符</translation>
+    </message>
+    <message>
+        <source>variable &quot;%1&quot;: a string cannot hold a double quote, a line break or a control character</source>
+        <translation>变量“%1”：字符串不能包含双引号、换行符或控制字符</translation>
+    </message>
+    <message>
+        <source>variable &quot;%1&quot;: the value cannot hold a line break, a control character or &quot;//&quot;</source>
+        <translation>变量“%1”：值不能包含换行符、控制字符或“//”</translation>
     </message>
 </context>
 <context>
@@ -1024,6 +1030,12 @@
     <message>
         <source>The move-to is closed and the controller reloaded its project: the program pointer is cleared. Set it again before a test run.</source>
         <translation>运动到点已关闭，控制器已重新加载工程：程序指针已清除。试运行前请重新设置。</translation>
+    </message>
+    <message>
+        <source>The controller refused its project:
+%1</source>
+        <translation>控制器拒绝了其工程：
+%1</translation>
     </message>
 </context>
 <context>
