@@ -23,27 +23,6 @@ const QRegularExpression& identifier() {
     return form;
 }
 
-/// Splits "a, Offs(p,1,s{k,2},3), v100" at the commas outside brackets.
-QStringList topLevel(const QString& text) {
-    QStringList parts;
-    int depth = 0;
-    QString current;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{'))
-            ++depth;
-        else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}'))
-            --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
-            parts.append(current.trimmed());
-            current.clear();
-        } else {
-            current.append(c);
-        }
-    }
-    parts.append(current.trimmed());
-    return parts;
-}
-
 /// The numbers the routines of \a file read: numeric data by name, arrays with as many indices as they have.
 Expression::Lookup declaredNumbers(const Project& project, const QString& file) {
     return [&project, file](const QString& name, const QList<int>& indices) -> std::optional<double> {
@@ -76,7 +55,7 @@ QString scalarProblem(const Project& project, const QString& file, const QString
 }
 
 QString motionProblem(const Project& project, const Routine& routine, const QString& arguments) {
-    const QStringList args = topLevel(arguments);
+    const QStringList args = ProgramCheck::topLevelArguments(arguments);
     if (args.size() < 3 || args.size() > 5)
         return QStringLiteral(
             "a motion takes a target, a speed, a zone, and optionally a tool and a work object");
@@ -89,7 +68,7 @@ QString motionProblem(const Project& project, const Routine& routine, const QStr
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch shifted = offset.match(target);
     if (shifted.hasMatch()) {
-        const QStringList inner = topLevel(shifted.captured(2));
+        const QStringList inner = ProgramCheck::topLevelArguments(shifted.captured(2));
         const int offsets = inner.size() - 1;
         const bool reltool = shifted.captured(1).compare(QLatin1String("Reltool"), Qt::CaseInsensitive) == 0;
         if (offsets != 3 && !(reltool && offsets == 6))
@@ -165,6 +144,26 @@ QString statementProblem(const Project& project, const Routine& routine, const Q
 }
 
 } // namespace
+
+QStringList ProgramCheck::topLevelArguments(const QString& text) {
+    QStringList parts;
+    int depth = 0;
+    QString current;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{'))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}'))
+            --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            parts.append(current.trimmed());
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    parts.append(current.trimmed());
+    return parts;
+}
 
 QString ProgramCheck::lineProblem(const Project& project, const Routine& routine, int index) {
     QString text = routine.lines.value(index);

@@ -24,6 +24,9 @@ class ProgramCheck {
 public:
     /// "file:line: reason" for every line of \a project's routines it cannot run.
     static QStringList problems(const Project& project);
+    /// The arguments of "a, Offs(p,1,s{k,2},3), v100": split at the commas outside brackets, trimmed; an
+    /// empty one stays (a motion line must not have one).
+    static QStringList topLevelArguments(const QString& text);
     /// Why the line \a index of \a routine cannot run; empty when it can.
     static QString lineProblem(const Project& project, const Routine& routine, int index);
 };

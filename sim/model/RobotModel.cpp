@@ -69,28 +69,6 @@ QList<double> numbersIn(const QString& text) {
     return result;
 }
 
-/// Splits "a, Offs(p,1,s{k,2},3), v100" at the commas outside parentheses.
-QStringList topLevelArguments(const QString& text) {
-    QStringList parts;
-    int depth = 0;
-    QString current;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{'))
-            ++depth;
-        else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}'))
-            --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
-            parts.append(current.trimmed());
-            current.clear();
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.trimmed().isEmpty())
-        parts.append(current.trimmed());
-    return parts;
-}
-
 const QRegularExpression& motionPattern() {
     static const QRegularExpression pattern(
         QStringLiteral("^(MoveAbsJ|MoveJ|MoveL|MoveAbsL)\\s+(.*?)\\s*;?\\s*$"),
@@ -767,7 +745,7 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
     if (!match.hasMatch())
         return Ok;
     const QString instruction = match.captured(1).toLower();
-    const QStringList args = topLevelArguments(match.captured(2));
+    const QStringList args = ProgramCheck::topLevelArguments(match.captured(2));
     if (args.isEmpty())
         return Unreachable;
     double speed = DefaultSpeed;
@@ -786,7 +764,7 @@ int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segm
     const QRegularExpressionMatch offsetMatch = offsetPattern.match(name);
     if (offsetMatch.hasMatch()) {
         offsetKind = offsetMatch.captured(1).toLower();
-        const QStringList inner = topLevelArguments(offsetMatch.captured(2));
+        const QStringList inner = ProgramCheck::topLevelArguments(offsetMatch.captured(2));
         // Offs takes three offsets, Reltool three or six: one missing or one more is a misread target.
         const int offsets = inner.size() - 1;
         if (offsets != 3 && !(offsetKind == QLatin1String("reltool") && offsets == 6))
