@@ -7,6 +7,7 @@
 #include <vexa/platform/QHotkey.h>
 #include <vexa/terminal/Terminal.h>
 #include <vexa/zuno/Factory.h>
+#include <vexa/zuno/ImageFile.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -122,8 +123,9 @@ void Vexa::showSplashImage() {
     QString path = profile(QStringLiteral("splash.pixmap"))->getString(kSplashImage);
     if (path.isEmpty())
         path = kSplashImage;
-    if (QPixmap(path).isNull()) {
-        vexa::logE() << "<vexa> cannot find splash screen pixmap: \"" << path << "\"";
+    // The size a picture declares is checked before it is read: a few bytes may declare gigabytes.
+    if (!zuno::ImageFile::fits(path) || QPixmap(path).isNull()) {
+        vexa::logE() << "<vexa> cannot use splash screen pixmap: \"" << path << "\"";
         path = kSplashImage;
     }
     if (profile(QStringLiteral("splash.size"))->isEmptyMobj()) {

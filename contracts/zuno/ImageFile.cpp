@@ -1,6 +1,8 @@
 #include <vexa/zuno/ImageFile.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPixmap>
 #include <QtEndian>
 
@@ -258,13 +260,32 @@ private:
 
 namespace zuno {
 
+namespace {
+
+bool fitsBytes(QByteArray* bytes) {
+    QBuffer buffer(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    return size.isValid() && qint64(size.width()) * size.height() <= ImageFile::MaxPixels;
+}
+
+} // namespace
+
+bool ImageFile::fits(const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    return size.isValid() && qint64(size.width()) * size.height() <= MaxPixels;
+}
+
 QImage ImageFile::read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QImage(); // Qt's reader would not find it either
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     const QImage image = decodePng(bytes);
-    return image.isNull() ? QImage::fromData(bytes) : image;
+    if (!image.isNull())
+        return image;
+    return fitsBytes(&bytes) ? QImage::fromData(bytes) : QImage();
 }
 
 QImage ImageFile::decodePng(const QByteArray& bytes) {
@@ -293,7 +314,8 @@ QImage ImageFile::decodePng(const QByteArray& bytes) {
             width = int(qFromBigEndian<quint32>(content));
             height = int(qFromBigEndian<quint32>(content + 4));
             channels = content[9] == 6 ? 4 : 3;
-            if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
+            if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide ||
+                qint64(width) * height > MaxPixels)
                 return QImage();
         } else if (name == "IDAT") {
             pieces.emplace_back(content, uInt(length));

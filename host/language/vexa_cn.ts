@@ -220,6 +220,26 @@ We are very sorry about this error, would you like to record runtime data for fu
         <source>process %1 starts %2</source>
         <translation>进程 %1 启动 %2</translation>
     </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>Permission denied: %1 is outside the workspace (su first)</source>
+        <translation>拒绝访问：%1 在工作区之外（请先 su）</translation>
+    </message>
+    <message>
+        <source>sh file %1 not run: scripts run one another deeper than %2</source>
+        <translation>sh 文件 %1 未运行：脚本相互调用超过 %2 层</translation>
+    </message>
+    <message>
+        <source>unknown command at %1</source>
+        <translation>%1 处的命令未知</translation>
+    </message>
+    <message>
+        <source>export to %1 %2: %3</source>
+        <translation>导出到 %1 %2：%3</translation>
+    </message>
 </context>
 <context>
     <name>Vexa</name>

@@ -1,6 +1,7 @@
 #include <vexa/terminal/Server.h>
 
 #include "internal/TerminalClient.h"
+#include <vexa/terminal/TerminalSession.h>
 
 #include <vexa/core/NetManager.h>
 #include <vexa/core/NetObject.h>
@@ -74,6 +75,8 @@ void Server::registNewClient() {
         vexa::NetObject* handle = object->handle();
         handle->setPackageType(vexa::NetManager::Raw);
         auto* client = new Internal::TerminalClient(name, handle, MaxLineBytes, m_maxUnsent, this);
+        // The brake on wrong credentials holds for the peer, not for one connection of it.
+        client->session()->setPeer(socket->peerAddress().toString());
         connect(client, &Internal::TerminalClient::closed, this, &Server::forget);
         m_clients.insert(handle, client);
     }

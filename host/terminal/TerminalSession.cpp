@@ -8,6 +8,9 @@
 #include <vexa/core/CommandManager.h>
 #include <vexa/core/ModuleManager.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -123,22 +126,46 @@ bool TerminalSession::isWaiting() const {
 
 // ---- root brake ---------------------------------------------------------------------------------
 
+namespace {
+
+/// The brakes of the remote peers, by address, for as long as the program runs.
+QHash<QString, TerminalSession::Brake>& peerBrakes() {
+    static QHash<QString, TerminalSession::Brake> brakes;
+    return brakes;
+}
+
+} // namespace
+
+TerminalSession::Brake& TerminalSession::brake() {
+    return m_kind == Remote && !m_peer.isEmpty() ? peerBrakes()[m_peer] : m_brake;
+}
+
+const TerminalSession::Brake& TerminalSession::brake() const {
+    if (m_kind != Remote || m_peer.isEmpty())
+        return m_brake;
+    const auto found = peerBrakes().constFind(m_peer);
+    return found == peerBrakes().cend() ? m_brake : found.value();
+}
+
 void TerminalSession::loginFailed() {
-    ++m_failures;
-    m_lastFailure.start();
+    Brake& b = brake();
+    ++b.failures;
+    b.lastFailure.start();
 }
 
 void TerminalSession::loginSucceeded() {
-    m_failures = 0;
-    m_lastFailure.invalidate();
+    Brake& b = brake();
+    b.failures = 0;
+    b.lastFailure.invalidate();
 }
 
 int TerminalSession::brakeRemainingMs() const {
-    if (m_failures <= 0 || !m_lastFailure.isValid())
+    const Brake& b = brake();
+    if (b.failures <= 0 || !b.lastFailure.isValid())
         return 0;
-    const int doublings = qMin(m_failures - 1, 5); // 1 s << 5 is past the ceiling already
-    const qint64 brake = qMin<qint64>(qint64(FirstBrakeMs) << doublings, MaxBrakeMs);
-    return int(qMax<qint64>(0, brake - m_lastFailure.elapsed()));
+    const int doublings = qMin(b.failures - 1, 5); // 1 s << 5 is past the ceiling already
+    const qint64 delay = qMin<qint64>(qint64(FirstBrakeMs) << doublings, MaxBrakeMs);
+    return int(qMax<qint64>(0, delay - b.lastFailure.elapsed()));
 }
 
 // ---- lines --------------------------------------------------------------------------------------
@@ -173,6 +200,52 @@ bool TerminalSession::execLine(const QString& line) {
     return true;
 }
 
+QString TerminalSession::fileProblem(const QString& path, bool writing) const {
+    const QFileInfo info(path);
+    if (!writing && info.exists() && !info.isFile())
+        return tr("%1 is not a regular file").arg(path);
+    if (m_kind == Local || m_root)
+        return QString();
+    // Links and ".." resolved: a path that only looks inside must not lead out.
+    const QString resolved = info.exists() ? info.canonicalFilePath()
+                                           : QFileInfo(info.absolutePath()).canonicalFilePath() +
+                                                 QLatin1Char('/') + info.fileName();
+    const QString workspace = QDir::current().canonicalPath();
+    if (workspace.isEmpty() || !resolved.startsWith(workspace + QLatin1Char('/')))
+        return tr("Permission denied: %1 is outside the workspace (su first)").arg(path);
+    return QString();
+}
+
+void TerminalSession::runScript(const QString& path, bool verbose) {
+    const QString why = fileProblem(path, false);
+    QFile file(path);
+    if (!why.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        out(tr("cannot open sh file: %1").arg(why.isEmpty() ? path : why));
+        return;
+    }
+    if (m_scriptDepth >= MaxScriptDepth) {
+        out(tr("sh file %1 not run: scripts run one another deeper than %2").arg(path).arg(MaxScriptDepth));
+        return;
+    }
+    ++m_scriptDepth;
+    const QString outer = m_scriptPlace;
+    int number = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        ++number;
+        if (line.isEmpty())
+            continue;
+        m_scriptPlace = QStringLiteral("%1:%2").arg(QFileInfo(path).fileName()).arg(number);
+        if (verbose)
+            echoLine(line);
+        const bool ran = execLine(line);
+        if (verbose && ran)
+            addHistory(line);
+    }
+    m_scriptPlace = outer;
+    --m_scriptDepth;
+}
+
 void TerminalSession::runLine(const QString& line) {
     const int space = line.indexOf(QLatin1Char(' '));
     const QString name = (space < 0 ? line : line.left(space)).trimmed();
@@ -192,7 +265,10 @@ void TerminalSession::runOutside(const QString& name, const QString& param) {
                                               ? vexa::command()->get(name)
                                               : nullptr;
     if (!command) {
-        out(tr("unknown command: %1").arg(name));
+        // A script's unknown line is named by its place, not printed back: "sh" of a file that is no
+        // script must not show what the file holds.
+        out(m_scriptPlace.isEmpty() ? tr("unknown command: %1").arg(name)
+                                    : tr("unknown command at %1").arg(m_scriptPlace));
         return;
     }
     if (command->isRoot() && !m_root) {

@@ -22,8 +22,10 @@ class ModuleObject;
  * which "hello" shows and clears and over which "su" asks for credentials.
  *
  * Root brake: after a wrong credential the session's next "su" is held back (1 s, doubling with each further
- * failure up to 30 s, reset by a success). The held line waits like a line behind "wait", so the lines after
- * it keep their order, other sessions run on, and no thread ever sleeps for it.
+ * failure up to 30 s, reset by a success). A remote session shares its brake with every connection from the
+ * same peer address, while the program runs: a fresh connection per try gains nothing. The held line waits
+ * like a line behind "wait", so the lines after it keep their order, other sessions run on, and no thread
+ * ever sleeps for it.
  *
  * Threads: GUI thread only. Owned by whoever owns the channel; destroying it drops its cached lines.
  */
@@ -36,8 +38,15 @@ public:
     };
 
     static constexpr int HistorySize = 128;
+    /// How deep "sh" scripts may run one another.
+    static constexpr int MaxScriptDepth = 8;
     static constexpr int FirstBrakeMs = 1000;
     static constexpr int MaxBrakeMs = 30000;
+    /// Failed credentials and when the last one was, of this session or of its peer.
+    struct Brake {
+        int failures = 0;
+        QElapsedTimer lastFailure;
+    };
 
     explicit TerminalSession(Kind kind, QObject* parent = nullptr);
     ~TerminalSession() override;
@@ -60,12 +69,25 @@ public:
     bool isRoot() const { return m_root; }
     void setRoot(bool root);
 
+    /*!
+     * Why this session may not read (\a writing false) or write the file \a path; empty when it may. The
+     * local window and root mode reach every file; a remote client reaches only files inside the workspace
+     * (the folder the program runs in, its log folder among them), the path resolved with its links first.
+     * A file read must be a regular file (a FIFO would hold the whole program).
+     */
+    QString fileProblem(const QString& path, bool writing) const;
+
+    /// Runs the lines of the script \a path ("sh"); \a verbose echoes each and records it in the history.
+    void runScript(const QString& path, bool verbose);
+
     /// Caches every following line for \a msec; they then run one per 2 ms.
     void startWait(int msec);
     /// Whether lines are being cached (a wait or a braked "su").
     bool isWaiting() const;
     int pendingCount() const { return int(m_pending.size()); }
 
+    /// The address of a remote session's peer, whose brake it shares.
+    void setPeer(const QString& address) { m_peer = address; }
     /// Records the outcome of a credential check for the brake.
     void loginFailed();
     void loginSucceeded();
@@ -107,6 +129,11 @@ private:
     bool m_busy = false; // lines were cached since the session was last idle
     QPointer<QWidget> m_view;
 
-    int m_failures = 0;
-    QElapsedTimer m_lastFailure;
+    Brake& brake();
+    const Brake& brake() const;
+    Brake m_brake;
+    QString m_peer;
+    int m_scriptDepth = 0;
+    /// "file:line" of the script line running; empty outside a script.
+    QString m_scriptPlace;
 };

@@ -236,6 +236,13 @@ void TreeCommands::import(TerminalSession& session, const QString& param) {
         session.out(TerminalSession::tr("import failed: %1").arg(reason));
     };
     vexa::ModuleObject* node = session.currentMobj();
+    if (param.contains(QLatin1String("-p="), Qt::CaseInsensitive)) {
+        const QString why = session.fileProblem(argument("-p="), false);
+        if (!why.isEmpty()) {
+            failed(why);
+            return;
+        }
+    }
     if (startsWith("JSON -d=")) {
         if (!node->importFromJsonText(&session, argument("-d=").toUtf8(), true, true, false))
             failed(TerminalSession::tr("invalid JSON"));
@@ -285,6 +292,11 @@ void TreeCommands::exportTo(TerminalSession& session, const QString& param) {
     }
     const vexa::ModuleObject* node = session.currentMobj();
     if (pathAt >= 0) {
+        const QString why = session.fileProblem(path, true);
+        if (!why.isEmpty()) {
+            session.out(TerminalSession::tr("export to %1 %2: %3").arg(path, s_failed, why));
+            return;
+        }
         bool done = false;
         if (form == Json)
             done = vexa::ModuleManager::writeToJsonFile(path, node, true);

@@ -156,22 +156,7 @@ void UtilityCommands::wait(TerminalSession& session, const QString& param) {
 
 void UtilityCommands::sh(TerminalSession& session, const QString& param) {
     const bool verbose = param.startsWith(QLatin1String("-v"));
-    const QString path = verbose ? param.mid(3) : param;
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        session.out(TerminalSession::tr("cannot open sh file: %1").arg(param));
-        return;
-    }
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine());
-        if (line.isEmpty())
-            continue;
-        if (verbose)
-            session.echoLine(line);
-        const bool ran = session.execLine(line);
-        if (verbose && ran)
-            session.addHistory(line);
-    }
+    session.runScript(verbose ? param.mid(3) : param, verbose);
 }
 
 void UtilityCommands::log(TerminalSession& session, const QString& param) {

@@ -140,6 +140,9 @@ RobotModel::RobotModel(QObject* parent)
     m_holdWatch->setInterval(KeepAliveMs);
     m_holdWatch->setTimerType(Qt::PreciseTimer);
     connect(m_holdWatch, &QTimer::timeout, this, [this] { endHold(KeepAliveLost); });
+    m_reachSlices = new QTimer(this);
+    m_reachSlices->setInterval(0);
+    connect(m_reachSlices, &QTimer::timeout, this, &RobotModel::reachSlice);
     m_statementSlices = new QTimer(this);
     m_statementSlices->setSingleShot(true);
     m_statementSlices->setInterval(0);
@@ -427,6 +430,22 @@ QJsonValue RobotModel::command(const QString& key, const QJsonValue& param, cons
     return UnknownKey;
 }
 
+bool RobotModel::outOfReach(const QJsonValue& value, const Eigen::Isometry3d& toolInverse,
+                            bool* valid) const {
+    const QJsonObject target = value.toObject();
+    const QJsonValue rot = target.value(QStringLiteral("rot"));
+    *valid = exactNumbers(target.value(QStringLiteral("trans")), 3) &&
+             (exactNumbers(rot, 3) || exactNumbers(rot, 4));
+    if (!*valid)
+        return false;
+    Pose tcp;
+    tcp.trans = vector3(target.value(QStringLiteral("trans")));
+    tcp.rot = rotationOf(rot);
+    Joints solution{};
+    return !Kinematics::inverse(Pose::fromIsometry(tcp.toIsometry() * toolInverse), m_joints, &solution) ||
+           !withinLimits(solution);
+}
+
 QJsonValue RobotModel::reach(const QJsonValue& param) const {
     const QJsonArray targets = param.toObject().value(QStringLiteral("targets")).toArray();
     if (targets.isEmpty() || targets.size() > MaxReachTargets)
@@ -435,17 +454,52 @@ QJsonValue RobotModel::reach(const QJsonValue& param) const {
     const Eigen::Isometry3d toolInverse = toolFrame().inverse();
     QJsonArray unreachable;
     for (int i = 0; i < targets.size(); ++i) {
-        const QJsonObject target = targets.at(i).toObject();
-        if (target.value(QStringLiteral("trans")).toArray().size() != 3)
-            return InvalidParameter;
-        Pose tcp;
-        tcp.trans = vector3(target.value(QStringLiteral("trans")));
-        tcp.rot = rotationOf(target.value(QStringLiteral("rot")));
-        Joints solution{};
-        if (!Kinematics::inverse(Pose::fromIsometry(tcp.toIsometry() * toolInverse), m_joints, &solution))
+        bool valid = false;
+        if (outOfReach(targets.at(i), toolInverse, &valid))
             unreachable.append(i);
+        if (!valid)
+            return InvalidParameter;
     }
     return QJsonObject{{QStringLiteral("unreachable"), unreachable}};
+}
+
+int RobotModel::beginReach(const QJsonValue& param, const void* caller) {
+    if (m_reachNext >= 0)
+        return Busy;
+    const QJsonArray targets = param.toObject().value(QStringLiteral("targets")).toArray();
+    if (targets.isEmpty() || targets.size() > MaxReachTargets)
+        return InvalidParameter;
+    m_reachTargets = targets;
+    m_unreachable = QJsonArray();
+    m_reachNext = 0;
+    m_reachCaller = caller;
+    m_reachSlices->start();
+    return Ok;
+}
+
+void RobotModel::reachSlice() {
+    const QDeadlineTimer deadline(ReloadSliceMs, Qt::PreciseTimer);
+    const Eigen::Isometry3d toolInverse = toolFrame().inverse();
+    QJsonValue result(QJsonValue::Undefined);
+    while (m_reachNext < m_reachTargets.size() && !deadline.hasExpired()) {
+        bool valid = false;
+        if (outOfReach(m_reachTargets.at(m_reachNext), toolInverse, &valid))
+            m_unreachable.append(m_reachNext);
+        if (!valid) {
+            result = InvalidParameter;
+            break;
+        }
+        ++m_reachNext;
+    }
+    if (result.isUndefined() && m_reachNext < m_reachTargets.size())
+        return; // on at the loop's next turn
+    if (result.isUndefined())
+        result = QJsonObject{{QStringLiteral("unreachable"), m_unreachable}};
+    m_reachSlices->stop();
+    m_reachNext = -1;
+    m_reachTargets = QJsonArray();
+    m_unreachable = QJsonArray();
+    emit reachFinished(std::exchange(m_reachCaller, nullptr), result);
 }
 
 int RobotModel::reload(const QJsonValue& param) {
@@ -642,6 +696,8 @@ void RobotModel::ownerGone(const void* owner) {
     // The reload goes on (others see its project); only its answer has nobody to go to.
     if (owner == m_reloadCaller)
         m_reloadCaller = nullptr;
+    if (owner == m_reachCaller)
+        m_reachCaller = nullptr;
     if (owner == m_holdOwner) {
         endHold(Ok);
         m_holdOwner = nullptr;

@@ -6,6 +6,7 @@
 #include <vexa/sim/Project.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QMap>
 #include <QObject>
@@ -128,6 +129,12 @@ public:
      */
     int beginReload(const QJsonValue& param, const void* caller);
     bool isReloading() const { return m_loader != nullptr; }
+    /*!
+     * Starts "sys.calc.reach" for \a caller, a slice of targets at a time on the owner's event loop, so stops
+     * and reads are answered meanwhile: Ok when under way (reachFinished() follows with the answer), else the
+     * error at once (Busy while another runs).
+     */
+    int beginReach(const QJsonValue& param, const void* caller);
 
     /// The project folder that "project.reload" without a path reloads.
     void setOwnProject(const QString& folder);
@@ -157,12 +164,18 @@ signals:
     void dataChanged(const QString& key);
     /// The reload that \a caller began with beginReload() is done; \a result is Ok or an error code.
     void reloadFinished(const void* caller, int result);
+    /// The reach check that \a caller began with beginReach() is done; \a result is its answer.
+    void reachFinished(const void* caller, const QJsonValue& result);
 
 private:
     int reload(const QJsonValue& param);
     /// "sys.calc.reach": {"targets": [{"trans", "rot"}, ...]} to {"unreachable": the indices of the targets
     /// the arm cannot reach with the current tool}.
     QJsonValue reach(const QJsonValue& param) const;
+    /// Whether the target \a target ({"trans", "rot"}) is out of reach; false with \a valid false when it
+    /// is no target.
+    bool outOfReach(const QJsonValue& target, const Eigen::Isometry3d& toolInverse, bool* valid) const;
+    void reachSlice();
     /// The loader for the folder that \a param names (the own project without a path); null for no folder.
     int prepareReload(const QJsonValue& param, std::unique_ptr<ProjectLoader>* loader);
     void reloadSlice();
@@ -254,6 +267,12 @@ private:
     QTimer* m_holdWatch = nullptr;
     int m_holdEnd = Ok;
     bool m_holdEndUnheard = false;
+
+    QJsonArray m_reachTargets;
+    QJsonArray m_unreachable;
+    int m_reachNext = -1; // -1: no reach check under way
+    const void* m_reachCaller = nullptr;
+    QTimer* m_reachSlices = nullptr;
 
     std::unique_ptr<ProjectLoader> m_loader;
     const void* m_reloadCaller = nullptr;

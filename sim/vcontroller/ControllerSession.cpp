@@ -25,6 +25,7 @@ ControllerSession::ControllerSession(QTcpSocket* socket, RobotModel* model, QObj
     connect(socket, &QTcpSocket::disconnected, this, &ControllerSession::onDisconnected);
     connect(model, &RobotModel::dataChanged, this, &ControllerSession::onDataChanged);
     connect(model, &RobotModel::reloadFinished, this, &ControllerSession::onReloadFinished);
+    connect(model, &RobotModel::reachFinished, this, &ControllerSession::onReachFinished);
     if (socket->bytesAvailable() > 0)
         onReadyRead();
 }
@@ -53,7 +54,7 @@ void ControllerSession::onReadyRead() {
 
 void ControllerSession::handle(const QByteArray& message) {
     QString error;
-    bool pending = false;
+    QString pending;
     const QJsonObject answer = m_protocol.answer(message, &m_watches, &error, &pending);
     if (!error.isEmpty())
         QTextStream(stderr) << "vexa-vcontroller: not a JSON object: " << error << '\n';
@@ -78,8 +79,8 @@ void ControllerSession::handle(const QByteArray& message) {
             m_model->setMotionOwner(this);
     }
 
-    if (pending) {
-        m_reloadAnswer = answer;
+    if (!pending.isEmpty()) {
+        m_pendingAnswers.insert(pending, answer);
         return;
     }
 
@@ -97,12 +98,23 @@ void ControllerSession::onDataChanged(const QString& key) {
 }
 
 void ControllerSession::onReloadFinished(const void* caller, int result) {
-    if (caller != this || m_reloadAnswer.isEmpty())
+    if (caller == this)
+        finishPending(QStringLiteral("project.reload"), result);
+}
+
+void ControllerSession::onReachFinished(const void* caller, const QJsonValue& result) {
+    if (caller == this)
+        finishPending(QStringLiteral("sys.calc.reach"), result);
+}
+
+void ControllerSession::finishPending(const QString& key, const QJsonValue& result) {
+    QJsonObject answer = m_pendingAnswers.take(key);
+    if (answer.isEmpty())
         return;
-    QJsonObject commands = m_reloadAnswer.value(QStringLiteral("c")).toObject();
-    commands.insert(QStringLiteral("project.reload"), result);
-    m_reloadAnswer.insert(QStringLiteral("c"), commands);
-    writeAfter(std::exchange(m_reloadAnswer, QJsonObject()), m_answerDelayMs);
+    QJsonObject commands = answer.value(QStringLiteral("c")).toObject();
+    commands.insert(key, result);
+    answer.insert(QStringLiteral("c"), commands);
+    writeAfter(answer, m_answerDelayMs);
 }
 
 void ControllerSession::writeAfter(const QJsonObject& message, int delayMs) {

@@ -4,6 +4,7 @@
 
 #include <vexa/core/MessageFramer.h>
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -47,6 +48,7 @@ private slots:
     void onDataChanged(const QString& key);
     void onDisconnected();
     void onReloadFinished(const void* caller, int result);
+    void onReachFinished(const void* caller, const QJsonValue& result);
 
 private:
     void handle(const QByteArray& message);
@@ -58,8 +60,10 @@ private:
     ServiceProtocol m_protocol;
     vexa::MessageFramer m_framer{MaxMessageBytes, vexa::MessageFramer::LimitWaitingOnly};
     QSet<QString> m_watches;
-    /// The answer that waits for this client's reload to finish; empty when none does.
-    QJsonObject m_reloadAnswer;
+    /// The answers that wait for this client's long work ("project.reload", "sys.calc.reach") to finish.
+    QHash<QString, QJsonObject> m_pendingAnswers;
+    /// Completes the answer waiting for \a key with \a result and sends it.
+    void finishPending(const QString& key, const QJsonValue& result);
     RobotModel* m_model;
     int m_postureDelayMs = 0;
     int m_answerDelayMs = 0;

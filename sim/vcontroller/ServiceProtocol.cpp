@@ -181,7 +181,8 @@ QJsonValue ServiceProtocol::set(const QString& name, const QJsonValue& value) co
     return get(name, value.isObject() && !(key == QLatin1String("sys.toolset")) ? value : QJsonValue());
 }
 
-QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* watches, bool* pending) const {
+QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* watches,
+                                    QString* pending) const {
     QJsonObject answer;
     answer.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
     for (auto section = request.begin(); section != request.end(); ++section) {
@@ -204,10 +205,14 @@ QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* w
                 out.insert(name, get(name, it.value()));
             } else if (kind == QLatin1String("s")) {
                 out.insert(name, set(name, it.value()));
-            } else if (kind == QLatin1String("c") && pending && name == QLatin1String("project.reload")) {
-                const int begun = m_model->beginReload(it.value(), m_client);
+            } else if (kind == QLatin1String("c") && pending && pending->isEmpty() &&
+                       (name == QLatin1String("project.reload") || name == QLatin1String("sys.calc.reach"))) {
+                // Long work answers when it is done; the loop answers others meanwhile.
+                const int begun = name == QLatin1String("project.reload")
+                                      ? m_model->beginReload(it.value(), m_client)
+                                      : m_model->beginReach(it.value(), m_client);
                 if (begun == RobotModel::Ok)
-                    *pending = true;
+                    *pending = name;
                 out.insert(name, begun == RobotModel::Ok ? QJsonValue() : QJsonValue(begun));
             } else if (kind == QLatin1String("c")) {
                 out.insert(name, m_model->commandKeys().contains(name)
@@ -234,7 +239,7 @@ QJsonObject ServiceProtocol::answer(const QJsonObject& request, QSet<QString>* w
 }
 
 QJsonObject ServiceProtocol::answer(const QByteArray& message, QSet<QString>* watches, QString* error,
-                                    bool* pending) const {
+                                    QString* pending) const {
     QString reason;
     const QJsonValue request = vexa::JsonReader::toValue(message, &reason);
     if (request.isObject()) {

@@ -17,9 +17,10 @@ class RobotModel;
  * and sections, each key holding its value, its result, or a negative error code (RobotModel::Error).
  * Commands run for the protocol's client, so a jog belongs to whoever started it.
  *
- * A caller that can wait passes \a pending: "project.reload" then only begins (RobotModel::beginReload()),
- * its member holds null and \a pending turns true; the result comes with RobotModel::reloadFinished().
- * Without \a pending the reload runs to its end before the answer.
+ * A caller that can wait passes \a pending: "project.reload" and "sys.calc.reach" then only begin
+ * (RobotModel::beginReload(), beginReach()), the member holds null and \a pending names the key; the result
+ * comes with RobotModel::reloadFinished() or reachFinished(). One key a message: a second one, or any without
+ * \a pending, runs to its end before the answer.
  */
 class ServiceProtocol {
 public:
@@ -27,7 +28,7 @@ public:
     explicit ServiceProtocol(RobotModel* model, const void* client = nullptr);
 
     /// The answer to \a request; \a watches holds the keys this peer watches and is updated by "w".
-    QJsonObject answer(const QJsonObject& request, QSet<QString>* watches, bool* pending = nullptr) const;
+    QJsonObject answer(const QJsonObject& request, QSet<QString>* watches, QString* pending = nullptr) const;
     /*!
      * The answer to one message as it came off the wire. Text that is not a JSON object but still shows its
      * id gets an error answer, so the peer's request fails at once instead of running into its time-out: the
@@ -36,7 +37,7 @@ public:
      * no readable id the answer is empty (nothing to send). \a error says what was wrong, if anything.
      */
     QJsonObject answer(const QByteArray& message, QSet<QString>* watches, QString* error,
-                       bool* pending = nullptr) const;
+                       QString* pending = nullptr) const;
     /// The push for a watched \a key whose value changed.
     QJsonObject push(const QString& key) const;
 

@@ -54,6 +54,7 @@ private slots:
     void otherImagesGoThroughQt();
     void imageDataMustMatchItsRows_data();
     void imageDataMustMatchItsRows();
+    void hugeDeclaredImagesAreRefusedFirst();
     void waitingForTheWindowEnds();
     void fontsThatTheProfileNames_data();
     void fontsThatTheProfileNames();
@@ -465,6 +466,20 @@ void TstHostStartup::imageDataMustMatchItsRows() {
     QCOMPARE(!ours.isNull(), isImage);
     if (isImage)
         QCOMPARE(ours, QImage::fromData(png, "PNG").convertToFormat(ours.format()));
+}
+
+// A few bytes that declare 16384 x 16384 pixels are refused on their header, before any memory is taken.
+void TstHostStartup::hugeDeclaredImagesAreRefusedFirst() {
+    const QByteArray huge = handMadePng(16384, 16384, qCompress(QByteArray(1, '\0')).mid(4));
+    QVERIFY(huge.size() < 100);
+    writeFile(QStringLiteral("huge.png"), huge);
+    QVERIFY(!zuno::ImageFile::fits(QStringLiteral("huge.png")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(zuno::ImageFile::read(QStringLiteral("huge.png")).isNull());
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    writeFile(QStringLiteral("small.png"), pngOf(testImage(40, 30, QImage::Format_RGB32)));
+    QVERIFY(zuno::ImageFile::fits(QStringLiteral("small.png")));
 }
 
 // The wait before the splash finishes ends as soon as the window is on screen, and after a second when it

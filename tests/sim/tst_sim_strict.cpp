@@ -57,6 +57,7 @@ private slots:
     void arithmeticOutOfRangeStops();
     void deepNestingIsRefusedNotACrash();
     void stopIsAnsweredDuringLongWork();
+    void reachCheckLeavesTheLoopItsTurns();
 };
 
 void TestSimStrict::loadRefuses_data() {
@@ -252,6 +253,38 @@ void TestSimStrict::stopIsAnsweredDuringLongWork() {
     QVERIFY(!cell.model.isMoving());
     QTest::qWait(20);
     QCOMPARE(cell.model.data(QStringLiteral("sys.state")).toString(), QStringLiteral("idle"));
+}
+
+// A reach check of many targets out of reach (each the slowest kind to solve) runs a slice at a time: the
+// loop turns between slices, and the answer names every unreachable target.
+void TestSimStrict::reachCheckLeavesTheLoopItsTurns() {
+    Cell cell;
+    QJsonArray targets;
+    for (int i = 0; i < 1500; ++i)
+        targets.append(QJsonObject{{"trans", QJsonArray{5.0, 0.0, 0.6}}, {"rot", QJsonArray{0.0, 0.0, 0.0}}});
+    targets.append(
+        QJsonObject{{"trans", QJsonArray{0.5, 0.0, 0.6}}, {"rot", QJsonArray{0.0, M_PI / 2, 0.0}}});
+    QJsonValue answer(QJsonValue::Undefined);
+    connect(&cell.model, &RobotModel::reachFinished, this,
+            [&answer](const void*, const QJsonValue& result) { answer = result; });
+    QCOMPARE(cell.model.beginReach(QJsonObject{{"targets", targets}}, this), 0);
+    QCOMPARE(cell.model.beginReach(QJsonObject{{"targets", targets}}, this), int(RobotModel::Busy));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    while (answer.isUndefined() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 now = clock.nsecsElapsed() / 1000000;
+        worst = std::max(worst, now - last);
+        last = now;
+    }
+    qInfo("reach check of %d targets: %lld ms, longest turn of the loop %lld ms (figure 50 ms)",
+          int(targets.size()), clock.elapsed(), worst);
+    QVERIFY2(worst <= 4 * 50, qPrintable(QString::number(worst)));
+    const QJsonArray unreachable = answer.toObject().value(QStringLiteral("unreachable")).toArray();
+    QCOMPARE(unreachable.size(), 1500);
+    QCOMPARE(unreachable.last().toInt(), 1499);
 }
 
 QTEST_GUILESS_MAIN(TestSimStrict)

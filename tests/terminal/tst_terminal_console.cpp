@@ -543,14 +543,14 @@ void TerminalConsoleTest::sh() {
 
     QCOMPARE(runOutput(QStringLiteral("sh /no/such.sh")), QStringLiteral("cannot open sh file: /no/such.sh"));
     QCOMPARE(runOutput(QStringLiteral("sh -v /no/such.sh")),
-             QStringLiteral("cannot open sh file: -v /no/such.sh"));
-    // A binary file runs as lines, each with its usual error text.
+             QStringLiteral("cannot open sh file: /no/such.sh"));
+    // A binary file runs as lines; an unknown one is named by its place, not printed back.
     QFile binary(m_dir.filePath(QStringLiteral("binary")));
     QVERIFY(binary.open(QIODevice::WriteOnly));
     binary.write(QByteArray("\x01\x02\xff\xfe\n\x00\x7f", 7));
     binary.close();
-    QVERIFY(
-        runOutput(QStringLiteral("sh ") + binary.fileName()).startsWith(QLatin1String("unknown command: ")));
+    const QString said = runOutput(QStringLiteral("sh ") + binary.fileName());
+    QVERIFY2(said.startsWith(QLatin1String("unknown command at binary:1")), qPrintable(said));
     vexa::m().cancel(this, QStringLiteral("shtest"));
 }
 

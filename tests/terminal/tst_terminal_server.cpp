@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using Client = TerminalTestClient;
@@ -51,7 +53,8 @@ private slots:
     void helloAnswersTheClient();
     void messagesReachEveryClient();
     void rootIsPerClient();
-    void suBrakeIsPerClient();
+    void suBrakeHoldsForThePeer();
+    void filesOutsideTheWorkspace();
     void closedClientsAreFreed();
     void nonReadingClientIsDropped();
     void badInput();
@@ -255,38 +258,92 @@ void TerminalServerTest::rootIsPerClient() {
     QCOMPARE(m_c1->answer(), marked("Permission denied\r"));
 }
 
-void TerminalServerTest::suBrakeIsPerClient() {
-    std::unique_ptr<Client> braked = connectClient();
-    std::unique_ptr<Client> other = connectClient();
-    braked->send("su -user=eng -passwd=wrong\r");
-    QCOMPARE(braked->answer(), marked("incorrect password attempts\r"));
+// The brake on wrong credentials holds for the peer: a fresh connection per guess gains nothing.
+void TerminalServerTest::suBrakeHoldsForThePeer() {
+    {
+        std::unique_ptr<Client> guesser = connectClient();
+        guesser->send("su -user=eng -passwd=wrong\r");
+        QCOMPARE(guesser->answer(), marked("incorrect password attempts\r"));
+    }
     QElapsedTimer clock;
     clock.start();
-    braked->send("su -user=eng -passwd=pw\rg\r");
-    // Another client's login is answered at once while the first one is braked.
-    other->send("su -user=eng -passwd=pw\r");
-    QCOMPARE(other->answer(), marked("login to root user\r"));
-    QVERIFY(braked->received.isEmpty());
-    QCOMPARE(braked->answer(), marked("login to root user\rtype: [], value: []\r"));
+    std::unique_ptr<Client> again = connectClient();
+    again->send("su -user=eng -passwd=pw\rg\r");
+    QCOMPARE(again->answer(), marked("login to root user\rtype: [], value: []\r"));
     QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+    again->send("su\r");
+    again->answer();
 
-    // Thirty wrong passwords sent at once are not answered at once.
-    QByteArray guesses;
-    for (int i = 0; i < 30; ++i)
-        guesses += "su -user=eng -passwd=guess" + QByteArray::number(i) + '\r';
-    other->send("su\r");
-    other->answer();
-    other->send(guesses);
+    // Ten guesses on ten fresh connections at once are not answered at once.
+    std::vector<std::unique_ptr<Client>> guessers;
+    for (int i = 0; i < 10; ++i) {
+        guessers.push_back(connectClient());
+        guessers.back()->send("su -user=eng -passwd=guess" + QByteArray::number(i) + '\r');
+    }
     QTest::qWait(1500);
-    QVERIFY(other->received.count("incorrect password attempts") <= 2);
-    QVERIFY(other->received.count(endMarker()) == 0);
+    int answered = 0;
+    for (const auto& guesser : guessers)
+        answered += guesser->received.count("incorrect password attempts");
+    QVERIFY2(answered <= 2, qPrintable(QString::number(answered)));
 
-    // A client that leaves while braked is dropped; nothing is written to its closed socket.
+    // Clients that leave while braked are dropped; nothing is written to their closed sockets.
     LogCapture log;
-    other->socket.abort();
+    for (const auto& guesser : guessers)
+        guesser->socket.abort();
     QTRY_COMPARE_WITH_TIMEOUT(m_server.clientCount(), 3, 10000);
     QTest::qWait(200);
     QCOMPARE(log.matching(QStringLiteral("bytes dropped")), QStringList());
+    // The right credential, once the brake let go, sets it back for the next tests.
+    again->send("su -user=eng -passwd=pw\r");
+    QCOMPARE(again->answer(1, 40000), marked("login to root user\r"));
+    again->send("su\r");
+    again->answer();
+}
+
+// A remote client without root reaches files only inside the workspace, the folder the program runs in.
+void TerminalServerTest::filesOutsideTheWorkspace() {
+    QTemporaryDir outside;
+    QTemporaryDir workspace;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workspace.path()));
+    QVERIFY(QFile::link(outside.path(), workspace.filePath(QStringLiteral("out"))));
+    QVERIFY(::mkfifo(QFile::encodeName(workspace.filePath(QStringLiteral("fifo"))).constData(), 0600) == 0);
+    QFile secret(outside.filePath(QStringLiteral("secret.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("root:x:0:0:secret\n");
+    secret.close();
+    QFile self(workspace.filePath(QStringLiteral("self.sh")));
+    QVERIFY(self.open(QIODevice::WriteOnly));
+    self.write("sh self.sh\n");
+    self.close();
+
+    const QByteArray absolute = outside.filePath(QStringLiteral("x.xml")).toUtf8();
+    const QByteArray dotted = "../" + QFileInfo(outside.path()).fileName().toUtf8() + "/x.xml";
+    struct Case {
+        QByteArray line;
+        QByteArray said;
+    };
+    const QList<Case> refused{
+        {"export XML -p=" + absolute, "outside the workspace"},
+        {"export XML -p=" + dotted, "outside the workspace"},
+        {"export XML -p=out/x.xml", "outside the workspace"},
+        {"import JSON -p=out/secret.txt", "outside the workspace"},
+        {"sh " + outside.filePath(QStringLiteral("secret.txt")).toUtf8(), "outside the workspace"},
+        {"sh fifo", "is not a regular file"},
+    };
+    for (const Case& c : refused) {
+        m_c1->send(c.line + '\r');
+        const QByteArray answer = m_c1->answer();
+        QVERIFY2(answer.contains(c.said) && !answer.contains("root:x"), answer.constData());
+    }
+    QVERIFY(!QFile::exists(outside.filePath(QStringLiteral("x.xml"))));
+    // Inside the workspace it works; a script that runs itself stops at the bound.
+    m_c1->send("export XML -p=inside.xml\r");
+    QVERIFY(m_c1->answer().contains("succeed"));
+    QVERIFY(QFile::exists(workspace.filePath(QStringLiteral("inside.xml"))));
+    m_c1->send("sh self.sh\r");
+    QVERIFY(m_c1->answer().contains("deeper than"));
+    QVERIFY(QDir::setCurrent(before));
 }
 
 void TerminalServerTest::closedClientsAreFreed() {

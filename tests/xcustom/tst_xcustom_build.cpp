@@ -309,7 +309,8 @@ void TestBuild::failedSaveBuildsNothing() {
     Prompts prompts;
     fire(QStringLiteral("file.build"));
     QCOMPARE(prompts.texts, QStringList());
-    QCOMPARE(w->notice(), QStringLiteral("Save to %1 failed!").arg(cellPath()));
+    // Said with the reason.
+    QCOMPARE(w->notice(), QStringLiteral("Save to %1 failed: it is a folder").arg(cellPath()));
     QCOMPARE(w->document()->lastError(), w->notice());
     QCOMPARE(bytes(definitionsPath()), built);
     QCOMPARE(m_controller.reloads, 1);

@@ -176,8 +176,12 @@ void TestDocument::saveIsWholeOrNothing() {
     // A folder where the file should go: the writer fails and nothing is left half-written.
     const QString blocked = m_dir->filePath(QStringLiteral("blocked.xml"));
     QVERIFY(QDir().mkpath(blocked));
-    QVERIFY(!w->document()->save(blocked));
-    QVERIFY(!w->document()->save(m_dir->filePath(QStringLiteral("no/such/folder/x.xml"))));
+    QString why;
+    QVERIFY(!w->document()->save(blocked, &why));
+    QCOMPARE(why, DashboardDocument::tr("it is a folder"));
+    // The system's reason comes with the failure.
+    QVERIFY(!w->document()->save(m_dir->filePath(QStringLiteral("no/such/folder/x.xml")), &why));
+    QVERIFY2(why.contains(QLatin1String("No such file or directory")), qPrintable(why));
     QCOMPARE(fixture::bytes(path), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"doc.xml"}));
 }

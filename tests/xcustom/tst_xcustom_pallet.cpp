@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 #include <cmath>
 
 namespace {
@@ -151,6 +153,8 @@ void TestXCustomPallet::problems_data() {
                                            << "end of the first row is where the origin is";
     QTest::newRow("layers without height") << "no height"
                                            << "layer height";
+    QTest::newRow("an infinite layer height") << "infinite height"
+                                              << "layer height";
     QTest::newRow("too many rows") << "rows"
                                    << "between 1 and 50";
 }
@@ -170,6 +174,8 @@ void TestXCustomPallet::problems() {
         p.corner[PalletPattern::RowEnd] = p.corner[PalletPattern::Origin];
     else if (fault == QLatin1String("no height"))
         p.layerHeight = 0;
+    else if (fault == QLatin1String("infinite height"))
+        p.layerHeight = std::numeric_limits<double>::infinity();
     else if (fault == QLatin1String("rows"))
         p.rows = 51;
     const QString found = p.problems().join(' ');

@@ -48,14 +48,17 @@ bool CloseGuard::mayClose() {
     switch (xcustom::prompt::unsavedChanges(
         m_window, tr("Unsaved changes"),
         tr("%1 has changes that are not saved. Save them before closing?").arg(QFileInfo(path).fileName()))) {
-    case xcustom::prompt::Changes::Save:
-        if (!m_dashboard->document()->ensureOpen() || !m_dashboard->document()->save(path)) {
+    case xcustom::prompt::Changes::Save: {
+        QString why;
+        if (!m_dashboard->document()->ensureOpen() || !m_dashboard->document()->save(path, &why)) {
             // Said as any failed save: in the bar until read, the window open and free.
-            m_dashboard->showNotice(tr("Save to %1 failed!").arg(path));
+            m_dashboard->showNotice(why.isEmpty() ? tr("Save to %1 failed!").arg(path)
+                                                  : tr("Save to %1 failed: %2").arg(path, why));
             return false;
         }
         m_dashboard->document()->markSaved();
         return true;
+    }
     case xcustom::prompt::Changes::Discard:
         return true;
     case xcustom::prompt::Changes::Cancel:

@@ -217,13 +217,29 @@ bool DashboardDocument::open(const QString& path) {
     return true;
 }
 
-bool DashboardDocument::save(const QString& path) const {
+QString DashboardDocument::writeProblem(const QString& path) {
+    if (QFileInfo(path).isDir())
+        return tr("it is a folder");
+    QSaveFile probe(path);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return tr("it cannot be written");
+    }
+    return probe.errorString();
+}
+
+bool DashboardDocument::save(const QString& path, QString* why) const {
     const std::unique_ptr<QSaveFile> file = writeDocument(path);
-    if (!file)
+    if (!file) {
+        if (why)
+            *why = writeProblem(path);
         return false;
+    }
     if (!file->commit()) {
         vexa::logE(QLatin1String(xcustom::LogFile))
             << "<xcustom> cannot save " << path << ": " << file->errorString();
+        if (why)
+            *why = file->errorString();
         return false;
     }
     return true;
@@ -273,11 +289,13 @@ void DashboardDocument::saveRequested() {
     // A document refused at its opening has said why already.
     if (path.isEmpty() || !ensureOpen())
         return;
-    if (save(path)) {
+    QString why;
+    if (save(path, &why)) {
         markSaved();
         emit outcome(tr("Save to %1 successfully!").arg(path));
     } else {
-        emit notice(tr("Save to %1 failed!").arg(path));
+        // The system's reason: a full disk, a missing right, a folder where the file should be.
+        emit notice(tr("Save to %1 failed: %2").arg(path, why));
     }
 }
 
@@ -503,7 +521,8 @@ bool DashboardDocument::build(bool silent) {
         if (saving)
             vexa::logE(QLatin1String(xcustom::LogFile))
                 << "<xcustom> cannot save " << path << ": " << saving->errorString();
-        m_lastError = tr("Save to %1 failed!").arg(path);
+        m_lastError =
+            tr("Save to %1 failed: %2").arg(path, saving ? saving->errorString() : writeProblem(path));
         emit notice(m_lastError);
         return false;
     };

@@ -53,8 +53,11 @@ public:
      * refused, which notice() says. A path that does not exist opens a new empty document a save creates.
      */
     bool open(const QString& path);
-    /// Writes the open document to \a path, atomically; false when the file could not be written.
-    bool save(const QString& path) const;
+    /// Writes the open document to \a path, atomically; false when the file could not be written, with the
+    /// system's reason in \a why ("No space left on device", "Permission denied").
+    bool save(const QString& path, QString* why = nullptr) const;
+    /// Why \a path cannot be opened for writing, as the system says it.
+    static QString writeProblem(const QString& path);
     /*!
      * Makes sure the document "trigger.reload" names is the one open before anything saves or edits it: one
      * named but not opened yet (right after start) is opened now. False when it is refused; nothing may then

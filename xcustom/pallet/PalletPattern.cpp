@@ -190,9 +190,10 @@ QStringList PalletPattern::problems() const {
     countProblem(rows, QT_TR_NOOP("The number of rows must be between 1 and %1."));
     countProblem(columns, QT_TR_NOOP("The number of columns must be between 1 and %1."));
     countProblem(layers, QT_TR_NOOP("The number of layers must be between 1 and %1."));
-    if (layers > 1 && !(layerHeight > 0))
+    // Finite, too: an infinite height would put every slot above the first layer at nan.
+    if (layers > 1 && !(layerHeight > 0 && std::isfinite(layerHeight)))
         found.append(tr("A pallet of several layers needs a layer height above 0 mm."));
-    if (!(approach > 0))
+    if (!(approach > 0 && std::isfinite(approach)))
         found.append(tr("The approach height must be above 0 mm."));
     if (speed < 1)
         found.append(tr("The speed must be at least 1 mm/s."));

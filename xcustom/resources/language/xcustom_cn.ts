@@ -245,6 +245,10 @@
         <source>Not closed: the document has unsaved changes. Save it first.</source>
         <translation>未关闭：文档有未保存的更改。请先保存。</translation>
     </message>
+    <message>
+        <source>Save to %1 failed: %2</source>
+        <translation>保存到 %1 失败：%2</translation>
+    </message>
 </context>
 <context>
     <name>CodeWidget</name>
@@ -419,10 +423,6 @@
         <translation>已保存到 %1！</translation>
     </message>
     <message>
-        <source>Save to %1 failed!</source>
-        <translation>保存到 %1 失败！</translation>
-    </message>
-    <message>
         <source>The definitions module %1 does not match this document (was a build cut short?): build again before running the robot.</source>
         <translation>定义模块 %1 与本文档不一致（构建是否被中断？）：运行机器人前请重新构建。</translation>
     </message>
@@ -509,6 +509,18 @@
 %1</source>
         <translation>控制器拒绝了工程：
 %1</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>它是一个文件夹</translation>
+    </message>
+    <message>
+        <source>it cannot be written</source>
+        <translation>它无法写入</translation>
+    </message>
+    <message>
+        <source>Save to %1 failed: %2</source>
+        <translation>保存到 %1 失败：%2</translation>
     </message>
 </context>
 <context>
