@@ -14,8 +14,11 @@
 #include <vexa/terminal/Server.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
+#include <QLockFile>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
 
 int Program::run(int argc, char** argv, const Options& options) {
@@ -54,6 +57,26 @@ int Program::run(int argc, char** argv, const Options& options) {
         return 0;
     }
     Startup::applyEnvPath(profile.mobj());
+
+    // One program per workspace: a second one would save over the document the first has open, and both
+    // would drive the one controller's project.
+    QLockFile workspaceLock(QDir::current().filePath(QLatin1String(WorkspaceLockName)));
+    if (!workspaceLock.tryLock(0)) {
+        qint64 pid = 0;
+        QString host;
+        QString name;
+        workspaceLock.getLockInfo(&pid, &host, &name);
+        const QString words = QCoreApplication::translate(
+                                  "Program", "Another Vexa program (process %1) works in this workspace, "
+                                             "%2: this one does not start.")
+                                  .arg(pid)
+                                  .arg(QDir::toNativeSeparators(QDir::currentPath()));
+        vexa::logE() << "<vexa> " << words;
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            QMessageBox::critical(nullptr, QStringLiteral("Vexa"), words);
+        return WorkspaceTakenCode;
+    }
 
     // What needs no font, while the font configuration is read: the first widget asks for the
     // application's font.

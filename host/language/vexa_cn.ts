@@ -22,6 +22,13 @@ We are very sorry about this error, would you like to record runtime data for fu
     </message>
 </context>
 <context>
+    <name>Program</name>
+    <message>
+        <source>Another Vexa program (process %1) works in this workspace, %2: this one does not start.</source>
+        <translation>另一个 Vexa 程序（进程 %1）正在此工作区 %2 中运行：本程序不启动。</translation>
+    </message>
+</context>
+<context>
     <name>Terminal</name>
     <message>
         <source>Vexa Terminal</source>

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,6 +31,7 @@ private slots:
     void crashReport_data();
     void crashReport();
     void crashInsideTheReportEnds();
+    void secondProgramOnAWorkspaceDoesNotStart();
 
 private:
     void installProgram(const QByteArray& profile);
@@ -89,6 +91,23 @@ Run TstHostProgram::run(const QByteArray& crashMode) {
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// A program already holds the workspace (here: the test itself): another one says so in words and does not
+// start, so it never saves over the document the first one has open.
+void TstHostProgram::secondProgramOnAWorkspaceDoesNotStart() {
+    installProgram(crashProfile());
+    QLockFile held(m_dir->filePath(QStringLiteral(".vexa.lock")));
+    QVERIFY(held.tryLock(0));
+    const Run result = run();
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.code, 3);
+    // In the window's language (the program's default here): the holder's process and the workspace named.
+    const QString said = result.out + result.err + globalLog();
+    QVERIFY2(said.contains(QString::number(QCoreApplication::applicationPid())) &&
+                 said.contains(m_dir->path()),
+             qPrintable(said));
+    held.unlock();
 }
 
 QString TstHostProgram::globalLog() const {
