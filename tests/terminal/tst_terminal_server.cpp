@@ -260,11 +260,14 @@ void TerminalServerTest::rootIsPerClient() {
 
 // The brake on wrong credentials holds for the peer: a fresh connection per guess gains nothing.
 void TerminalServerTest::suBrakeHoldsForThePeer() {
+    const int clients = m_server.clientCount();
     {
         std::unique_ptr<Client> guesser = connectClient();
         guesser->send("su -user=eng -passwd=wrong\r");
         QCOMPARE(guesser->answer(), marked("incorrect password attempts\r"));
     }
+    // The guesser is gone before the next connection comes.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.clientCount(), clients, 10000);
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<Client> again = connectClient();
