@@ -65,6 +65,7 @@ private slots:
     void badInput_data();
     void badInput();
     void unclaimedMessagesLandAtTheirKeys();
+    void deepKeysAreDroppedAtOnce();
     void earlierPushDoesNotOverwriteAnswer();
     void debugLogsMessages();
     void lostConnectionIsTakenUpAgain();
@@ -488,6 +489,27 @@ void TestServiceProtocol::unclaimedMessagesLandAtTheirKeys() {
     QTRY_COMPARE_WITH_TIMEOUT(service->dataNode(QStringLiteral("late.key"))->c(QStringLiteral("v"))->getInt(),
                               1, ConnectTimeoutMs);
     QVERIFY(service->dataNode(QString())->c(QStringLiteral("v"))->isEmptyMobj());
+}
+
+// A push whose key has a hundred thousand segments is dropped before it is split into nodes: the window does
+// not stall on it, and the pushes after it land.
+void TestServiceProtocol::deepKeysAreDroppedAtOnce() {
+    FakePeer peer;
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    QStringList segments;
+    for (int i = 0; i < 100000; ++i)
+        segments << QStringLiteral("a");
+    QElapsedTimer clock;
+    clock.start();
+    peer.send({push(segments.join(QLatin1Char('.')), 1), push(QStringLiteral("after"), 2)});
+    QTRY_COMPARE_WITH_TIMEOUT(service->dataNode(QStringLiteral("after"))->getInt(), 2, ConnectTimeoutMs);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(service->dataNode(QString())->c(QStringLiteral("a"))->isEmptyMobj());
+    // Within the bounds a dotted key still lands where it names.
+    peer.send({push(QStringLiteral("x.y.z"), 3)});
+    QTRY_COMPARE_WITH_TIMEOUT(service->dataNode(QStringLiteral("x.y.z"))->getInt(), 3, ConnectTimeoutMs);
 }
 
 void TestServiceProtocol::earlierPushDoesNotOverwriteAnswer() {

@@ -447,8 +447,29 @@ void XService::giveBackMemory() {
         malloc_trim(0);
 }
 
+namespace {
+
+/// Whether \a key is short enough to be split into nodes: checked in one pass before any splitting.
+bool acceptableKey(const QString& key) {
+    if (key.size() > XService::MaxKeyLength)
+        return false;
+    int segments = 1;
+    for (const QChar c : key) {
+        if (c == QLatin1Char('.') && ++segments > XService::MaxKeySegments)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void XService::applyMessage(const QJsonObject& message, Node* target, const QString& answerKey) {
     const QString id = answerKey.isEmpty() ? messageId(message) : answerKey;
+    if (!acceptableKey(id)) {
+        vexa::logW(LogFile) << "<xservice> message dropped: its id is longer than " << MaxKeyLength
+                            << " characters or " << MaxKeySegments << " segments";
+        return;
+    }
     const bool whole = answerKey.isEmpty() && takesWholeSection(id);
     Node package(QStringLiteral("pkg"));
     package.importFromJson(nullptr, message, true, true, true);
@@ -469,8 +490,14 @@ void XService::applyMessage(const QJsonObject& message, Node* target, const QStr
             return;
         }
         if (whole) {
-            for (Node* key : section->cmobjs())
+            for (Node* key : section->cmobjs()) {
+                if (!acceptableKey(key->name())) {
+                    vexa::logW(LogFile) << "<xservice> key dropped: longer than " << MaxKeyLength
+                                        << " characters or " << MaxKeySegments << " segments";
+                    continue;
+                }
                 vx::createNodeAt(root, key->name())->copyFrom(nullptr, key, true, false);
+            }
             return;
         }
         Node* source = section->r(id);

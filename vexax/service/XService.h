@@ -53,6 +53,10 @@ public:
     /// The largest message taken from the controller; a longer one is dropped with a log line, its bytes
     /// freed as they arrive (a controller's answers are small; a runaway one must not take the memory).
     static constexpr int MaxMessageBytes = 4 * 1024 * 1024;
+    /// The longest key (and id) taken from the controller, in characters and in dot-separated segments: a
+    /// longer one is dropped with a log line before it is split into nodes.
+    static constexpr int MaxKeyLength = 1024;
+    static constexpr int MaxKeySegments = 32;
 
     static constexpr int DuplicateCode = -65536;
     static constexpr int TimeoutCode = -65537;
