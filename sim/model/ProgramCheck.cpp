@@ -12,12 +12,6 @@ namespace vsim {
 
 namespace {
 
-const QRegularExpression& motionForm() {
-    static const QRegularExpression form(QStringLiteral("^(MoveAbsJ|MoveJ|MoveL|MoveAbsL)\\s+(.*)$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return form;
-}
-
 const QRegularExpression& identifier() {
     static const QRegularExpression form(QStringLiteral("^[A-Za-z_]\\w*$"));
     return form;
@@ -145,6 +139,13 @@ QString statementProblem(const Project& project, const Routine& routine, const Q
 
 } // namespace
 
+const QRegularExpression& ProgramCheck::motionLine() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(MoveAbsJ|MoveJ|MoveL|MoveAbsL)\\s+(.*?)\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
 QStringList ProgramCheck::topLevelArguments(const QString& text) {
     QStringList parts;
     int depth = 0;
@@ -175,7 +176,7 @@ QString ProgramCheck::lineProblem(const Project& project, const Routine& routine
         text = text.left(text.size() - 1).trimmed();
     if (text.isEmpty() || routine.labels.value(text.left(text.size() - 1).trimmed(), -1) == index)
         return QString();
-    if (const QRegularExpressionMatch motion = motionForm().match(text); motion.hasMatch())
+    if (const QRegularExpressionMatch motion = ProgramCheck::motionLine().match(text); motion.hasMatch())
         return motionProblem(project, routine, motion.captured(2));
     bool known = false;
     const QString why = statementProblem(project, routine, text, &known);

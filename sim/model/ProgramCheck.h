@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,8 @@ class ProgramCheck {
 public:
     /// "file:line: reason" for every line of \a project's routines it cannot run.
     static QStringList problems(const Project& project);
+    /// A motion line: the instruction (1) and its arguments (2), a trailing ';' left out.
+    static const QRegularExpression& motionLine();
     /// The arguments of "a, Offs(p,1,s{k,2},3), v100": split at the commas outside brackets, trimmed; an
     /// empty one stays (a motion line must not have one).
     static QStringList topLevelArguments(const QString& text);

@@ -69,13 +69,6 @@ QList<double> numbersIn(const QString& text) {
     return result;
 }
 
-const QRegularExpression& motionPattern() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(MoveAbsJ|MoveJ|MoveL|MoveAbsL)\\s+(.*?)\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
 /// Whether every joint of \a joints is a number inside its travel.
 bool withinLimits(const Joints& joints) {
     const std::array<JointRange, 6>& limits = Kinematics::limits();
@@ -101,7 +94,7 @@ std::optional<QVector<double>> exactNumbers(const QJsonValue& value, int count) 
 }
 
 bool isMotionLine(const QString& line) {
-    return motionPattern().match(line).hasMatch();
+    return ProgramCheck::motionLine().match(line).hasMatch();
 }
 
 QString valueText(const QJsonValue& value) {
@@ -797,7 +790,7 @@ void RobotModel::continueLines() {
 }
 
 int RobotModel::planLine(const QString& text, std::optional<MotionSegment>* segment) {
-    const QRegularExpressionMatch match = motionPattern().match(text);
+    const QRegularExpressionMatch match = ProgramCheck::motionLine().match(text);
     if (!match.hasMatch())
         return Ok;
     const QString instruction = match.captured(1).toLower();

@@ -30,6 +30,15 @@ using namespace xcustom::Internal;
 namespace {
 
 const QString ReloadCommand = QStringLiteral("project.reload");
+
+/// The reload's own answer: a code on the request's node is the service's own (time-out, controller away);
+/// else the controller's answer under the key, where nothing at all is "done" too.
+Node* reloadResult(Node* answer) {
+    Node* result = answer->c(ReloadCommand);
+    if (result->isEmptyMobj())
+        result = answer->r(ReloadCommand);
+    return result->isEmptyMobj() || answer->hasValue() ? answer : result;
+}
 const QString Pages = QStringLiteral("pages");
 
 /// A build trigger that holds true builds without the success message.
@@ -593,8 +602,7 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
                 emit buildingChanged(false);
             emit buildFinished(ok);
         };
-        const Node* result = answer->c(ReloadCommand)->isEmptyMobj() ? answer : answer->c(ReloadCommand);
-        if (ok || !client || xcustom::answerCode(result) != XService::LoadRefusedCode) {
+        if (ok || !client || xcustom::answerCode(reloadResult(answer)) != XService::LoadRefusedCode) {
             finish(error);
             return;
         }
@@ -608,13 +616,7 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
 }
 
 bool DashboardDocument::reloadAnswered(Node* answer, const XService* client, QString* error) {
-    // A code on the request's node is the service's own (time-out, controller away); else the controller's
-    // answer under the key, where nothing at all is "done" too.
-    Node* result = answer->c(ReloadCommand);
-    if (result->isEmptyMobj())
-        result = answer->r(ReloadCommand);
-    if (result->isEmptyMobj() || answer->hasValue())
-        result = answer;
+    Node* result = reloadResult(answer);
     if (!xcustom::failed(result, xcustom::Needs::Nothing))
         return true;
     *error = tr("The controller did not reload the project: %1.").arg(xcustom::answerWords(result, client));
