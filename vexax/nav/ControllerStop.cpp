@@ -2,6 +2,7 @@
 
 #include <vexax/AnswerWords.h>
 #include <vexax/BaseSupporter.h>
+#include <vexax/ControllerStatus.h>
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
 #include <vexax/XSupport.h>
@@ -9,6 +10,7 @@
 #include <vexa/core/ModuleManager.h>
 
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -41,6 +43,12 @@ ControllerStop::ControllerStop(QWidget* parent)
     connect(this, &QPushButton::clicked, this, &ControllerStop::stopAll);
     m_handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)),
                             [this](vx::Node*) { refresh(); });
+    // The in-process driver comes up after the title bar and never changes the connection: it is looked
+    // for at the pace the controller's state is read.
+    auto* look = new QTimer(this);
+    connect(look, &QTimer::timeout, this, &ControllerStop::refresh);
+    look->start(ControllerStatus::PollMs);
+    QTimer::singleShot(0, this, &ControllerStop::refresh);
     refresh();
 }
 
