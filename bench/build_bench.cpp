@@ -257,8 +257,8 @@ int main(int argc, char** argv) {
     const double save = cpuTimeIt([&] { widget->document()->save(path); }, Runs);
     const double checks = cpuTimeIt([&] { Definitions::problems(define); }, Runs);
     QString text;
-    const double compile = cpuTimeIt(
-        [&] { text = Definitions::moduleText(define, QStringLiteral("bench"), nullptr, nullptr); }, Runs);
+    const double compile =
+        cpuTimeIt([&] { text = Definitions::moduleText(define, QStringLiteral("bench"), nullptr); }, Runs);
     const QString module = QDir(dir.path()).filePath(QStringLiteral("_xcdef_bench.mod"));
     const double write = cpuTimeIt([&] { Definitions::writeFile(module, text, nullptr); }, Runs);
 

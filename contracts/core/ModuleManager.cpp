@@ -2,6 +2,7 @@
 
 #include "internal/TreeReader.h"
 #include "internal/XmlText.h"
+#include <vexa/core/FileCommit.h>
 #include <vexa/core/JsonReader.h>
 #include <vexa/core/QLog.h>
 
@@ -86,8 +87,9 @@ static bool writeFile(const QString& path, const QByteArray& bytes, int permissi
         logE() << "<core> cannot write " << path << ": " << file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        logE() << "<core> cannot write " << path << ": " << file.errorString();
+    QString why;
+    if (file.write(bytes) != bytes.size() || !commitWhole(file, &why)) {
+        logE() << "<core> cannot write " << path << ": " << (why.isEmpty() ? file.errorString() : why);
         return false;
     }
     if (permissions >= 0)
@@ -196,8 +198,9 @@ static bool writeXmlFile(const QString& path, bool indent, const QStringList& sk
     const std::unique_ptr<QSaveFile> file = openXmlFile(path, indent, skip, createPath, write);
     if (!file)
         return false;
-    if (!file->commit()) {
-        logE() << "<core> cannot write " << path << ": " << file->errorString();
+    QString why;
+    if (!commitWhole(*file, &why)) {
+        logE() << "<core> cannot write " << path << ": " << why;
         return false;
     }
     return true;

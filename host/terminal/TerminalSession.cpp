@@ -7,6 +7,7 @@
 #include <vexa/core/BaseCommand.h>
 #include <vexa/core/CommandManager.h>
 #include <vexa/core/ModuleManager.h>
+#include <vexa/core/WorkspaceReach.h>
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,8 @@ TerminalSession::TerminalSession(Kind kind, QObject* parent)
     , m_waitTimer(new QTimer(this)) {
     m_waitTimer->setSingleShot(true);
     connect(m_waitTimer, &QTimer::timeout, this, [this] { execLine(QString()); });
+    // What a remote client outside root mode writes into the tree is checked where files are reached.
+    setProperty(vexa::ConfinedProperty, m_kind == Remote && !m_root);
     Internal::SessionHub::instance()->add(this);
 }
 
@@ -112,6 +115,7 @@ void TerminalSession::setRoot(bool root) {
     if (root == m_root)
         return;
     m_root = root;
+    setProperty(vexa::ConfinedProperty, m_kind == Remote && !m_root);
     emit rootChanged(root);
 }
 
@@ -204,16 +208,9 @@ QString TerminalSession::fileProblem(const QString& path, bool writing) const {
     const QFileInfo info(path);
     if (!writing && info.exists() && !info.isFile())
         return tr("%1 is not a regular file").arg(path);
-    if (m_kind == Local || m_root)
+    if (!vexa::confinedToWorkspace(this) || vexa::insideWorkspace(path))
         return QString();
-    // Links and ".." resolved: a path that only looks inside must not lead out.
-    const QString resolved = info.exists() ? info.canonicalFilePath()
-                                           : QFileInfo(info.absolutePath()).canonicalFilePath() +
-                                                 QLatin1Char('/') + info.fileName();
-    const QString workspace = QDir::current().canonicalPath();
-    if (workspace.isEmpty() || !resolved.startsWith(workspace + QLatin1Char('/')))
-        return tr("Permission denied: %1 is outside the workspace (su first)").arg(path);
-    return QString();
+    return tr("Permission denied: %1 is outside the workspace (su first)").arg(path);
 }
 
 void TerminalSession::runScript(const QString& path, bool verbose) {

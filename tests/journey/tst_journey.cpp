@@ -36,6 +36,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
 
 using vx::Node;
@@ -455,14 +456,23 @@ void Journey::switchesTheGripper() {
     QVERIFY2(notice().isEmpty() || !findWidget<QLabel>(QStringLiteral("lblNotice")), qPrintable(notice()));
 }
 
+// The block steps the controller's live counter and shows it; the document's starting value stays.
 void Journey::stepsTheCycleCounter() {
     showPage(0);
-    Node* count = vexa::m(QStringLiteral("xcustom.dashboard.define.var.count.value"));
-    const int before = count->getString().toInt();
+    const QString start = vexa::m(QStringLiteral("xcustom.dashboard.define.var.count.value"))->getString();
+    Node* detail = entry(0, 4)->r(QStringLiteral("_p.detail"));
+    const QRegularExpression shown(QStringLiteral(":= (-?\\d+)"));
+    const auto live = [&] {
+        const QRegularExpressionMatch m = shown.match(detail->getString());
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    QTRY_VERIFY(live() != INT_MIN);
+    const int before = live();
     QVERIFY(clickBlock(0, 4, 0));
-    QTRY_COMPARE(count->getString().toInt(), before + 1);
+    QTRY_COMPARE(live(), before + 1);
     QVERIFY(clickBlock(0, 4, 1));
-    QTRY_COMPARE(count->getString().toInt(), before);
+    QTRY_COMPARE(live(), before);
+    QCOMPARE(vexa::m(QStringLiteral("xcustom.dashboard.define.var.count.value"))->getString(), start);
 }
 
 void Journey::setsTheProgramPointerAndRunsTheTest() {

@@ -4,6 +4,8 @@
 #include "FakePeer.h"
 #include "ServiceFixture.h"
 
+#include <StallMeter.h>
+
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +54,7 @@ class TestServiceProtocol : public QObject {
 private slots:
     void handshakeAnnouncesKeys();
     void silentHandshakeIsNoConnection();
+    void controllerThatStopsAnsweringIsShown();
     void runawayMessageLeavesNoMemoryBehind();
     void framing_data();
     void framing();
@@ -99,14 +102,17 @@ void TestServiceProtocol::silentHandshakeIsNoConnection() {
     FakePeer peer;
     peer.setResponder([](const QJsonObject&) { return PeerReply(); });
     ServicePtr service = makeService();
-    service->mobj()->set(nullptr, QStringLiteral("timeout"), 200);
+    service->mobj()->set(nullptr, QStringLiteral("timeout"), 600);
     service->mobj()->set(nullptr, QStringLiteral("reconnect"), 100);
     QSignalSpy connectedSpy(service->mobj()->c(QStringLiteral("connected")), &Node::changed);
+    const StallMeter stalls;
     triggerConnect(service.get(), peer.port());
-    // It is tried again at the reconnect pace, and never counts as connected.
-    QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 2, ConnectTimeoutMs);
+    // It is tried again at the reconnect pace, and never counts as connected; the window does not wait for
+    // the handshake's time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(peer.connections() >= 3, ConnectTimeoutMs);
     QVERIFY(!service->isConnected());
     QCOMPARE(connectedSpy.count(), 0);
+    QVERIFY2(stalls.worstMs() <= 100, qPrintable(QString::number(stalls.worstMs())));
 
     // A request then costs nothing: nothing waits for a peer that does not answer.
     QElapsedTimer clock;
@@ -117,6 +123,43 @@ void TestServiceProtocol::silentHandshakeIsNoConnection() {
     // Once the peer answers, the connection comes up.
     peer.setResponder(withSpecial([](const QJsonObject&, PeerReply*) { return false; }));
     QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+}
+
+// A controller that stops answering while the line stays open is shown as such, and comes back with its first
+// answer; a quiet line is probed, so this is seen without anybody asking.
+void TestServiceProtocol::controllerThatStopsAnsweringIsShown() {
+    std::atomic<bool> mute{false};
+    FakePeer peer;
+    peer.setResponder(withSpecial([&mute](const QJsonObject&, PeerReply*) { return mute.load(); }));
+    ServicePtr service = makeService();
+    triggerConnect(service.get(), peer.port());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), ConnectTimeoutMs);
+    Node* answering = service->mobj()->c(QStringLiteral("answering"));
+    QVERIFY(answering->getBool());
+    QVERIFY(service->isAnswering());
+
+    // Quiet and answering: probes keep it so.
+    QTest::qWait(XService::QuietProbeMs * 2);
+    QVERIFY(service->isAnswering());
+    QVERIFY(peer.receivedIds().size() >= 2);
+
+    mute = true;
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isAnswering(), ConnectTimeoutMs);
+    QVERIFY2(clock.elapsed() >= XService::NotAnsweringMs - 200, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(service->isConnected());
+    QVERIFY(!answering->getBool());
+
+    mute = false;
+    QTRY_VERIFY_WITH_TIMEOUT(service->isAnswering(), ConnectTimeoutMs);
+    QVERIFY(answering->getBool());
+
+    // A lost connection is not "answering".
+    peer.closeClient();
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), ConnectTimeoutMs);
+    QVERIFY(!service->isAnswering());
+    QVERIFY(!answering->getBool());
 }
 
 void TestServiceProtocol::framing_data() {
@@ -503,9 +546,11 @@ void TestServiceProtocol::deepKeysAreDroppedAtOnce() {
         segments << QStringLiteral("a");
     QElapsedTimer clock;
     clock.start();
+    const StallMeter stalls;
     peer.send({push(segments.join(QLatin1Char('.')), 1), push(QStringLiteral("after"), 2)});
     QTRY_COMPARE_WITH_TIMEOUT(service->dataNode(QStringLiteral("after"))->getInt(), 2, ConnectTimeoutMs);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(stalls.worstMs() <= 100, qPrintable(QString::number(stalls.worstMs())));
     QVERIFY(service->dataNode(QString())->c(QStringLiteral("a"))->isEmptyMobj());
     // Within the bounds a dotted key still lands where it names.
     peer.send({push(QStringLiteral("x.y.z"), 3)});

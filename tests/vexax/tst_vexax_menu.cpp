@@ -80,6 +80,7 @@ void TestMenu::connectionStatusFollowsTheService() {
     root->set(nullptr, QLatin1String(XService::ConnectedPath), false, true);
     root->set(nullptr, QStringLiteral("xservice.host.ip"), QStringLiteral("10.0.0.7"), true);
     root->set(nullptr, QStringLiteral("xservice.host.port"), 6666, true);
+    root->set(nullptr, QLatin1String(XService::AnsweringPath), false, true);
     QWidget bar;
     auto* item = new ConnectionStatus(&bar);
     ConnectionStatus& status = *item;
@@ -95,10 +96,18 @@ void TestMenu::connectionStatusFollowsTheService() {
     };
     QCOMPARE(dotPixel(), QColor(0xe0, 0x50, 0x50));
 
+    root->set(nullptr, QLatin1String(XService::AnsweringPath), true);
     root->set(nullptr, QLatin1String(XService::ConnectedPath), true);
     QVERIFY(status.showsConnected());
     QCOMPARE(status.text(), QStringLiteral("connected"));
     QCOMPARE(dotPixel(), QColor(0x4c, 0xaf, 0x50));
+    // Connected, but the controller has stopped answering: said in words and in amber until it answers.
+    root->set(nullptr, QLatin1String(XService::AnsweringPath), false);
+    QCOMPARE(status.text(), QStringLiteral("not answering"));
+    QVERIFY(status.toolTip().contains(QStringLiteral("has not answered")));
+    QCOMPARE(dotPixel(), QColor(0xf0, 0xa0, 0x30));
+    root->set(nullptr, QLatin1String(XService::AnsweringPath), true);
+    QCOMPARE(status.text(), QStringLiteral("connected"));
     root->set(nullptr, QStringLiteral("xservice.host.port"), 7000);
     QCOMPARE(status.toolTip(), QStringLiteral("Controller 10.0.0.7:7000"));
     root->remove(nullptr, QStringLiteral("xservice"));

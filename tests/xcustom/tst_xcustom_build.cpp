@@ -130,12 +130,16 @@ void TestBuild::definitionsModule() {
                  "GLOBAL VAR robtarget home_p = p:{{100,200,300},{1,0,0,0}}{cfg 0,0,0,0}{EJ 0,0,0,0,0,0}\n"
                  "GLOBAL VAR jointtarget home_j = j:{0,0,0,0,0,0}{EJ 0,0,0,0,0,0}\n"
                  "ENDMODULE"));
-    // The names the build gave stay in the document; the next save writes them.
+    // The build writes nothing into the document: it is clean, and a save right after it writes the bytes
+    // the build saved.
     Node* define = dash()->c(QStringLiteral("define"));
-    QCOMPARE(define->r(QStringLiteral("var.count.define.name"))->getString(), QStringLiteral("count"));
-    QCOMPARE(define->r(QStringLiteral("point.home.type"))->getString(), QStringLiteral("joint"));
-    QCOMPARE(define->r(QStringLiteral("point.home.define.name"))->getString(), QStringLiteral("home_j"));
-    QVERIFY(QFileInfo::exists(cellPath()));
+    QVERIFY(define->r(QStringLiteral("var.count.define"))->isEmptyMobj());
+    QVERIFY(define->r(QStringLiteral("point.home.type"))->isEmptyMobj());
+    QVERIFY(!w->document()->isDirty());
+    const QByteArray built = bytes(cellPath());
+    QVERIFY(!built.isEmpty());
+    fire(QStringLiteral("file.save"));
+    QCOMPARE(bytes(cellPath()), built);
     // The outcome goes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(w->outcome().isEmpty(), DashboardWidget::OutcomeMs + 1000);
 }

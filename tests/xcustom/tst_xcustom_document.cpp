@@ -7,6 +7,7 @@
 #include <xcustom/TitleWidget.h>
 
 #include <vexa/core/Translator.h>
+#include <vexa/core/WorkspaceReach.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
 
@@ -21,6 +22,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using fixture::dash;
 using vx::Node;
@@ -91,6 +95,7 @@ private slots:
     void saveIsWholeOrNothing();
     void refusedDocumentsChangeNothing_data();
     void refusedDocumentsChangeNothing();
+    void confinedSenderStaysInTheWorkspace();
     void missingFileOpensEmpty();
     void reloadDiscardsEdits();
     void requestsDuringALoad();
@@ -184,6 +189,26 @@ void TestDocument::saveIsWholeOrNothing() {
     QVERIFY2(why.contains(QLatin1String("No such file or directory")), qPrintable(why));
     QCOMPARE(fixture::bytes(path), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"doc.xml"}));
+
+    // The disk fills up under the save: a bound on the size of the files this process writes stands in for
+    // it. The window says why, and the document on disk stays the one before.
+    QVERIFY(before.size() > 128);
+    rlimit previous{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto signal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 128;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr);
+    const QString saveNotice = w->notice();
+    w->document()->build(false);
+    const QString buildNotice = w->notice();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, signal);
+    QVERIFY2(saveNotice.contains(QStringLiteral("failed: File too large")), qPrintable(saveNotice));
+    QVERIFY2(buildNotice.contains(QStringLiteral("failed: File too large")), qPrintable(buildNotice));
+    QCOMPARE(fixture::bytes(path), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"doc.xml"}));
 }
 
 void TestDocument::refusedDocumentsChangeNothing_data() {
@@ -259,6 +284,38 @@ void TestDocument::refusedDocumentsChangeNothing() {
     // The next good document clears the notice.
     QVERIFY(!open(fixture::document(1, 0).get(), QStringLiteral("next.xml")).isEmpty());
     QVERIFY(w->notice().isEmpty());
+}
+
+// A remote terminal outside root mode names a document path outside the workspace: refused, so neither a save
+// nor a build can write there. The local window (an unconfined sender) keeps full reach.
+void TestDocument::confinedSenderStaysInTheWorkspace() {
+    const QString shown = open(fixture::document(1, 1).get(), QStringLiteral("shown.xml"));
+    QVERIFY(!shown.isEmpty());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QTemporaryDir outside;
+    QVERIFY(QFile::link(outside.path(), m_dir->filePath(QStringLiteral("out"))));
+    QObject remote;
+    remote.setProperty(vexa::ConfinedProperty, true);
+
+    for (const QString& path : QStringList{
+             outside.filePath(QStringLiteral("any.xml")), QStringLiteral("out/any.xml"),
+             QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/any.xml")}) {
+        dash()->set(&remote, QStringLiteral("trigger.reload"), path);
+        QCOMPARE(w->document()->openPath(), shown);
+        QCOMPARE(dash()->r(QStringLiteral("trigger.reload"))->getString(), shown);
+        QVERIFY2(w->notice().contains(QStringLiteral("outside the workspace")), qPrintable(w->notice()));
+        dash()->r(QStringLiteral("trigger.file.save"))->trigger(&remote);
+    }
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList());
+
+    const QString inside = m_dir->filePath(QStringLiteral("inside.xml"));
+    dash()->set(&remote, QStringLiteral("trigger.reload"), inside);
+    QCOMPARE(w->document()->openPath(), inside);
+    const QString far = outside.filePath(QStringLiteral("local.xml"));
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), far);
+    QCOMPARE(w->document()->openPath(), far);
+    QVERIFY(QDir::setCurrent(before));
 }
 
 void TestDocument::missingFileOpensEmpty() {
@@ -388,8 +445,8 @@ void TestDocument::definitionsThatDisagreeAreTold() {
     const QString module = m_dir->filePath(QStringLiteral("_xcdef_cell.mod"));
     Node define(QStringLiteral("define"));
     define.copyFrom(nullptr, dash()->c(QStringLiteral("define")), true, true);
-    QVERIFY(fixture::writeBytes(
-        module, Definitions::moduleText(&define, QStringLiteral("cell"), nullptr, nullptr).toUtf8()));
+    QVERIFY(fixture::writeBytes(module,
+                                Definitions::moduleText(&define, QStringLiteral("cell"), nullptr).toUtf8()));
     const QString moveTo = m_dir->filePath(QStringLiteral("_xctemp.mod"));
 
     // Built and saved together: nothing to tell.

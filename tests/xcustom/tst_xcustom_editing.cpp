@@ -10,6 +10,7 @@
 #include <xcustom/ModuleDialog.h>
 #include <xcustom/Operation.h>
 #include <xcustom/PageDialog.h>
+#include <xcustom/RefreshPostureDialog.h>
 #include <xcustom/TitleWidget.h>
 #include <xcustom/VarDialog.h>
 
@@ -17,12 +18,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace fixture;
@@ -51,6 +54,8 @@ private slots:
     void secondUniqueDialogReplacesTheFirst();
     void closingAsksAboutUnsavedChanges_data();
     void closingAsksAboutUnsavedChanges();
+    void gesturesAreOneUndoStep_data();
+    void gesturesAreOneUndoStep();
 
 private:
     /// Opens a document of \a pages pages of \a blocks comment blocks each.
@@ -507,6 +512,122 @@ void TestEditing::closingAsksAboutUnsavedChanges() {
     QCOMPARE(bytes(path) != before, saved);
     QCOMPARE(w->document()->isDirty(), !saved);
     xcustom::prompt::setChangesHandler(nullptr);
+}
+
+namespace {
+
+/// What the user wrote: the tables, and each block's kind and parameters.
+QString written() {
+    QString text = dash()->c(QStringLiteral("define"))->exportToXmlStr(0, false);
+    for (const Node* page : dash()->c(QStringLiteral("pages"))->cmobjs())
+        for (const Node* entry : page->c(QStringLiteral("modules"))->cmobjs())
+            text += entry->c(QStringLiteral("key"))->getString() +
+                    entry->c(QStringLiteral("param"))->exportToXmlStr(0, false);
+    return text;
+}
+
+Node* entryWith(Node* modules, const QString& key, const QString& json) {
+    Node* entry = modules->append(nullptr, QString());
+    entry->set(nullptr, QStringLiteral("key"), key, true);
+    entry->insert(nullptr, QStringLiteral("param"));
+    entry->c(QStringLiteral("param"))
+        ->importFromJson(nullptr, QJsonDocument::fromJson(json.toUtf8()).object());
+    return entry;
+}
+
+} // namespace
+
+// Every way a user changes the tables or a block beside its form is one step of the history: refused while
+// the document is locked, marking it unsaved, undone exactly and done again exactly.
+void TestEditing::gesturesAreOneUndoStep_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("changed"); // a text that is in the document after the gesture only
+    QTest::newRow("teach a new point") << "teach"
+                                       << "<p1>";
+    QTest::newRow("re-teach a point") << "reteach"
+                                      << ">again<";
+    QTest::newRow("add a variable") << "addvar"
+                                    << "<var0>";
+    QTest::newRow("edit a variable") << "editvar"
+                                     << ">41<";
+    QTest::newRow("rename a point its blocks name") << "renamepoint"
+                                                    << "pick_up";
+    QTest::newRow("rename a variable its blocks name") << "renamevar"
+                                                       << "fast2";
+    QTest::newRow("calibrate a pallet") << "calibrate"
+                                        << ">5</rows>";
+}
+
+void TestEditing::gesturesAreOneUndoStep() {
+    QFETCH(QString, gesture);
+    QFETCH(QString, changed);
+    std::unique_ptr<Node> doc = document(1, 0);
+    addPoint(doc.get(), QStringLiteral("p0"), 0.1);
+    addPoint(doc.get(), QStringLiteral("pick up"), 0.2);
+    addVar(doc.get(), QStringLiteral("count"), QStringLiteral("int"), QStringLiteral("0"));
+    addVar(doc.get(), QStringLiteral("2fast"), QStringLiteral("int"), QStringLiteral("1"));
+    Node* modules = doc->r(QStringLiteral("pages.#0.modules"));
+    entryWith(modules, QStringLiteral("move"), QStringLiteral(R"({"waypoints":[{"name":"pick up"}]})"));
+    entryWith(modules, QStringLiteral("move"), QStringLiteral(R"({"waypoints":[{"name":"p0"}]})"));
+    entryWith(modules, QStringLiteral("var"), QStringLiteral(R"({"name":"2fast","step":1})"));
+    entryWith(modules, QStringLiteral("pallet"), QStringLiteral(R"({"name":"pallet1","rows":2})"));
+    QVERIFY(open(doc.get(), m_dir->filePath(QStringLiteral("cell.xml"))));
+    DashboardDocument* document = w->document();
+    Prompts prompts;
+    const QString before = written();
+
+    auto run = [&] {
+        if (gesture == QLatin1String("calibrate")) {
+            document->editBlock(modulesOf(0)->c(3), QStringLiteral("calibrate"),
+                                [] { modulesOf(0)->c(3)->r(QStringLiteral("param.rows"))->set(nullptr, 5); });
+            return;
+        }
+        const bool point =
+            gesture.contains(QLatin1String("teach")) || gesture == QLatin1String("renamepoint");
+        const QString name = gesture == QLatin1String("reteach")       ? QStringLiteral("p0")
+                             : gesture == QLatin1String("renamepoint") ? QStringLiteral("pick up")
+                             : gesture == QLatin1String("editvar")     ? QStringLiteral("count")
+                             : gesture == QLatin1String("renamevar")   ? QStringLiteral("2fast")
+                                                                       : QString();
+        QDialog* dialog = point ? static_cast<QDialog*>(new RefreshPostureDialog(true, name, nullptr, w))
+                                : new VarDialog(name.isEmpty(), name, nullptr);
+        if (gesture == QLatin1String("reteach"))
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtTag"))->setText(QStringLiteral("again"));
+        if (gesture == QLatin1String("editvar"))
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtValue"))->setText(QStringLiteral("41"));
+        if (gesture.startsWith(QLatin1String("rename")))
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtName"))
+                ->setText(point ? QStringLiteral("pick_up") : QStringLiteral("fast2"));
+        QMetaObject::invokeMethod(dialog, "work");
+        delete dialog;
+    };
+
+    document->setLocked(nullptr, true);
+    const int steps = document->undoStack()->count();
+    run();
+    QCOMPARE(written(), before);
+    QCOMPARE(document->undoStack()->count(), steps);
+    QVERIFY(!document->isDirty());
+    const QString said = prompts.last() + w->notice();
+    QVERIFY2(said.contains(QStringLiteral("locked")), qPrintable(said));
+
+    document->setLocked(nullptr, false);
+    run();
+    const QString after = written();
+    QVERIFY2(after.contains(changed), qPrintable(after));
+    QCOMPARE(document->undoStack()->count(), steps + 1);
+    QVERIFY(document->isDirty());
+    if (gesture.startsWith(QLatin1String("rename"))) {
+        // The blocks that named it follow, in the same step.
+        QVERIFY2(!after.contains(gesture == QLatin1String("renamepoint") ? QStringLiteral("pick up")
+                                                                         : QStringLiteral("2fast")),
+                 qPrintable(after));
+    }
+    QVERIFY(document->undo());
+    QCOMPARE(written(), before);
+    QVERIFY(!document->isDirty());
+    QVERIFY(document->redo());
+    QCOMPARE(written(), after);
 }
 
 #include "tst_xcustom_editing.moc"

@@ -283,30 +283,20 @@ void TestXCustomKinds::blockTexts() {
         QCOMPARE(p->r(paths.at(i))->get().toString(), values.at(i));
 }
 
+// The step is the controller's: a document variable's starting value is never stepped by the block.
 void TestXCustomKinds::documentVariableSteps() {
     Node* vars = vexa::m(QStringLiteral("xcustom.dashboard.define.var"));
     QVERIFY(!vars->isEmptyMobj());
     Node* count = vars->append(nullptr, QStringLiteral("kinds_count"));
     count->set(nullptr, QStringLiteral("type"), QStringLiteral("int"), true);
     count->set(nullptr, QStringLiteral("value"), QStringLiteral("5"), true);
-    Node* label = vars->append(nullptr, QStringLiteral("kinds_label"));
-    label->set(nullptr, QStringLiteral("type"), QStringLiteral("string"), true);
-    label->set(nullptr, QStringLiteral("value"), QStringLiteral("a"), true);
 
     std::unique_ptr<Node> entry = entryOf("var", QString(), R"({"name":"kinds_count","step":2})");
     auto item = itemOf(entry.get());
     auto* var = static_cast<VarModule*>(item.get());
     var->stepValue(QStringLiteral("kinds_count"), 2, true);
-    QCOMPARE(count->c(QStringLiteral("value"))->getString(), QStringLiteral("7"));
-    QCOMPARE(entry->r(QStringLiteral("_p.detail"))->getString(),
-             qtr("%1 := %2 %3").arg("kinds_count", "7", ""));
-    var->stepValue(QStringLiteral("kinds_count"), 2.6, false); // the step is rounded for an int
-    QCOMPARE(count->c(QStringLiteral("value"))->getString(), QStringLiteral("4"));
-    var->stepValue(QStringLiteral("kinds_label"), 2, true); // a string has no step
-    QCOMPARE(label->c(QStringLiteral("value"))->getString(), QStringLiteral("a"));
-
+    QCOMPARE(count->c(QStringLiteral("value"))->getString(), QStringLiteral("5"));
     vars->remove(nullptr, count);
-    vars->remove(nullptr, label);
 }
 
 void TestXCustomKinds::revisions() {
@@ -527,8 +517,8 @@ void TestXCustomKinds::newPointNameIsRefused() {
 }
 
 void TestXCustomKinds::storedBadNamesCanBeRenamed() {
-    // An older document holds names the controller cannot read; the build names them, the dialogs rename
-    // them.
+    // An older document holds names the controller cannot read; the build names them, the dialogs keep them
+    // while values change or rename them.
     Node* vars = vexa::m(QStringLiteral("xcustom.dashboard.define.var"));
     Node* points = vexa::m(QStringLiteral("xcustom.dashboard.define.point"));
     vars->append(nullptr, QStringLiteral("2fast"))
@@ -543,13 +533,22 @@ void TestXCustomKinds::storedBadNamesCanBeRenamed() {
         refusals << text;
         return false;
     });
+    // Kept while its value changes: only the build refuses the name.
     QPointer<VarDialog> var = new VarDialog(false, QStringLiteral("2fast"), fixture::context()->service());
     auto* varName = var->findChild<QLineEdit*>(QStringLiteral("edtName"));
     QVERIFY(varName && !varName->isHidden());
-    var->work(); // the old name is refused: the dialog stays
-    QVERIFY(vars->hasCmobj(QStringLiteral("2fast")));
+    var->findChild<QLineEdit*>(QStringLiteral("edtValue"))->setText(QStringLiteral("7"));
+    var->work();
+    QCOMPARE(refusals, QStringList());
+    QCOMPARE(vars->c(QStringLiteral("2fast"))->c(QStringLiteral("value"))->getString(), QStringLiteral("7"));
+    delete var.data();
+    // A new name is checked like any other, and takes the old one's place.
+    var = new VarDialog(false, QStringLiteral("2fast"), fixture::context()->service());
+    varName = var->findChild<QLineEdit*>(QStringLiteral("edtName"));
+    varName->setText(QStringLiteral("3fast"));
+    var->work();
     QCOMPARE(refusals.size(), 1);
-    QVERIFY2(refusals.first().contains(QLatin1String("\"2fast\"")), qPrintable(refusals.first()));
+    QVERIFY2(refusals.first().contains(QLatin1String("\"3fast\"")), qPrintable(refusals.first()));
     varName->setText(QStringLiteral("fast2"));
     var->work();
     QVERIFY(!vars->hasCmobj(QStringLiteral("2fast")));
@@ -563,6 +562,7 @@ void TestXCustomKinds::storedBadNamesCanBeRenamed() {
     auto* pointName = point->findChild<QLineEdit*>(QStringLiteral("edtName"));
     QVERIFY(pointName && !pointName->isHidden());
     QSignalSpy accepted(point.data(), &QDialog::accepted);
+    pointName->setText(QStringLiteral("pick-up"));
     point->work();
     QCOMPARE(accepted.count(), 0);
     pointName->setText(QStringLiteral("pick_up"));
@@ -586,6 +586,7 @@ void TestXCustomKinds::valuesAreStoredAsRead() {
         true, QStringLiteral("kinds_exact"), fixture::context()->service(), fixture::widget());
     dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dspnJ3"))->setValue(10.0); // typed by the operator
     dialog->work();
+    point = points->c(QStringLiteral("kinds_exact")); // stored by the document as one step
     QCOMPARE(point->r(QStringLiteral("near.#0"))->getDouble(), 0.3);
     QCOMPARE(point->r(QStringLiteral("near.#1"))->getDouble(), 0.1234567);
     QCOMPARE(point->r(QStringLiteral("trans.#0"))->getDouble(), 0.123456789);

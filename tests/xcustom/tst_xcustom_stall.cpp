@@ -13,6 +13,8 @@
 #include <xcustom/TestRunModule.h>
 #include <xcustom/VarModule.h>
 
+#include <StallMeter.h>
+
 #include <vexa/core/Translator.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
@@ -32,25 +34,6 @@ constexpr int AnswerDelayMs = 3000;
 constexpr qint64 MaxStallMs = 100;
 /// How long an action may take with every answer late: a few answers one after another.
 constexpr int ActionMs = 20000;
-
-/// The longest time the event loop did not turn while it lives, from a timer that asks to run every 2 ms.
-class StallMeter : public QObject {
-public:
-    StallMeter() {
-        m_since.start();
-        connect(&m_tick, &QTimer::timeout, this, [this] {
-            m_worstNs = qMax(m_worstNs, m_since.nsecsElapsed());
-            m_since.restart();
-        });
-        m_tick.start(2);
-    }
-    double worstMs() const { return qMax(m_worstNs, m_since.nsecsElapsed()) / 1e6; }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_since;
-    qint64 m_worstNs = 0;
-};
 
 Node* entryOn(Node* modules, const QString& key, const QJsonObject& param) {
     Node* entry = modules->append(nullptr, QString());

@@ -14,6 +14,7 @@ namespace {
 
 const QColor Connected(0x4c, 0xaf, 0x50);
 const QColor NotConnected(0xe0, 0x50, 0x50);
+const QColor NotAnswering(0xf0, 0xa0, 0x30);
 constexpr int Margin = 8;
 
 } // namespace
@@ -30,6 +31,9 @@ ConnectionStatus::ConnectionStatus(QWidget* parent)
         return;
     }
     m_handler->watchChanged(connected, [this](vx::Node*) { refresh(); });
+    vx::Node* answering = vexa::m(QLatin1String(XService::AnsweringPath));
+    if (!answering->isEmptyMobj())
+        m_handler->watchChanged(answering, [this](vx::Node*) { refresh(); });
     for (vx::Node* part : {host->c(QStringLiteral("ip")), host->c(QStringLiteral("port"))})
         if (!part->isEmptyMobj())
             m_handler->watchChanged(part, [this](vx::Node*) { refresh(); });
@@ -49,6 +53,7 @@ bool ConnectionStatus::driverAnswers() {
 
 void ConnectionStatus::refresh() {
     m_connected = vexa::m(QLatin1String(XService::ConnectedPath))->getBool();
+    m_answering = !m_connected || vexa::m(QLatin1String(XService::AnsweringPath))->getBool();
     const vx::Node* host = vexa::m(QLatin1String(XService::HostPath));
     const QString address = host->c(QStringLiteral("ip"))->getString() + QLatin1Char(':') +
                             host->c(QStringLiteral("port"))->getString();
@@ -57,10 +62,15 @@ void ConnectionStatus::refresh() {
     if (driver)
         m_connected = driverAnswers();
     setText(driver ? (m_connected ? tr("driver") : tr("no driver"))
-                   : (m_connected ? tr("connected") : tr("not connected")));
+                   : (!m_connected  ? tr("not connected")
+                      : m_answering ? tr("connected")
+                                    : tr("not answering")));
     update();
-    setToolTip(driver ? tr("The controller is reached through its in-process driver.")
-                      : tr("Controller %1").arg(address));
+    setToolTip(driver        ? tr("The controller is reached through its in-process driver.")
+               : m_answering ? tr("Controller %1").arg(address)
+                             : tr("Controller %1 is connected but has not answered for %2 s.")
+                                   .arg(address)
+                                   .arg(XService::NotAnsweringMs / 1000));
 }
 
 int ConnectionStatus::dotSide() const {
@@ -74,7 +84,7 @@ void ConnectionStatus::placeDot() {
 }
 
 QColor ConnectionStatus::dotColor() const {
-    return m_connected ? Connected : NotConnected;
+    return !m_connected ? NotConnected : m_answering ? Connected : NotAnswering;
 }
 
 void ConnectionStatus::changeEvent(QEvent* event) {

@@ -7,10 +7,11 @@
 class MobjHandler;
 
 /*!
- * The title bar's controller connection at a glance: a coloured dot with "connected" or "not connected",
- * the controller's address as the tool tip. With the morlan kind, whose controller is reached through an
- * in-process driver, "driver" while the driver answers and "no driver" otherwise. Follows
- * "xservice.connected" and "xservice.host"; hidden while the program has no service client.
+ * The title bar's controller connection at a glance: a coloured dot with "connected", "not answering"
+ * (connected, but the controller has left a request unanswered too long) or "not connected", the controller's
+ * address as the tool tip. With the morlan kind, whose controller is reached through an in-process driver,
+ * "driver" while the driver answers and "no driver" otherwise. Follows "xservice.connected" and
+ * "xservice.host"; hidden while the program has no service client.
  */
 class VEXAX_EXPORT ConnectionStatus : public QLabel {
     Q_OBJECT
@@ -20,7 +21,9 @@ public:
 
     /// Whether the item shows a connection.
     bool showsConnected() const { return m_connected; }
-    /// The dot's colour: green with a connection, red without.
+    /// Whether the connected controller answers (true without a connection).
+    bool showsAnswering() const { return m_answering; }
+    /// The dot's colour: green with a connection, amber while it does not answer, red without.
     QColor dotColor() const;
 
 protected:
@@ -35,4 +38,5 @@ private:
 
     MobjHandler* m_handler = nullptr;
     bool m_connected = false;
+    bool m_answering = true;
 };

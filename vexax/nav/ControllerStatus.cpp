@@ -61,7 +61,8 @@ ControllerStatus::ControllerStatus(QWidget* parent)
     setMenu(menu);
     for (const QString& key : {Mode, Power, State})
         m_handler->watchChanged(client->dataNode(key), [this](vx::Node*) { refresh(); });
-    m_handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)), [this](vx::Node*) { poll(); });
+    for (const char* path : {XService::ConnectedPath, XService::AnsweringPath})
+        m_handler->watchChanged(vexa::m(QLatin1String(path)), [this](vx::Node*) { poll(); });
     connect(m_timer, &QTimer::timeout, this, &ControllerStatus::poll);
     m_timer->start(PollMs);
     // The first reading waits for the event loop: the driver or the connection may come up after us.
@@ -74,7 +75,7 @@ bool ControllerStatus::reachable() const {
     if (!client)
         return false;
     if (client->isConnected())
-        return true;
+        return client->isAnswering();
     const BaseSupporter* supporter = XSupport::supporter();
     return supporter && supporter->serves(QStringLiteral("g.") + State);
 }

@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaMethod>
@@ -148,6 +149,7 @@ struct XService::Private {
 
     QPointer<Node> root;
     QPointer<Node> connected;
+    QPointer<Node> answering;
     QPointer<Node> proto;
     QPointer<Node> data;
     QPointer<Node> command;
@@ -165,6 +167,16 @@ struct XService::Private {
     };
     QHash<QString, Async> async;
 
+    /// Liveness: the monotonic clock's reading at the last byte from the controller, and at the first
+    /// request sent after it (-1: nothing owed). Requests may go out from any thread.
+    QElapsedTimer clock;
+    std::atomic<qint64> heardAtMs{0};
+    std::atomic<qint64> owedSinceMs{-1};
+    QTimer liveness;
+    qint64 probedAtMs = -QuietProbeMs;
+    /// Counts handshakes, so the time-out of an earlier connection's handshake fails no later one.
+    int handshakeSerial = 0;
+
     Node* node(const QPointer<Node>& p) const { return p ? p.data() : vexa::m().emptyMobj(); }
 };
 
@@ -176,6 +188,11 @@ XService::XService(QObject* parent)
     Node* root = mobj();
     d->root = root;
     d->connected = root->c(QStringLiteral("connected"));
+    root->set(this, QStringLiteral("answering"), false, true);
+    d->answering = root->c(QStringLiteral("answering"));
+    d->clock.start();
+    d->liveness.setInterval(QuietProbeMs / 4);
+    connect(&d->liveness, &QTimer::timeout, this, &XService::checkLiveness);
     d->proto = root->c(QStringLiteral("proto"));
     d->data = d->proto->c(QStringLiteral("data"));
     d->command = d->proto->c(QStringLiteral("command"));
@@ -256,6 +273,7 @@ void XService::init() {
 void XService::idle() {}
 
 void XService::detach() {
+    d->liveness.stop();
     if (d->socket) {
         d->socket->disconnect(this);
         d->socket->abort();
@@ -292,7 +310,27 @@ void XService::onConnected() {
     Node* section = package.section(QStringLiteral("vexa"));
     for (Node* child : vexaNode->cmobjs())
         section->append(nullptr, child->name())->copyFrom(nullptr, child, true, false);
-    Node* answer = send(package, true);
+    // Its answer completes it from the event loop: a peer that takes the connection and stays silent must
+    // not hold the window for the time-out at every attempt.
+    const QString id = package.id();
+    const int serial = ++d->handshakeSerial;
+    d->async.insert(id, Private::Async{this, true, vexaNode, this, QString(), [this, serial](Node* answer) {
+                                           if (serial == d->handshakeSerial)
+                                               finishHandshake(answer);
+                                       }});
+    const QByteArray bytes = package.wire();
+    if (d->debug)
+        trace(QStringLiteral("send(%1): %2")
+                  .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
+    if (d->socket)
+        d->socket->send(bytes, ServiceSocket::Priority::Normal);
+    QTimer::singleShot(d->timeoutMs, this, [this, id, serial] {
+        if (serial == d->handshakeSerial && d->async.contains(id))
+            finishAsync(id, nullptr);
+    });
+}
+
+void XService::finishHandshake(Node* answer) {
     // A peer that takes the connection but never answers the handshake is no controller: counting it as
     // connected would make every request wait out its time-out, and nothing would try again.
     if (answer->hasValue() && answer->getInt(0) == TimeoutCode) {
@@ -318,16 +356,53 @@ void XService::onConnected() {
         }
     }
     d->reconnector->connectionUp();
-    d->node(d->connected)->set(sender(), true);
+    d->heardAtMs = d->clock.elapsed();
+    d->owedSinceMs = -1;
+    d->node(d->answering)->set(this, true);
+    d->liveness.start();
+    d->node(d->connected)->set(d->socket.data(), true);
+}
+
+bool XService::isAnswering() const {
+    return isConnected() && d->node(d->answering)->getBool();
+}
+
+void XService::noteSent() {
+    qint64 none = -1;
+    d->owedSinceMs.compare_exchange_strong(none, d->clock.elapsed());
+}
+
+void XService::checkLiveness() {
+    if (!isConnected()) {
+        d->liveness.stop();
+        return;
+    }
+    const qint64 now = d->clock.elapsed();
+    const qint64 owedSince = d->owedSinceMs.load();
+    const bool answering = d->node(d->answering)->getBool();
+    if (answering && owedSince >= 0 && now - owedSince >= NotAnsweringMs) {
+        vexa::logW(LogFile) << "<xservice> the controller has not answered for " << (now - owedSince)
+                            << " ms";
+        d->node(d->answering)->set(this, false);
+    }
+    // A silent controller keeps being asked: the first answer brings it back.
+    const bool quiet = now - d->heardAtMs.load() >= QuietProbeMs;
+    if (quiet && (owedSince < 0 || !answering) && now - d->probedAtMs >= QuietProbeMs) {
+        d->probedAtMs = now;
+        post(this, QStringLiteral("sys.state"));
+    }
 }
 
 void XService::onDisconnected() {
     // Nobody is left to answer the requests in flight: their callers hear it now, not at the time-out.
     for (const QString& id : d->async.keys())
         finishAsync(id, nullptr);
+    d->liveness.stop();
+    d->owedSinceMs = -1;
     if (!d->node(d->connected)->getBool())
         return;
     d->reconnector->connectionDown();
+    d->node(d->answering)->set(this, false);
     d->node(d->connected)->set(sender(), false);
 }
 
@@ -366,8 +441,8 @@ Node* XService::send(ServicePackage& package, bool force) {
     if (d->debug)
         trace(QStringLiteral("send(%1): %2")
                   .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
-    if (socket)
-        socket->send(bytes, priorityOf(package));
+    if (socket && socket->send(bytes, priorityOf(package)))
+        noteSent();
 
     PendingTable::Message answer;
     const bool answered =
@@ -396,6 +471,12 @@ Node* XService::send(ServicePackage& package, bool force) {
 }
 
 void XService::onReceived(const QByteArray& raw) {
+    // Whatever comes back shows the controller is there; what it answers is sorted out below.
+    d->heardAtMs = d->clock.elapsed();
+    d->owedSinceMs = -1;
+    if (!d->node(d->answering)->getBool() && isConnected())
+        QMetaObject::invokeMethod(
+            this, [this] { d->node(d->answering)->set(this, isConnected()); }, Qt::QueuedConnection);
     int overlong = 0;
     const QList<QByteArray> pieces = d->framer.feed(raw, &overlong);
     for (int i = 0; i < overlong; ++i)
@@ -724,7 +805,10 @@ bool XService::sendWithoutWaiting(ServicePackage& package) {
         trace(QStringLiteral("post(%1): %2")
                   .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
     // The fresh "#" id is in nobody's pending entry: the answer is queued and copied in by the drain.
-    return d->socket && d->socket->send(bytes, priorityOf(package));
+    const bool sent = d->socket && d->socket->send(bytes, priorityOf(package));
+    if (sent)
+        noteSent();
+    return sent;
 }
 
 bool XService::post(QObject* changer, const QString& key) {
@@ -759,6 +843,8 @@ void XService::sendAsync(ServicePackage& package, const QString& answerKey, QObj
         trace(QStringLiteral("send(%1): %2")
                   .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
     const bool sent = d->socket && d->socket->send(bytes, priorityOf(package));
+    if (sent)
+        noteSent();
     QTimer::singleShot(sent ? d->timeoutMs : 0, this, [this, id] {
         if (d->async.contains(id)) {
             vexa::logW(LogFile) << "<xservice> timeout: " << id;

@@ -38,7 +38,9 @@ class ServicePackage;
  *
  * Answers nobody waits for land below "proto.data" and "proto.command" at the node of their key.
  *
- * Connection: "trigger.connect" connects to "host.ip":"host.port", "trigger.disconnect" closes. With
+ * Connection: "trigger.connect" connects to "host.ip":"host.port", "trigger.disconnect" closes. Connecting
+ * and the handshake run through events: nothing waits for them, and a peer that does not answer the
+ * handshake within the time-out is dropped. With
  * "reconnect" above 0 (milliseconds), a refused or lost connection is tried again at that pace until a
  * disconnect is asked; the log gets one line per change of state, not one per attempt.
  */
@@ -49,6 +51,15 @@ public:
     static constexpr char ConnectedPath[] = "xservice.connected";
     /// The controller's address: "ip" (text) and "port" (int) below it.
     static constexpr char HostPath[] = "xservice.host";
+    /// Whether the connected controller answers (bool): false from the moment a request has waited
+    /// NotAnsweringMs for anything to come back, true again at the first byte it sends.
+    static constexpr char AnsweringPath[] = "xservice.answering";
+
+    /// A line quiet this long gets a light request, so a controller that stopped answering is noticed
+    /// even while nobody asks it anything.
+    static constexpr int QuietProbeMs = 1000;
+    /// How long a request may wait for anything from the controller before it counts as not answering.
+    static constexpr int NotAnsweringMs = 3000;
 
     /// The largest message taken from the controller; a longer one is dropped with a log line, its bytes
     /// freed as they arrive (a controller's answers are small; a runaway one must not take the memory).
@@ -145,6 +156,8 @@ public:
 
     /// Whether the handshake has run on an open connection.
     bool isConnected() const;
+    /// Connected, and the controller has not left a request unanswered for NotAnsweringMs.
+    bool isAnswering() const;
 
 public slots:
     QString name() const override;
@@ -171,6 +184,12 @@ private:
     void supportWithoutConnection(vx::Internal::ServicePackage& package);
     /// Starts connecting to "host" unless connected.
     void attemptConnection();
+    /// The handshake's answer (or its failure) has come: the connection counts, or is dropped.
+    void finishHandshake(vx::Node* answer);
+    /// Something went out: from now on the controller owes an answer (any thread).
+    void noteSent();
+    /// Probes a quiet line and marks a controller that owes an answer too long as not answering.
+    void checkLiveness();
     vx::Node* sendPackage(vx::Internal::ServicePackage& package);
     bool sendWithoutWaiting(vx::Internal::ServicePackage& package);
     void applyMessage(const QJsonObject& message, vx::Node* target, const QString& answerKey = QString());

@@ -59,16 +59,18 @@ bool kindCannot(const XService* client, const QString& key) {
 bool controllerReachable(const XService* client) {
     if (!client)
         return false;
+    // A connected controller that has stopped answering shows what it holds as unknown, like a lost one.
     if (client->isConnected())
-        return true;
+        return client->isAnswering();
     const BaseSupporter* supporter = XSupport::supporter();
     return supporter && supporter->serves(QStringLiteral("g.device.io"));
 }
 
 void watchConnection(MobjHandler* handler, const std::function<XService*()>& client,
                      const std::function<void(bool)>& changed) {
-    handler->watchChanged(vexa::m(QLatin1String(XService::ConnectedPath)),
-                          [client, changed](Node*) { changed(controllerReachable(client())); });
+    for (const char* path : {XService::ConnectedPath, XService::AnsweringPath})
+        handler->watchChanged(vexa::m(QLatin1String(path)),
+                              [client, changed](Node*) { changed(controllerReachable(client())); });
 }
 
 void watchAnswer(MobjHandler* handler, XService* client, const QString& key,

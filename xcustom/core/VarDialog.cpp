@@ -1,5 +1,6 @@
 #include <xcustom/VarDialog.h>
 
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/Definitions.h>
 #include <xcustom/DialogButtons.h>
 #include <xcustom/Prompt.h>
@@ -135,60 +136,52 @@ void VarDialog::work() {
     const QString name =
         (m_isNew && m_editableName) || m_renaming ? m_edtName->text().trimmed() : m_node->name();
     const QString type = m_cmbType->currentData().toString();
-    // Refused before anything is written: the document keeps what it had.
-    const QString problem = Definitions::variableProblem(name, type, m_edtValue->text());
+    // Refused before anything is written: the document keeps what it had. A stored name the controller
+    // cannot read may be kept while the value changes; the build names it.
+    const bool named = m_isNew || name != m_node->name();
+    const QString problem = Definitions::variableProblem(name, type, m_edtValue->text(), named);
     if (!problem.isEmpty()) {
         refuse(problem);
         return;
     }
-    if (((m_isNew && name != m_proposed) || (m_renaming && name != m_node->name())) &&
-        m_vars->hasCmobj(name)) {
+    if (((m_isNew && name != m_proposed) || (!m_isNew && name != m_node->name())) && m_vars->hasCmobj(name)) {
         refuse(tr("Var name exists!"));
         return;
     }
 
-    if (m_renaming && name != m_node->name()) {
-        // The new name takes the old one's place in the table.
-        auto renamed = std::make_unique<Node>(name);
-        renamed->copyFrom(this, m_node, true, true);
-        const int index = m_node->indexInPmobj();
-        if (!m_vars->insert(this, renamed.get(), false, index)) {
-            refuse(tr("Var name exists!"));
+    if (m_isNew || !m_free) {
+        // The document's variable: the dialog hands the values over, the document stores them as one step.
+        Node stored(name);
+        stored.copyFrom(nullptr, m_node, true, true);
+        stored.set(nullptr, QStringLiteral("tag"), m_edtTag->text(), true);
+        stored.set(nullptr, QStringLiteral("type"), type, true);
+        stored.set(nullptr, QStringLiteral("value"), m_edtValue->text(), true);
+        DashboardDocument* document = DashboardDocument::owning(m_vars);
+        QString why;
+        if (!document || !document->storeTableEntry(QStringLiteral("var"),
+                                                    m_isNew ? QString() : m_node->name(), &stored, &why)) {
+            refuse(why.isEmpty() ? tr("The variable %1 could not be stored in the document.").arg(name)
+                                 : why);
             return;
         }
-        m_vars->remove(this, m_node);
-        m_node = renamed.release();
+        m_free.reset();
+        m_node = m_vars->c(name);
+        m_isNew = false;
         m_renaming = false;
+        accept();
+        return;
     }
     m_node->set(this, QStringLiteral("tag"), m_edtTag->text(), true);
     m_node->set(this, QStringLiteral("type"), type, true);
     m_node->set(this, QStringLiteral("value"), m_edtValue->text(), true);
-
-    if (m_isNew) {
-        if (name == m_proposed) {
-            Node* free = m_free.release();
-            if (!m_vars->insert(this, free, false, -1)) {
-                m_free.reset(free); // the proposed name was taken meanwhile
-                refuse(tr("Var name exists!"));
-                return;
-            }
-        } else {
-            Node* entry = m_vars->append(this, name);
-            entry->copyFrom(this, m_free.get(), true, false);
-            m_free.reset();
-            m_node = entry;
-        }
-        m_isNew = false;
-    } else if (m_free) {
-        // A controller variable: it goes back to the controller, not into the document.
-        m_node->set(this, QStringLiteral("name"), m_node->name(), true);
-        Node* answer =
-            m_client ? m_client->set(this, QStringLiteral("data.var"), m_node->name(), m_node) : nullptr;
-        const int code = answer ? answer->getInt(0) : XService::TimeoutCode;
-        if (!answer || code < 0) {
-            refuse(tr("The controller did not take %1 (%2)").arg(m_node->name()).arg(code));
-            return;
-        }
+    // A controller variable: it goes back to the controller, not into the document.
+    m_node->set(this, QStringLiteral("name"), m_node->name(), true);
+    Node* answer =
+        m_client ? m_client->set(this, QStringLiteral("data.var"), m_node->name(), m_node) : nullptr;
+    const int code = answer ? answer->getInt(0) : XService::TimeoutCode;
+    if (!answer || code < 0) {
+        refuse(tr("The controller did not take %1 (%2)").arg(m_node->name()).arg(code));
+        return;
     }
     accept();
 }

@@ -2,6 +2,7 @@
 
 #include <xcustom/BaseModule.h>
 #include <xcustom/ControllerAnswers.h>
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/Definitions.h>
 #include <xcustom/PalletView.h>
 #include <xcustom/PostureShape.h>
@@ -308,13 +309,28 @@ void CalibrationDialog::work() {
 }
 
 void CalibrationDialog::store(const QString& name) {
-    Node* param = m_entry->c(QStringLiteral("param"));
-    if (param->isEmptyMobj()) {
-        m_entry->set(this, QStringLiteral("param"), QVariant(), true);
-        param = m_entry->c(QStringLiteral("param"));
+    auto write = [this, name] {
+        Node* param = m_entry->c(QStringLiteral("param"));
+        if (param->isEmptyMobj()) {
+            m_entry->set(this, QStringLiteral("param"), QVariant(), true);
+            param = m_entry->c(QStringLiteral("param"));
+        }
+        param->set(this, QStringLiteral("name"), name, true);
+        m_pattern.store(param, this);
+    };
+    // A block of the open document changes through it, as one step that undo takes back; the document
+    // refuses while it is locked, and says so.
+    if (DashboardDocument* document = DashboardDocument::owning(m_entry)) {
+        if (!document->editBlock(m_entry, tr("Calibrate pallet %1").arg(name), write)) {
+            m_lblProblems->setText(
+                document->isLocked()
+                    ? DashboardDocument::tr("The dashboard is locked: unlock it to change the document.")
+                    : tr("The pallet is no longer in the document."));
+            return;
+        }
+    } else {
+        write();
     }
-    param->set(this, QStringLiteral("name"), name, true);
-    m_pattern.store(param, this);
     if (BaseModule* block = BaseModule::fromValue(m_entry->r(QStringLiteral("_p.ref"))->get()))
         block->refresh();
     accept();

@@ -1,6 +1,7 @@
 #include <xcustom/RefreshPostureDialog.h>
 
 #include <xcustom/ControllerAnswers.h>
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/Definitions.h>
 #include <xcustom/DialogButtons.h>
 #include <xcustom/KindHelpers.h>
@@ -203,72 +204,69 @@ void RefreshPostureDialog::refresh() {
 void RefreshPostureDialog::work() {
     if (m_waiting > 0)
         return; // the values the controller is sending are not in yet
-    // A new point's name is checked before anything is written: a refused name keeps the dialog open with
-    // the reason, and an accepted dialog always has its point stored.
+    // A new name is checked before anything is written: a refused name keeps the dialog open with the
+    // reason, and an accepted dialog always has its point stored. A stored name the controller cannot read
+    // may be kept while the values change; the build names it.
     const QString name = m_new || m_renaming ? m_edtName->text().trimmed() : m_point->name();
-    if (m_new || m_renaming) {
+    if (m_new || name != m_point->name()) {
         const QString problem = Definitions::pointNameProblem(name);
         if (!problem.isEmpty()) {
             xcustom::showMessage(this, true, tr("Point Error"), problem);
             return;
         }
-        if (m_points->hasCmobj(name) && (m_new || name != m_point->name())) {
+        if (m_points->hasCmobj(name)) {
             xcustom::showMessage(this, true, tr("Point Error"), tr("Point name exists!"));
             return;
         }
     }
-    if (m_renaming) {
-        // The new name takes the old one's place in the table.
-        auto renamed = std::make_unique<Node>(name);
-        renamed->copyFrom(this, m_point, true, true);
-        if (!m_points->insert(this, renamed.get(), false, m_point->indexInPmobj())) {
-            xcustom::showMessage(this, true, tr("Point Error"), tr("Point name exists!"));
+    if (m_new || !m_ownPoint) {
+        // The document's point: the dialog hands the values over, the document stores them as one step.
+        Node stored(name);
+        stored.copyFrom(nullptr, m_point, true, true);
+        stored.set(nullptr, QStringLiteral("tag"), m_edtTag->text(), true);
+        store(&stored);
+        Node* conf = m_posture->c(QStringLiteral("conf"));
+        if (!conf->isEmptyMobj())
+            vx::createNodeAt(&stored, QStringLiteral("conf"))->copyFrom(nullptr, conf, true, true);
+        DashboardDocument* document = DashboardDocument::owning(m_points);
+        QString why;
+        if (!document || !document->storeTableEntry(QStringLiteral("point"),
+                                                    m_new ? QString() : m_point->name(), &stored, &why)) {
+            xcustom::showMessage(
+                this, true, tr("Point Error"),
+                why.isEmpty() ? tr("The point %1 could not be stored in the document.").arg(name) : why);
             return;
         }
-        m_points->remove(this, m_point);
-        m_point = renamed.release();
+        m_ownPoint.reset();
+        m_point = m_points->c(name);
+        m_new = false;
         m_renaming = false;
+        accept();
+        return;
     }
     m_point->set(this, QStringLiteral("tag"), m_edtTag->text(), true);
     store(m_point);
     Node* conf = m_posture->c(QStringLiteral("conf"));
     if (!conf->isEmptyMobj())
         vx::createNodeAt(m_point, QStringLiteral("conf"))->copyFrom(this, conf, true, true);
-
-    if (m_new) {
-        Node* added = m_points->append(this, name);
-        if (added->isEmptyMobj() || added->name() != name) {
-            if (!added->isEmptyMobj())
-                m_points->remove(this, added);
-            xcustom::showMessage(this, true, tr("Point Error"),
-                                 tr("The point %1 could not be stored in the document.").arg(name));
-            return;
-        }
-        added->copyFrom(this, m_point, true, true);
-        m_ownPoint.reset();
-        m_point = added;
-    } else if (m_ownPoint) {
-        XService* client = m_client;
-        m_point->set(this, QStringLiteral("name"), m_point->name(), true);
-        auto refused = [this] {
-            xcustom::showMessage(this, false, tr("Refresh Posture"),
-                                 tr("The point could not be written to the controller."));
-        };
-        if (!client) {
-            refused();
-            return;
-        }
-        // The dialog stays until the controller took the point: a refusal leaves the values to try again.
-        setWaiting(true);
-        client->setAsync(this, QStringLiteral("data.var"), m_point->name(), m_point,
-                         [this, refused](Node* answer) {
-                             setWaiting(false);
-                             if (xcustom::failed(answer, xcustom::Needs::Value))
-                                 refused();
-                             else
-                                 accept();
-                         });
+    // The controller's point: it goes back to the controller, not into the document.
+    m_point->set(this, QStringLiteral("name"), m_point->name(), true);
+    auto refused = [this] {
+        xcustom::showMessage(this, false, tr("Refresh Posture"),
+                             tr("The point could not be written to the controller."));
+    };
+    if (!m_client) {
+        refused();
         return;
     }
-    accept();
+    // The dialog stays until the controller took the point: a refusal leaves the values to try again.
+    setWaiting(true);
+    m_client->setAsync(this, QStringLiteral("data.var"), m_point->name(), m_point,
+                       [this, refused](Node* answer) {
+                           setWaiting(false);
+                           if (xcustom::failed(answer, xcustom::Needs::Value))
+                               refused();
+                           else
+                               accept();
+                       });
 }

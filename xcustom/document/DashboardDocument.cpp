@@ -8,8 +8,10 @@
 #include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
 
+#include <vexa/core/FileCommit.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
+#include <vexa/core/WorkspaceReach.h>
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
 
@@ -46,6 +48,12 @@ bool holdsTrue(const QVariant& value) {
     if (value.userType() == QMetaType::Bool)
         return value.toBool();
     return value.userType() == QMetaType::QString && value.toString() == QLatin1String("true");
+}
+
+/// The documents alive now: a dialog finds the one whose tree it edits.
+QList<DashboardDocument*>& liveDocuments() {
+    static QList<DashboardDocument*> documents;
+    return documents;
 }
 
 QString modulesPath(int pageIndex) {
@@ -96,6 +104,7 @@ DashboardDocument::DashboardDocument(QObject* parent)
     connect(m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
     connect(m_stack, &QUndoStack::indexChanged, this, &DashboardDocument::edited);
 
+    liveDocuments().append(this);
     Node* dash = node();
     Node* trigger = dash->c(QStringLiteral("trigger"));
     // The history's triggers come with the document; the document's template names the others.
@@ -103,7 +112,9 @@ DashboardDocument::DashboardDocument(QObject* parent)
         trigger->set(this, QLatin1String(path), QVariant(), true);
     if (!dash->hasCmobj(QStringLiteral("locked")))
         dash->set(this, QStringLiteral("locked"), false, true);
-    m_handler->watchChanged(trigger->r(QStringLiteral("reload")), [this](Node*) { reloadRequested(); });
+    // Who named the path matters: a remote terminal outside root mode may not make a save write elsewhere.
+    connect(trigger->r(QStringLiteral("reload")), &Node::changed, this,
+            [this](const QVariant&, const QVariant&, QObject* sender) { reloadRequested(sender); });
     m_handler->watchChanged(trigger->r(QStringLiteral("file.save")), [this](Node*) { saveRequested(); });
     m_handler->watchChanged(trigger->r(QStringLiteral("file.build")), [this](Node* n) { buildRequested(n); });
     // No step is undone on a document that is not open yet: the step is of the one open.
@@ -118,6 +129,7 @@ DashboardDocument::DashboardDocument(QObject* parent)
 }
 
 DashboardDocument::~DashboardDocument() {
+    liveDocuments().removeAll(this);
     // The steps hold pages and blocks out of the tree; they go before the views that may watch them.
     m_stack->clear();
 }
@@ -160,9 +172,16 @@ void DashboardDocument::refuse(const QString& path, const QString& reason) {
     m_settingPath = false;
 }
 
-void DashboardDocument::reloadRequested() {
-    if (!m_settingPath)
-        open(node()->r(QStringLiteral("trigger.reload"))->getString());
+void DashboardDocument::reloadRequested(QObject* sender) {
+    if (m_settingPath)
+        return;
+    const QString path = node()->r(QStringLiteral("trigger.reload"))->getString();
+    if (vexa::confinedToWorkspace(sender) && !path.isEmpty() && !vexa::insideWorkspace(path)) {
+        refuse(path, tr("it is outside the workspace, and a remote terminal reaches only the workspace "
+                        "outside root mode"));
+        return;
+    }
+    open(path);
 }
 
 bool DashboardDocument::open(const QString& path) {
@@ -244,11 +263,11 @@ bool DashboardDocument::save(const QString& path, QString* why) const {
             *why = writeProblem(path);
         return false;
     }
-    if (!file->commit()) {
-        vexa::logE(QLatin1String(xcustom::LogFile))
-            << "<xcustom> cannot save " << path << ": " << file->errorString();
+    QString reason;
+    if (!vexa::commitWhole(*file, &reason)) {
+        vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> cannot save " << path << ": " << reason;
         if (why)
-            *why = file->errorString();
+            *why = reason;
         return false;
     }
     return true;
@@ -323,8 +342,7 @@ void DashboardDocument::checkDefinitions(const QString& path) {
     define.copyFrom(nullptr, node()->c(QStringLiteral("define")), true, true);
     QStringList unwritable;
     const QString blocks = Definitions::blockPrograms(pages(), &unwritable);
-    if (Definitions::moduleText(&define, document.baseName(), nullptr, nullptr, blocks).toUtf8() !=
-        file.readAll())
+    if (Definitions::moduleText(&define, document.baseName(), nullptr, blocks).toUtf8() != file.readAll())
         emit notice(tr("The definitions module %1 does not match this document (was a build cut short?): "
                        "build again before running the robot.")
                         .arg(Definitions::fileName(path)));
@@ -414,6 +432,104 @@ bool DashboardDocument::deleteTableEntry(const QString& table, int index) {
     if (table.isEmpty() || index < 0 || index >= entries->cmobjCount() || refusedWhileLocked())
         return false;
     return push(new ListInsertCommand(node(), path, index, this, tr("Delete item")));
+}
+
+namespace {
+
+/// Where a block of \a kind names an entry of \a table, below its "param"; empty for a kind that names none.
+QStringList referencesOf(const QString& table, const Node* entry) {
+    const QString kind = entry->c(QStringLiteral("key"))->getString();
+    QStringList paths;
+    if (table == QLatin1String("point") && kind == QLatin1String("move")) {
+        const Node* waypoints = entry->r(QStringLiteral("param.waypoints"));
+        for (int i = 0; i < waypoints->cmobjCount(); ++i)
+            paths << QStringLiteral("param.waypoints.%1.name").arg(Node::mIndex(i));
+    } else if (table == QLatin1String("var") && kind == QLatin1String("var")) {
+        paths << QStringLiteral("param.name");
+    }
+    return paths;
+}
+
+} // namespace
+
+DashboardDocument* DashboardDocument::owning(const Node* node) {
+    for (DashboardDocument* document : liveDocuments()) {
+        for (const Node* n = node; n; n = n->pmobj())
+            if (n == document->node())
+                return document;
+    }
+    return nullptr;
+}
+
+bool DashboardDocument::storeTableEntry(const QString& table, const QString& oldName, const Node* entry,
+                                        QString* why) {
+    auto refused = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const QString path = QStringLiteral("define.") + table;
+    Node* entries = node()->r(path);
+    if (!entry || entry->isEmptyMobj() || entries->isEmptyMobj())
+        return refused(tr("The document has no table %1.").arg(table));
+    if (isLocked()) {
+        refusedWhileLocked();
+        return refused(tr("The dashboard is locked: unlock it to change the document."));
+    }
+    const QString name = entry->name();
+    const Node* old = oldName.isEmpty() ? nullptr : entries->c(oldName);
+    if (old && old->isEmptyMobj())
+        return refused(tr("%1 is no longer in the document.").arg(oldName));
+    if (name != oldName && entries->hasCmobj(name))
+        return refused(tr("%1 is already in the document.").arg(name));
+
+    auto copy = std::make_unique<Node>(name);
+    copy->copyFrom(nullptr, entry, true, true);
+    if (!old) {
+        return push(new ListInsertCommand(node(), path, entries->cmobjCount(), std::move(copy), this,
+                                          table == QLatin1String("point") ? tr("Teach point %1").arg(name)
+                                                                          : tr("Add variable %1").arg(name)));
+    }
+    const bool renames = name != oldName;
+    const int index = old->indexInPmobj();
+    m_stack->beginMacro(renames ? tr("Rename %1 to %2").arg(oldName, name) : tr("Edit %1").arg(name));
+    m_stack->push(new ListInsertCommand(node(), path, index, this, QString()));
+    m_stack->push(new ListInsertCommand(node(), path, index, std::move(copy), this, QString()));
+    if (renames) {
+        // The blocks that name the entry follow it: a rename must not leave them pointing at nothing.
+        const Node* allPages = pages();
+        for (int p = 0; p < allPages->cmobjCount(); ++p) {
+            Node* modules = allPages->c(p)->c(QStringLiteral("modules"));
+            for (int b = 0; b < modules->cmobjCount(); ++b) {
+                Node* block = modules->c(b);
+                QStringList naming;
+                for (const QString& reference : referencesOf(table, block))
+                    if (block->r(reference)->getString() == oldName)
+                        naming << reference;
+                if (naming.isEmpty())
+                    continue;
+                m_stack->push(
+                    new EntryEditCommand(node(), modulesPath(p), b, QStringLiteral("form"), this, QString()));
+                // Pushed before the write, as for a form: undo puts the block back as it was.
+                Node* current = modules->c(b);
+                for (const QString& reference : naming)
+                    current->r(reference)->set(this, name);
+            }
+        }
+    }
+    m_stack->endMacro();
+    return true;
+}
+
+bool DashboardDocument::editBlock(Node* entry, const QString& text, const std::function<void()>& change) {
+    const Node* modules = entry ? entry->pmobj() : nullptr;
+    const Node* owner = modules ? modules->pmobj() : nullptr;
+    if (!owner || owner->pmobj() != pages() || refusedWhileLocked())
+        return false;
+    m_stack->push(new EntryEditCommand(node(), modulesPath(owner->indexInPmobj()), entry->indexInPmobj(),
+                                       QStringLiteral("form"), this, text));
+    change();
+    return true;
 }
 
 void DashboardDocument::aboutToEditBlock(const Node* entry, const QString& what) {
@@ -517,9 +633,12 @@ bool DashboardDocument::build(bool silent) {
     // The save's flush to disk and its rename into place wait on the disk while the compile below works the
     // processor, so they run side by side. (A future of std::async waits for its task when it goes, so the
     // file outlives its commit on every return.)
+    QString commitProblem; // written by the commit, read once its future is done; it outlives the future
     std::future<bool> saved;
     if (saving) {
-        const auto commit = [file = saving.get()] { return file->commit(); };
+        const auto commit = [file = saving.get(), why = &commitProblem] {
+            return vexa::commitWhole(*file, why);
+        };
         try {
             saved = std::async(std::launch::async, commit);
         } catch (const std::system_error&) {
@@ -527,11 +646,10 @@ bool DashboardDocument::build(bool silent) {
         }
     }
     auto saveFailed = [&] {
+        const QString why = saving ? commitProblem : writeProblem(path);
         if (saving)
-            vexa::logE(QLatin1String(xcustom::LogFile))
-                << "<xcustom> cannot save " << path << ": " << saving->errorString();
-        m_lastError =
-            tr("Save to %1 failed: %2").arg(path, saving ? saving->errorString() : writeProblem(path));
+            vexa::logE(QLatin1String(xcustom::LogFile)) << "<xcustom> cannot save " << path << ": " << why;
+        m_lastError = tr("Save to %1 failed: %2").arg(path, why);
         emit notice(m_lastError);
         return false;
     };
@@ -543,7 +661,7 @@ bool DashboardDocument::build(bool silent) {
     QStringList errors;
     const bool compiles = define->hasCmobj(QString(), false) || !blockText.isEmpty();
     if (compiles)
-        text = Definitions::moduleText(define, document.baseName(), this, &errors, blockText);
+        text = Definitions::moduleText(define, document.baseName(), &errors, blockText);
     // Nothing in the folder is touched before the save is in place; a failed save is told first.
     if (!saved.get())
         return saveFailed();

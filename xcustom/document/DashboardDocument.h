@@ -91,6 +91,23 @@ public:
     /// Removes the \a index-th entry of the table \a table ("point" or "var").
     bool deleteTableEntry(const QString& table, int index);
     /*!
+     * Stores a copy of \a entry, whose node name is the entry's name, in the table \a table ("point" or
+     * "var"): at the end when \a oldName is empty (a taught point, a new variable), else in the place of \a
+     * oldName (re-taught, edited). A new name renames it: the blocks that name \a oldName then name the new
+     * one, in the same step. One undo step; false, with \a why, when the document is locked, \a oldName is
+     * not in the table or the name is taken by another entry.
+     */
+    bool storeTableEntry(const QString& table, const QString& oldName, const vx::Node* entry,
+                         QString* why = nullptr);
+    /*!
+     * A change of the block \a entry that a gesture makes without its form (a pallet's calibration):
+     * \a change writes it, and it is one undo step. False (nothing run) when the document is locked or
+     * \a entry is no block of it.
+     */
+    bool editBlock(vx::Node* entry, const QString& text, const std::function<void()>& change);
+    /// The document whose tree holds \a node; null when \a node is in none.
+    static DashboardDocument* owning(const vx::Node* node);
+    /*!
      * Takes down the block \a entry as it is, before a form changes it (\a what: "form", "graphics",
      * "note"); the keystrokes of one note are one step.
      */
@@ -144,7 +161,8 @@ private:
     /// Says when the definitions module beside \a path is not what the document builds; removes a
     /// left-over move-to module.
     void checkDefinitions(const QString& path);
-    void reloadRequested();
+    /// The document path changed (by \a sender): open what it names, unless the sender may not reach it.
+    void reloadRequested(QObject* sender);
     void saveRequested();
     void buildRequested(vx::Node* trigger);
     void fail(const QString& text);

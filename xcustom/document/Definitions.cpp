@@ -2,6 +2,7 @@
 
 #include <xcustom/ProgramWriters.h>
 
+#include <vexa/core/FileCommit.h>
 #include <vexax/Grammar.h>
 
 #include <QDir>
@@ -101,8 +102,9 @@ bool Definitions::isControllerName(const QString& name) {
     return name.size() <= MaxNameLength && isNameText(name);
 }
 
-QString Definitions::variableProblem(const QString& name, const QString& type, const QString& value) {
-    if (!isControllerName(name))
+QString Definitions::variableProblem(const QString& name, const QString& type, const QString& value,
+                                     bool checkName) {
+    if (checkName && !isControllerName(name))
         return tr("variable \"%1\": the controller reads only names of letters, digits and _ that start with "
                   "a "
                   "letter, at most %2 long")
@@ -190,36 +192,36 @@ QString Definitions::fileName(const QString& documentPath) {
     return QStringLiteral("_xcdef_") + QFileInfo(documentPath).baseName() + QStringLiteral(".mod");
 }
 
-QString Definitions::moduleText(Node* define, const QString& baseName, QObject* sender, QStringList* errors,
+QString Definitions::moduleText(const Node* define, const QString& baseName, QStringList* errors,
                                 const QString& blockPrograms) {
     QString text = QStringLiteral("MODULE %1_module\n").arg(QStringLiteral("_xcdef_") + baseName);
     Node err;
-    auto compile = [&](Node* entry, const QString& declared) {
-        const QString declaration = vx::grammar::compile(entry, &err);
+    // The declared name and kind go on a copy: the document holds what the user wrote, not what a build
+    // derived from it.
+    Node declared(QStringLiteral("entry"));
+    auto compile = [&](const Node* entry, const QString& name, const char* kind) {
+        declared.copyFrom(nullptr, entry, true, true);
+        if (kind)
+            declared.set(nullptr, QStringLiteral("type"), QLatin1String(kind), true);
+        declared.set(nullptr, QStringLiteral("define.name"), name, true);
+        const QString declaration = vx::grammar::compile(&declared, &err);
         if (declaration.isEmpty() || err.hasValue()) {
             if (errors) {
                 const QString reason = err.getString();
                 errors->append(reason.isEmpty()
                                    ? tr("%1: the controller language has no type \"%2\"")
-                                         .arg(declared, entry->c(QStringLiteral("type"))->getString())
-                                   : tr("%1: %2").arg(declared, reason));
+                                         .arg(name, declared.c(QStringLiteral("type"))->getString())
+                                   : tr("%1: %2").arg(name, reason));
             }
             return;
         }
         text += declaration;
     };
-    for (Node* var : define->c(QStringLiteral("var"))->cmobjs()) {
-        var->set(sender, QStringLiteral("define.name"), var->name(), true);
-        compile(var, var->name());
-    }
-    for (Node* point : define->c(QStringLiteral("point"))->cmobjs()) {
-        for (const char* kind : {"cart", "joint"}) {
-            const QString declared =
-                point->name() + (kind[0] == 'c' ? QStringLiteral("_p") : QStringLiteral("_j"));
-            point->set(sender, QStringLiteral("type"), QLatin1String(kind), true);
-            point->set(sender, QStringLiteral("define.name"), declared, true);
-            compile(point, declared);
-        }
+    for (const Node* var : define->c(QStringLiteral("var"))->cmobjs())
+        compile(var, var->name(), nullptr);
+    for (const Node* point : define->c(QStringLiteral("point"))->cmobjs()) {
+        compile(point, point->name() + QStringLiteral("_p"), "cart");
+        compile(point, point->name() + QStringLiteral("_j"), "joint");
     }
     text += blockPrograms + QStringLiteral("ENDMODULE");
     return text;
@@ -287,10 +289,10 @@ bool Definitions::writeFile(const QString& path, const QString& text, QString* e
         return false;
     }
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    QString why;
+    if (file.write(bytes) != bytes.size() || !vexa::commitWhole(file, &why)) {
         if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = why.isEmpty() ? file.errorString() : why;
         return false;
     }
     return true;

@@ -26,7 +26,8 @@ public:
     /// MaxNameLength characters.
     static bool isControllerName(const QString& name);
     /// Why the variable \a name of \a type with \a value cannot be declared; empty when it can.
-    static QString variableProblem(const QString& name, const QString& type, const QString& value);
+    static QString variableProblem(const QString& name, const QString& type, const QString& value,
+                                   bool checkName = true);
     /// Why \a name cannot name a point (the controller reads it with "_p" and "_j" added); empty when it can.
     static QString pointNameProblem(const QString& name);
     /// Why the point \a name cannot be declared (its names with "_p" and "_j", its numbers); empty when it
@@ -47,11 +48,12 @@ public:
     /// "_xcdef_" + the file name of \a documentPath up to its first '.' + ".mod".
     static QString fileName(const QString& documentPath);
     /*!
-     * The definitions module text for \a define. Sets each variable's "define.name" and each point's
-     * "type" and "define.name" on the way (\a sender as changer), as they are compiled. \a errors gets one
-     * line per entry the grammar could not write. \a blockPrograms (see blockPrograms()) closes the module.
+     * The definitions module text for \a define, which stays as it is: each entry is compiled from a copy
+     * that carries the name it is declared under (a point twice, as "<name>_p" and "<name>_j"). \a errors
+     * gets one line per entry the grammar could not write. \a blockPrograms (see blockPrograms()) closes
+     * the module.
      */
-    static QString moduleText(vx::Node* define, const QString& baseName, QObject* sender, QStringList* errors,
+    static QString moduleText(const vx::Node* define, const QString& baseName, QStringList* errors,
                               const QString& blockPrograms = QString());
     /*!
      * The program text the blocks of \a pages add to the definitions module (see programWriters()), in page

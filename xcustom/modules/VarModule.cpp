@@ -51,8 +51,9 @@ void VarModule::contextChanged() {
 }
 
 bool VarModule::showsController() const {
-    const QString name = xcustom::kindParam(this).at(QStringLiteral("name")).getString();
-    return !name.isEmpty() && !m_vars->hasCmobj(name);
+    // The value a variable has now is the controller's, also for one the document declares: the document
+    // holds only the value a build starts it with.
+    return !xcustom::kindParam(this).at(QStringLiteral("name")).getString().isEmpty();
 }
 
 void VarModule::connectionChanged(bool reachable) {
@@ -110,17 +111,9 @@ QVariant stepped(BlockContext* context, const Node* node, const QString& name, c
 } // namespace
 
 void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
-    Node* node = m_vars->c(name);
-    if (!node->isEmptyMobj()) {
-        const QVariant next = stepped(context(), node, name, step, up);
-        if (!next.isValid())
-            return;
-        node->set(mobj(), QStringLiteral("value"), next, true);
-        refreshState();
-        update();
-        return;
-    }
-    // The controller's variable: read it, step it, and show the new value once the controller took it.
+    // A controller action, also for a variable the document declares: it steps the live value the program
+    // counts with, never the document's starting value (which a build would reset it to). Read it, step it,
+    // and show the new value once the controller took it.
     XService* client = context()->service();
     if (!client || isBusy())
         return;
@@ -166,8 +159,7 @@ void VarModule::refreshState() {
         XNode(graphics()).set(changer, QStringLiteral("detail"), qtr("%1 = %2 %3").arg(label, equals, unit));
     } else {
         const bool unknown = !m_reachable && showsController();
-        const QString value =
-            unknown ? xcustom::unknownValue() : def->c(QStringLiteral("value"))->getString(m_controllerValue);
+        const QString value = unknown ? xcustom::unknownValue() : m_controllerValue;
         XNode(graphics())
             .set(changer, QStringLiteral("detail"),
                  value.isEmpty() ? label : qtr("%1 := %2 %3").arg(label, value, unit));

@@ -94,6 +94,14 @@
         <source>Controller %1</source>
         <translation>控制器 %1</translation>
     </message>
+    <message>
+        <source>not answering</source>
+        <translation>无响应</translation>
+    </message>
+    <message>
+        <source>Controller %1 is connected but has not answered for %2 s.</source>
+        <translation>控制器 %1 已连接，但已有 %2 秒没有应答。</translation>
+    </message>
 </context>
 <context>
     <name>ControllerStatus</name>

@@ -226,6 +226,14 @@
         <source>The robot&apos;s reach was not checked (%1): the pallet is stored unchecked.</source>
         <translation>未检查机器人的可达范围（%1）：托盘未经检查即保存。</translation>
     </message>
+    <message>
+        <source>Calibrate pallet %1</source>
+        <translation>标定托盘 %1</translation>
+    </message>
+    <message>
+        <source>The pallet is no longer in the document.</source>
+        <translation>该托盘已不在文档中。</translation>
+    </message>
 </context>
 <context>
     <name>CloseGuard</name>
@@ -521,6 +529,38 @@
     <message>
         <source>Save to %1 failed: %2</source>
         <translation>保存到 %1 失败：%2</translation>
+    </message>
+    <message>
+        <source>it is outside the workspace, and a remote terminal reaches only the workspace outside root mode</source>
+        <translation>它在工作区之外，而远程终端在非 root 模式下只能访问工作区</translation>
+    </message>
+    <message>
+        <source>The document has no table %1.</source>
+        <translation>文档中没有表 %1。</translation>
+    </message>
+    <message>
+        <source>%1 is no longer in the document.</source>
+        <translation>%1 已不在文档中。</translation>
+    </message>
+    <message>
+        <source>%1 is already in the document.</source>
+        <translation>%1 已在文档中。</translation>
+    </message>
+    <message>
+        <source>Teach point %1</source>
+        <translation>示教点 %1</translation>
+    </message>
+    <message>
+        <source>Add variable %1</source>
+        <translation>添加变量 %1</translation>
+    </message>
+    <message>
+        <source>Rename %1 to %2</source>
+        <translation>将 %1 重命名为 %2</translation>
+    </message>
+    <message>
+        <source>Edit %1</source>
+        <translation>编辑 %1</translation>
     </message>
 </context>
 <context>
@@ -1664,6 +1704,10 @@
     <message>
         <source>The controller did not take %1 (%2)</source>
         <translation>控制器未接受 %1（%2）</translation>
+    </message>
+    <message>
+        <source>The variable %1 could not be stored in the document.</source>
+        <translation>变量 %1 无法存入文档。</translation>
     </message>
 </context>
 <context>
