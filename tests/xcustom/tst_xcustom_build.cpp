@@ -6,6 +6,7 @@
 
 #include <xcustom/Definitions.h>
 #include <xcustom/PalletPattern.h>
+#include <xcustom/TitleWidget.h>
 
 #include <vexa/core/Translator.h>
 #include <vexax/BaseGrammar.h>
@@ -44,6 +45,7 @@ private slots:
     void init();
 
     void definitionsModule();
+    void notBuiltFollowsTheDocument();
     void silentWhenTheTriggerHoldsTrue();
     void noDefinitionsNoFileButReload();
     void cleanUpBesideTheDocument();
@@ -512,4 +514,56 @@ void TestBuild::palletProgramsCloseTheModule() {
 }
 
 QTEST_MAIN(TestBuild)
+// The title says "not built" whenever the controller does not run what the document defines, and the notice
+// at the opening names why: an edit since the build, a build cut short, or a module from elsewhere.
+void TestBuild::notBuiltFollowsTheDocument() {
+    QVERIFY(open(cell().get(), cellPath()));
+    DashboardDocument* document = w->document();
+    auto* title = w->findChild<TitleWidget*>();
+    QVERIFY(title);
+    QVERIFY(!document->isBuilt()); // never built
+    QVERIFY(title->showsNotBuilt());
+    fire(QStringLiteral("file.build"));
+    QVERIFY(document->isBuilt());
+    QVERIFY(!title->showsNotBuilt());
+
+    // An edit that changes the definitions, then its undo.
+    Node edited(QStringLiteral("count"));
+    edited.copyFrom(nullptr, dash()->r(QStringLiteral("define.var.count")), true, true);
+    edited.set(nullptr, QStringLiteral("value"), QStringLiteral("6"));
+    QVERIFY(document->storeTableEntry(QStringLiteral("var"), QStringLiteral("count"), &edited));
+    QTRY_VERIFY(!document->isBuilt());
+    QVERIFY(title->showsNotBuilt());
+    QVERIFY(document->undo());
+    QTRY_VERIFY(document->isBuilt());
+
+    // Saved without building: the opening says the document changed since its build.
+    QVERIFY(document->redo());
+    fire(QStringLiteral("file.save"));
+    const QByteArray edit = bytes(cellPath());
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), QString());
+    QVERIFY(open(cell().get(), m_dir->filePath(QStringLiteral("other.xml"))));
+    QVERIFY(writeBytes(cellPath(), edit));
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), cellPath());
+    QVERIFY2(w->notice().contains(QStringLiteral("was changed after its last build")),
+             qPrintable(w->notice()));
+    QVERIFY(!document->isBuilt());
+
+    // A build cut short after its save: the document records the build, the module is the older one.
+    const QByteArray older = bytes(definitionsPath());
+    fire(QStringLiteral("file.build"));
+    QVERIFY(document->isBuilt());
+    QVERIFY(writeBytes(definitionsPath(), older));
+    QVERIFY(open(cell().get(), m_dir->filePath(QStringLiteral("other.xml"))));
+    dash()->set(nullptr, QStringLiteral("trigger.reload"), cellPath());
+    QVERIFY2(w->notice().contains(QStringLiteral("was cut short")), qPrintable(w->notice()));
+
+    // A module written from another document: this one records no build of it.
+    QVERIFY(writeBytes(definitionsPath(), "MODULE _xcdef_cell_module\nENDMODULE"));
+    QVERIFY(open(cell().get(), m_dir->filePath(QStringLiteral("other.xml"))));
+    QVERIFY(open(cell().get(), cellPath()));
+    QVERIFY2(w->notice().contains(QStringLiteral("was not written from")), qPrintable(w->notice()));
+    QVERIFY(title->showsNotBuilt());
+}
+
 #include "tst_xcustom_build.moc"

@@ -723,6 +723,8 @@ void TestDocument::tablePaging() {
         shown.append(grid->item(row, 0)->text());
     QCOMPARE(shown, ids);
     QCOMPARE(grid->columnCount(), table == QLatin1String("var") ? 5 : 6);
+    // Nothing typed into a cell could be stored: the table takes no typing.
+    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     if (table == QLatin1String("point") && page == 0) {
         QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("e2"));
         QCOMPARE(grid->item(2, 2)->text(), QStringLiteral("500, -250, 3000")); // millimetres

@@ -254,6 +254,8 @@ DashboardWidget::DashboardWidget(DashboardDocument* document, QWidget* parent)
     m_editor = new DashboardEditor(m_document, this);
     connect(m_document, &DashboardDocument::notice, this, &DashboardWidget::showNotice);
     connect(m_document, &DashboardDocument::outcome, this, &DashboardWidget::showOutcome);
+    connect(m_document, &DashboardDocument::builtChanged, m_wgtMenu, &TitleWidget::setBuilt);
+    m_wgtMenu->setBuilt(m_document->isBuilt());
     connect(m_document, &DashboardDocument::opened, this, &DashboardWidget::opened);
     connect(m_document, &DashboardDocument::edited, this, &DashboardWidget::edited);
     // A page's blocks are made when it is first shown (or asked for).
@@ -397,6 +399,9 @@ QWidget* DashboardWidget::tablePage() {
     m_tableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_tableWidget->horizontalHeader()->setStretchLastSection(true);
     m_tableWidget->verticalHeader()->setVisible(false);
+    // A view of the tables: what a cell would take is never stored. Points and variables change through
+    // their dialogs, which store through the document.
+    m_tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableLayout->addWidget(m_tableWidget);
     m_stkWgtMain->addWidget(m_pageTable);
     return m_pageTable;

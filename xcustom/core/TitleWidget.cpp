@@ -25,6 +25,18 @@ TitleWidget::TitleWidget(QWidget* parent)
     m_lblLogo->setMinimumHeight(36);
     m_layout->addWidget(m_lblLogo);
 
+    // Said beside the title on every page: a test run would otherwise drive to what the controller still
+    // holds from an older build.
+    m_lblNotBuilt = new QLabel(tr("not built"), this);
+    m_lblNotBuilt->setObjectName(QStringLiteral("lblNotBuilt"));
+    m_lblNotBuilt->setStyleSheet(
+        QStringLiteral("color:#ffffff; background:#c0392b; border-radius:4px; padding:2px 8px;"));
+    m_lblNotBuilt->setToolTip(
+        tr("The controller does not run the definitions of this document as it stands: build "
+           "before running the robot."));
+    m_lblNotBuilt->hide();
+    m_layout->addWidget(m_lblNotBuilt);
+
     m_btnPrevPage = new QPushButton(this);
     m_btnPrevPage->setObjectName(QStringLiteral("btnPrevPage"));
     m_btnPrevPage->setIcon(zuno::ImageFile::icon(QStringLiteral(":/xcustom/images/prev_page.png")));
@@ -95,6 +107,14 @@ void TitleWidget::nextPage() {
 void TitleWidget::prevPage() {
     if (m_num >= 1)
         setNum(m_num - 1, false);
+}
+
+void TitleWidget::setBuilt(bool built) {
+    m_lblNotBuilt->setVisible(!built);
+}
+
+bool TitleWidget::showsNotBuilt() const {
+    return !m_lblNotBuilt->isHidden();
 }
 
 void TitleWidget::setTitle(QString lbl) {

@@ -29,6 +29,8 @@ public:
     QLabel* pageNumLabel() const { return m_lblPageNum; }
     QPushButton* prevButton() const { return m_btnPrevPage; }
     QPushButton* nextButton() const { return m_btnNextPage; }
+    /// Whether the title says "not built".
+    bool showsNotBuilt() const;
 
 signals:
     void pageChanged(int num);
@@ -36,6 +38,8 @@ signals:
 public slots:
     void setTitle(QString lbl);
     void changePageCount(int count);
+    /// Says "not built" beside the title while \a built is false.
+    void setBuilt(bool built);
 
 private slots:
     void prevPage();
@@ -47,6 +51,7 @@ private:
 
     QHBoxLayout* m_layout = nullptr;
     QLabel* m_lblLogo = nullptr;
+    QLabel* m_lblNotBuilt = nullptr;
     QPushButton* m_btnPrevPage = nullptr;
     QLabel* m_lblPageNum = nullptr;
     QPushButton* m_btnNextPage = nullptr;

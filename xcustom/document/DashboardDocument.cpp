@@ -15,11 +15,13 @@
 #include <vexax/MobjHandler.h>
 #include <vexax/XService.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <future>
@@ -103,6 +105,15 @@ DashboardDocument::DashboardDocument(QObject* parent)
     m_stack->setUndoLimit(MaxHistory);
     connect(m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
     connect(m_stack, &QUndoStack::indexChanged, this, &DashboardDocument::edited);
+    // Whether the controller still runs what the document defines is looked at once a burst of edits is over.
+    m_builtCheck = new QTimer(this);
+    m_builtCheck->setSingleShot(true);
+    m_builtCheck->setInterval(200);
+    connect(m_stack, &QUndoStack::indexChanged, m_builtCheck, qOverload<>(&QTimer::start));
+    connect(m_builtCheck, &QTimer::timeout, this, [this] {
+        if (!m_openPath.isEmpty() && m_reloading == 0)
+            setBuilt(definitionsText(m_openPath) == m_builtText);
+    });
 
     liveDocuments().append(this);
     Node* dash = node();
@@ -327,25 +338,63 @@ void DashboardDocument::saveRequested() {
     }
 }
 
+namespace {
+
+QString digestOf(const QString& text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+} // namespace
+
+QString DashboardDocument::definitionsText(const QString& path) const {
+    const Node* define = node()->c(QStringLiteral("define"));
+    QStringList unwritable; // a build refuses them; here they only make the text differ
+    const QString blocks = Definitions::blockPrograms(pages(), &unwritable);
+    if (!define->hasCmobj(QString(), false) && blocks.isEmpty())
+        return QString();
+    return Definitions::moduleText(define, QFileInfo(path).baseName(), nullptr, blocks);
+}
+
+void DashboardDocument::setBuilt(bool built) {
+    if (built == m_built)
+        return;
+    m_built = built;
+    emit builtChanged(built);
+}
+
 void DashboardDocument::checkDefinitions(const QString& path) {
     const QFileInfo document(path);
     const QDir folder = document.absoluteDir();
     // A move-to that a crash left open: its module must not ride along with every later reload.
     QFile::remove(folder.filePath(QLatin1String(Definitions::MoveToModule)));
     QFile file(folder.filePath(Definitions::fileName(path)));
+    const QString current = Definitions::languageWrites() ? definitionsText(path) : QString();
+    m_builtText.clear();
     if (!file.exists() || !Definitions::languageWrites() || file.size() > 64 * 1024 * 1024 ||
-        !file.open(QIODevice::ReadOnly))
+        !file.open(QIODevice::ReadOnly)) {
+        // Nothing built beside it: a document that defines something has yet to be built.
+        setBuilt(current.isEmpty());
         return;
-    // The build writes the document first and then its definitions: cut short between the two (a power
-    // failure), the controller would load definitions that disagree with the document.
-    Node define(QStringLiteral("define"));
-    define.copyFrom(nullptr, node()->c(QStringLiteral("define")), true, true);
-    QStringList unwritable;
-    const QString blocks = Definitions::blockPrograms(pages(), &unwritable);
-    if (Definitions::moduleText(&define, document.baseName(), nullptr, blocks).toUtf8() != file.readAll())
-        emit notice(tr("The definitions module %1 does not match this document (was a build cut short?): "
-                       "build again before running the robot.")
-                        .arg(Definitions::fileName(path)));
+    }
+    m_builtText = QString::fromUtf8(file.readAll());
+    if (m_builtText == current) {
+        setBuilt(true);
+        return;
+    }
+    setBuilt(false);
+    // Why the controller's definitions are not this document's: the build records what it wrote.
+    const QString recorded = node()->c(QLatin1String(BuiltKey))->getString();
+    const QString module = Definitions::fileName(path);
+    if (!recorded.isEmpty() && recorded == digestOf(m_builtText))
+        emit notice(tr("%1 was changed after its last build: build before running the robot.")
+                        .arg(document.fileName()));
+    else if (!recorded.isEmpty() && recorded == digestOf(current))
+        emit notice(tr("The last build of %1 was cut short before it wrote %2: build again before running "
+                       "the robot.")
+                        .arg(document.fileName(), module));
+    else
+        emit notice(tr("The definitions module %1 was not written from %2: build before running the robot.")
+                        .arg(module, document.fileName()));
 }
 
 // ---- the lock -------------------------------------------------------------------------------------
@@ -629,10 +678,19 @@ bool DashboardDocument::build(bool silent) {
         fail(tr("This controller kind has no program language: the dashboard cannot build for it."));
         return false;
     }
+    const QFileInfo document(path);
+    QString text;
+    QStringList errors;
+    const bool compiles = define->hasCmobj(QString(), false) || !blockText.isEmpty();
+    if (compiles)
+        text = Definitions::moduleText(define, document.baseName(), &errors, blockText);
+    // The document records what this build writes, so its opening can tell an edit since the build from a
+    // build cut short; the save right after the build then writes the same bytes.
+    node()->set(this, QLatin1String(BuiltKey), errors.isEmpty() ? digestOf(text) : QString(), true);
     const std::unique_ptr<QSaveFile> saving = writeDocument(path);
-    // The save's flush to disk and its rename into place wait on the disk while the compile below works the
-    // processor, so they run side by side. (A future of std::async waits for its task when it goes, so the
-    // file outlives its commit on every return.)
+    // The save's flush to disk and its rename into place wait on the disk while the rest below is done. (A
+    // future of std::async waits for its task when it goes, so the file outlives its commit on every
+    // return.)
     QString commitProblem; // written by the commit, read once its future is done; it outlives the future
     std::future<bool> saved;
     if (saving) {
@@ -656,12 +714,6 @@ bool DashboardDocument::build(bool silent) {
     if (!saving)
         return saveFailed();
 
-    const QFileInfo document(path);
-    QString text;
-    QStringList errors;
-    const bool compiles = define->hasCmobj(QString(), false) || !blockText.isEmpty();
-    if (compiles)
-        text = Definitions::moduleText(define, document.baseName(), &errors, blockText);
     // Nothing in the folder is touched before the save is in place; a failed save is told first.
     if (!saved.get())
         return saveFailed();
@@ -686,6 +738,7 @@ bool DashboardDocument::build(bool silent) {
     }
     markSaved();
     // The files are written; the controller's reload completes the build through its answer.
+    m_builtText = text;
     reloadProject(path, silent);
     return true;
 }
@@ -698,6 +751,7 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
     XService* service = m_service ? m_service() : nullptr;
     if (!service) {
         fail(tr("There is no controller service to reload the project."));
+        setBuilt(false);
         emit buildFinished(false);
         return;
     }
@@ -709,6 +763,8 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
         const bool ok = reloadAnswered(answer, client.data(), &error);
         auto finish = [this, ok, path, silent](const QString& error) {
             --m_reloading;
+            // Built when the controller took it and nothing changed meanwhile.
+            setBuilt(ok && definitionsText(m_openPath) == m_builtText);
             if (ok) {
                 vexa::logI() << "<xcustom> built: " << path;
                 if (!silent)

@@ -11,6 +11,7 @@
 
 class MobjHandler;
 class QSaveFile;
+class QTimer;
 class QUndoCommand;
 class QUndoStack;
 class XService;
@@ -133,6 +134,14 @@ public:
     QString lastError() const { return m_lastError; }
     /// Whether a build waits for the controller's reload.
     bool isBuilding() const { return m_reloading > 0; }
+    /*!
+     * Whether the controller runs the definitions this document holds now: true after a build the
+     * controller took, or when the definitions module beside the document matches it at its opening; false
+     * from the first edit that changes what a build writes, and after a failed build.
+     */
+    bool isBuilt() const { return m_built; }
+    /// The node below the document's that holds the digest of the definitions its last build wrote.
+    static constexpr char BuiltKey[] = "built";
     /// Where a build finds the controller's service client: asked at each build, so a client made later is
     /// the one asked. Without one a build says there is no controller service.
     void setServiceSource(std::function<XService*()> source);
@@ -150,6 +159,8 @@ signals:
     /// The controller answered a build's reload (or did not in time): whether the build is complete.
     void buildFinished(bool ok);
     void buildingChanged(bool building);
+    /// isBuilt() changed.
+    void builtChanged(bool built);
 
 private:
     vx::Node* pages() const;
@@ -168,6 +179,9 @@ private:
     void fail(const QString& text);
     void reloadProject(const QString& path, bool silent);
     static bool reloadAnswered(vx::Node* answer, const XService* client, QString* error);
+    /// The definitions module a build of the document as it stands writes (empty: none).
+    QString definitionsText(const QString& path) const;
+    void setBuilt(bool built);
 
     MobjHandler* m_handler = nullptr;
     QUndoStack* m_stack = nullptr;
@@ -175,5 +189,9 @@ private:
     QString m_openPath;
     QString m_lastError;
     int m_reloading = 0; // builds waiting for the controller's reload
+    /// What the controller was last known to run from this document (the definitions module's text).
+    QString m_builtText;
+    bool m_built = false;
+    QTimer* m_builtCheck = nullptr;
     bool m_settingPath = false;
 };

@@ -431,10 +431,6 @@
         <translation>已保存到 %1！</translation>
     </message>
     <message>
-        <source>The definitions module %1 does not match this document (was a build cut short?): build again before running the robot.</source>
-        <translation>定义模块 %1 与本文档不一致（构建是否被中断？）：运行机器人前请重新构建。</translation>
-    </message>
-    <message>
         <source>The dashboard is locked: unlock it to change the document.</source>
         <translation>仪表板已锁定：请先解锁再修改文档。</translation>
     </message>
@@ -561,6 +557,18 @@
     <message>
         <source>Edit %1</source>
         <translation>编辑 %1</translation>
+    </message>
+    <message>
+        <source>%1 was changed after its last build: build before running the robot.</source>
+        <translation>%1 在上次构建后已被修改：运行机器人前请先构建。</translation>
+    </message>
+    <message>
+        <source>The last build of %1 was cut short before it wrote %2: build again before running the robot.</source>
+        <translation>%1 的上次构建在写入 %2 之前中断：运行机器人前请重新构建。</translation>
+    </message>
+    <message>
+        <source>The definitions module %1 was not written from %2: build before running the robot.</source>
+        <translation>定义模块 %1 不是由 %2 生成的：运行机器人前请先构建。</translation>
     </message>
 </context>
 <context>
@@ -1657,6 +1665,14 @@
     <message>
         <source>Logo</source>
         <translation>标志</translation>
+    </message>
+    <message>
+        <source>not built</source>
+        <translation>未构建</translation>
+    </message>
+    <message>
+        <source>The controller does not run the definitions of this document as it stands: build before running the robot.</source>
+        <translation>控制器运行的不是本文档当前的定义：运行机器人前请先构建。</translation>
     </message>
 </context>
 <context>
