@@ -66,11 +66,12 @@ public:
      * \a skip names run-time children that mean nothing in a file; each is left out with its subtree. A skip
      * path runs from the root's children down, names joined by "." and "*" standing for any one name:
      * "pages.*.modules.*._p.ref" leaves out the "ref" child of every "_p" of every element of every page's
-     * "modules". At most 64 paths; a name in a path cannot contain a dot.
+     * "modules". At most 64 paths; a name in a path cannot contain a dot. An element without a value that
+     * held only skipped children is left out too (outside lists, where elements keep their places).
      *
      * The file holds the same bytes as writeToXmlFile() of a root node named \a rootName holding copies of
-     * the parts, in order, without the skipped nodes. False with a log line for a malformed skip path or a
-     * failed write.
+     * the parts, in order, without the skipped nodes and the elements they left empty. False with a log line
+     * for a malformed skip path or a failed write.
      */
     static bool writeToXmlFile(const QString& path, const QString& rootName, const QVector<XmlPart>& parts,
                                const QStringList& skip = QStringList(), bool indent = true,

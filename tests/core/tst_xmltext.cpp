@@ -434,10 +434,16 @@ private:
             ModuleObject* child = node->c(i);
             if (segments.first() != QLatin1String("*") && segments.first() != child->name())
                 continue;
-            if (segments.size() == 1)
+            if (segments.size() == 1) {
                 node->remove(nullptr, child, true);
-            else
-                removeMatching(child, segments.mid(1));
+                continue;
+            }
+            const int before = child->cmobjCount();
+            removeMatching(child, segments.mid(1));
+            // An element that held only skipped children goes too, unless it keeps a place in a list.
+            if (segments.size() == 2 && before > 0 && child->cmobjCount() == 0 && !child->get().isValid() &&
+                !node->isList())
+                node->remove(nullptr, child, true);
         }
     }
 };

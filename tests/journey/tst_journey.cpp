@@ -460,10 +460,12 @@ void Journey::switchesTheGripper() {
 void Journey::stepsTheCycleCounter() {
     showPage(0);
     const QString start = vexa::m(QStringLiteral("xcustom.dashboard.define.var.count.value"))->getString();
-    Node* detail = entry(0, 4)->r(QStringLiteral("_p.detail"));
-    const QRegularExpression shown(QStringLiteral(":= (-?\\d+)"));
+    // The value ends the block's second line, in whichever language the window speaks.
+    const QRegularExpression shown(QStringLiteral("(-?\\d+)\\s*$"));
+    // What the block shows, as its tool tip gives the whole of it.
     const auto live = [&] {
-        const QRegularExpressionMatch m = shown.match(detail->getString());
+        QGraphicsItem* item = block(0, 4);
+        const QRegularExpressionMatch m = shown.match(item ? item->toolTip() : QString());
         return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
     };
     QTRY_VERIFY(live() != INT_MIN);
@@ -589,13 +591,17 @@ void Journey::fillsThePallet() {
     constexpr int Slots = 12;
     constexpr int FillMs = 120000;
     showPage(Page);
-    Node* detail = entry(Page, 1)->r(QStringLiteral("_p.detail"));
+    // What the block shows, as its tool tip gives the whole of it.
+    const auto detail = [] {
+        QGraphicsItem* item = block(Page, 1);
+        return item ? item->toolTip() : QString();
+    };
     // The slot the block names next, read from its text as the operator reads it ("next slot 3 of 12").
     static const QRegularExpression counted(QStringLiteral("(\\d+)\\s*(?:of|/)\\s*(\\d+)\\s*$"));
     QList<int> shown;
     QTimer reader;
     connect(&reader, &QTimer::timeout, this, [&] {
-        const QRegularExpressionMatch m = counted.match(detail->getString());
+        const QRegularExpressionMatch m = counted.match(detail());
         if (m.hasMatch() && m.captured(2).toInt() == Slots &&
             (shown.isEmpty() || shown.last() != m.captured(1).toInt()))
             shown.append(m.captured(1).toInt());

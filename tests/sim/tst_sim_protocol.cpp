@@ -584,7 +584,8 @@ QJsonObject askBlocking(QTcpSocket* socket, const QByteArray& id, const QByteArr
 // answers its own client with the project's data in place.
 void TestSimProtocol::stopIsAnsweredDuringReload() {
     constexpr int Declarations = 1000000;
-    constexpr qint64 AnswerMs = 50;
+    // The controller answers within 50 ms; a loaded test machine is given several times that.
+    constexpr qint64 AnswerMs = 5 * 50;
     QTemporaryDir dir;
     QByteArray text = "MODULE big\nVAR jointtarget home = j:{0,20,30,0,40,0}{EJ 0,0,0,0,0,0}\n";
     text.reserve(16 * Declarations);

@@ -359,7 +359,9 @@ void TestFrame::buttonBoxesFollowTheBlock() {
     const int shown = io->buttons().size();
     graphics->buttonBox(0)->setChecked(false);
     graphics->saveButton()->click();
-    QCOMPARE(io->buttonNode(0)->c(QStringLiteral("enable"))->getBool(true), false);
+    // The user's setting is the entry's, which the document stores.
+    QCOMPARE(io->ownButtonNode(0)->c(QStringLiteral("enable"))->getBool(true), false);
+    QCOMPARE(io->graphics().at(QStringLiteral("graphics.buttons.#0.enable")).getBool(true), false);
     QCOMPARE(io->buttons().size(), shown - 1);
 }
 

@@ -230,7 +230,7 @@ void TestXCustomKinds::build() {
 void TestXCustomKinds::blockTexts_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("param");
-    QTest::addColumn<QStringList>("paths"); // below the entry's "_p"
+    QTest::addColumn<QStringList>("paths"); // below what the block shows
     QTest::addColumn<QStringList>("values");
 
     QTest::newRow("move, stop point")
@@ -278,9 +278,11 @@ void TestXCustomKinds::blockTexts() {
     std::unique_ptr<Node> entry = entryOf(key, QString(), param);
     std::unique_ptr<BaseModule> item = itemOf(entry.get());
     item->refreshState();
-    Node* p = entry->c(QStringLiteral("_p"));
     for (int i = 0; i < paths.size(); ++i)
-        QCOMPARE(p->r(paths.at(i))->get().toString(), values.at(i));
+        QCOMPARE(item->graphics().at(paths.at(i)).get().toString(), values.at(i));
+    // What the block derives is the view's: the entry holds only what the user wrote.
+    QVERIFY(!entry->c(QStringLiteral("_p"))->hasCmobj(QString(), false) ||
+            entry->c(QStringLiteral("_p"))->cmobjNames() == QStringList{QStringLiteral("ref")});
 }
 
 // The step is the controller's: a document variable's starting value is never stepped by the block.
@@ -406,7 +408,7 @@ void TestXCustomKinds::varForm() {
     QCOMPARE(entry->r(QStringLiteral("param.step"))->get(), QVariant(0.0));
     QCOMPARE(entry->r(QStringLiteral("param.name"))->getString(), QStringLiteral("typed"));
     item->refreshState();
-    QVERIFY(!entry->r(QStringLiteral("_p.graphics.buttons.#0.enable"))->getBool());
+    QVERIFY(!item->graphics().at(QStringLiteral("graphics.buttons.#0.enable")).getBool());
 }
 
 void TestXCustomKinds::ppsetFormOfALine() {

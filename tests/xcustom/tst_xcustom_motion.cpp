@@ -15,6 +15,7 @@
 #include <xcustom/VarModule.h>
 
 #include <vexa/core/ModuleManager.h>
+#include <vexa/core/Translator.h>
 #include <vexa/zuno/TouchButton.h>
 #include <vexax/Grammar.h>
 #include <vexax/MorlanGrammar.h>
@@ -91,6 +92,7 @@ private slots:
     void testRunChecks();
     void missingPointLeavesEverything();
     void controllerPointWrittenBack();
+    void sampleSavesAsWritten();
     void screenshots();
 
 private:
@@ -409,7 +411,7 @@ void TestXCustomMotion::controllerVariableSteps() {
     VarModule item(entry.get());
     page.addItem(&item);
     // Read without holding the window: the value shows when the controller's answer is in.
-    QTRY_VERIFY(entry->r(QStringLiteral("_p.detail"))->getString().contains(QLatin1String("0.5")));
+    QTRY_VERIFY(item.graphics().at(QStringLiteral("detail")).getString().contains(QLatin1String("0.5")));
     item.buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
     QTRY_VERIFY(!item.isBusy());
     QCOMPARE(service()
@@ -552,6 +554,45 @@ void TestXCustomMotion::controllerPointWrittenBack() {
                                ->r(QStringLiteral("near.#0"))
                                ->getDouble();
     QVERIFY2(std::fabs(written - 10 * Degree) < 1e-6, qPrintable(QString::number(written / Degree)));
+}
+
+// The file holds what the user wrote: the shipped sample saved at once, after every page was looked at in
+// both languages with the controller's state changing, and right after a build, is the same bytes each time.
+void TestXCustomMotion::sampleSavesAsWritten() {
+    const QString sample = m_dir.filePath(QStringLiteral("sample.xml"));
+    QFile::remove(sample);
+    QVERIFY(QFile::copy(QStringLiteral(VEXA_SAMPLE_WORKSPACE "/xc0.xml"), sample));
+    QFile::setPermissions(sample, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray written = fixture::bytes(sample);
+    fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), sample);
+    DashboardWidget* dashboard = fixture::widget();
+    QCOMPARE(dashboard->document()->openPath(), sample);
+    fixture::dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr);
+    QCOMPARE(fixture::bytes(sample), written);
+
+    dashboard->resize(1280, 760);
+    dashboard->show();
+    for (const char* language : {"cn", "en"}) {
+        vexa::translator().setLanguage(QLatin1String(language));
+        for (int page = 0; page < dashboard->titleWidget()->count(); ++page) {
+            dashboard->titleWidget()->setNum(page, false);
+            QTest::qWait(100); // the blocks' reads of the controller come in
+        }
+        service()->set(this, QStringLiteral("sys.power"), QString(), QVariant(QStringLiteral("off")));
+        QTest::qWait(200);
+        service()->set(this, QStringLiteral("sys.power"), QString(), QVariant(QStringLiteral("on")));
+    }
+    fixture::dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr);
+    QCOMPARE(fixture::bytes(sample), written);
+
+    // A build records what it wrote; the save right after it writes the same bytes as the build saved.
+    fixture::dash()->r(QStringLiteral("trigger.file.build"))->trigger(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dashboard->document()->isBuilding(), ConnectTimeoutMs);
+    const QByteArray built = fixture::bytes(sample);
+    fixture::dash()->r(QStringLiteral("trigger.file.save"))->trigger(nullptr);
+    QCOMPARE(fixture::bytes(sample), built);
+    dashboard->hide();
+    fixture::dash()->set(nullptr, QStringLiteral("trigger.reload"), m_docPath);
 }
 
 void TestXCustomMotion::screenshots() {

@@ -194,13 +194,13 @@ void TestScene::buttonsRightAligned() {
     QCOMPARE(move.at(0)->pos().x(), 480.0 - 54 - 80);
     QCOMPARE(move.at(1)->pos().x(), 480.0 - 54);
     // A button the entry switches off leaves its place to the others.
-    page.entry(0)->set(nullptr, QStringLiteral("_p.graphics.buttons.#1.enable"), false, true);
+    page.block(0)->ownButtonNode(1)->set(nullptr, QStringLiteral("enable"), false, true);
     page.block(0)->refresh();
     QCOMPARE(page.block(0)->buttons().size(), 1);
     QCOMPARE(page.block(0)->buttons().first()->pos().x(), 400.0);
-    // Every button has its own click node in the entry.
-    QVERIFY(page.entry(1)->r(QStringLiteral("_p.graphics.buttons"))->isList());
-    QCOMPARE(page.entry(1)->r(QStringLiteral("_p.graphics.buttons"))->cmobjCount(), 2);
+    // Every button has its own click node in the view; the entry holds none of them.
+    QVERIFY(page.entry(1)->r(QStringLiteral("_p.graphics.buttons"))->isEmptyMobj());
+    QVERIFY(page.block(1)->buttonNode(0)->hasCmobj(QStringLiteral("clicked")));
     QVERIFY(page.block(1)->buttonNode(1)->hasCmobj(QStringLiteral("clicked")));
     QVERIFY(page.block(1)->buttonNode(2)->isEmptyMobj());
 }

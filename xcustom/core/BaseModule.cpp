@@ -57,6 +57,9 @@ QSet<const BaseModule*>& liveItems() {
 
 struct BaseModule::Private {
     QPointer<Node> entry;
+    /// What the block shows that it derives (texts from its parameters, colours from its state, the
+    /// controller's state) and its buttons' click triggers: the view's, never written into the entry.
+    std::unique_ptr<Node> view;
     Node* param = nullptr;
     Node* kindTemplate = nullptr;
     XNode graphics{static_cast<Node*>(nullptr)};
@@ -81,11 +84,13 @@ BaseModule::BaseModule(Node* entry, QGraphicsItem* parent)
         entry = vexa::m().emptyMobj();
     d->entry = entry;
     liveItems().insert(this);
-    vx::createNodeAt(entry, QStringLiteral("_p.graphics.label"));
-    Node* p = entry->c(QStringLiteral("_p"));
+    d->view = std::make_unique<Node>(QStringLiteral("_p"));
+    vx::createNodeAt(d->view.get(), QStringLiteral("graphics.label"));
+    // The entry's own "_p" holds the user's graphics settings and the run-time link to this item.
+    Node* p = vx::createNodeAt(entry, QStringLiteral("_p"));
     d->param = entry->c(QStringLiteral("param"));
     d->kindTemplate = vexa::m(QStringLiteral("xcustom.default.template"))->c(key());
-    d->graphics = XNode(p, d->kindTemplate->c(QStringLiteral("_p")));
+    d->graphics = XNode(XNode(d->view.get(), p), d->kindTemplate->c(QStringLiteral("_p")));
     d->handler = std::make_unique<MobjHandler>();
     d->label = new ButtonItem(d->graphics.at(QStringLiteral("graphics.label")), this);
 
@@ -93,10 +98,10 @@ BaseModule::BaseModule(Node* entry, QGraphicsItem* parent)
     setZValue(5);
     setFlag(ItemIsSelectable);
 
-    // Every button gets its own node in the entry, so its click has a place to fire.
+    // Every button gets its own node in the view, so its click has a place to fire.
     const int count = definitionCount(d->graphics.at(QStringLiteral("graphics.buttons")));
     if (count > 0) {
-        Node* own = ownButtons(p);
+        Node* own = ownButtons(d->view.get());
         for (int i = 0; i < count; ++i) {
             const QString element = Node::mIndex(i);
             if (!own->hasCmobj(element))
@@ -186,6 +191,20 @@ MobjHandler* BaseModule::handler() const {
 
 Node* BaseModule::buttonNode(int i) const {
     return d->graphics.data()->r(QStringLiteral("graphics.buttons"))->c(Node::mIndex(i));
+}
+
+Node* BaseModule::ownGraphics() const {
+    return mobj()->c(QStringLiteral("_p"));
+}
+
+Node* BaseModule::ownButtonNode(int i) const {
+    Node* own = ownGraphics();
+    if (own->isEmptyMobj() || i < 0)
+        return own;
+    Node* buttons = ownButtons(own);
+    while (buttons->cmobjCount() <= i)
+        buttons->append(nullptr, QString());
+    return buttons->c(Node::mIndex(i));
 }
 
 QList<ButtonItem*> BaseModule::buttons() const {
@@ -324,6 +343,11 @@ void BaseModule::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     painter->drawLine(left, int(0.3 * h), left, int(0.7 * h));
 
     const QPair<QString, QString> lines = texts();
+    // The bar cuts long texts: the whole of them is the block's tool tip.
+    const QString whole =
+        lines.second.isEmpty() ? lines.first : lines.first + QLatin1Char('\n') + lines.second;
+    if (toolTip() != whole)
+        setToolTip(whole);
     if (!lines.second.isEmpty())
         painter->drawLine(left, int(0.5 * h), right, int(0.5 * h));
 

@@ -18,8 +18,10 @@ class MobjHandler;
 
 /*!
  * A block of the dashboard: a framed bar with a label on the left, a main text and an optional second line,
- * and buttons against its right end. Everything it shows is read from the module entry's "_p", falling back
- * to the kind's template, so an entry stores only what differs from its kind.
+ * and buttons against its right end. What it shows is read from three layers: the view's own state (what
+ * refreshState() derives, the buttons' click triggers), the entry's "_p" (the user's graphics settings),
+ * and the kind's template. The view is not part of the document: a save writes what the user set, never
+ * what a block derived or the controller's state.
  *
  * While the item lives, the entry's "_p.ref" holds it; the destructor clears that link and, when the block
  * is the current module, "xcustom.dashboard.cur_module" too.
@@ -54,10 +56,15 @@ public:
     vx::Node* param() const;
     /// What the block works with: its dashboard scene's context, an empty one outside a dashboard scene.
     BlockContext* context() const;
-    /// The entry's "_p" over the kind template's "_p".
+    /// The view's derived state over the entry's "_p" over the kind template's "_p"; writes go to the view.
     const XNode& graphics() const;
+    /// The entry's "_p": the user's own graphics settings, which the document stores.
+    vx::Node* ownGraphics() const;
+    /// The entry's own node of button \a i ("_p.graphics.buttons.#i"), made when missing.
+    vx::Node* ownButtonNode(int i) const;
     MobjHandler* handler() const;
-    /// The entry's own node of button \a i ("_p.graphics.buttons.#i"), the empty node when it has none.
+    /// The view's node of button \a i ("graphics.buttons.#i", with its "clicked" trigger), the empty node
+    /// when it has none.
     vx::Node* buttonNode(int i) const;
     QList<ButtonItem*> buttons() const;
     ButtonItem* labelItem() const;

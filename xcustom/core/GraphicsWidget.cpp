@@ -74,7 +74,8 @@ GraphicsWidget::GraphicsWidget(BaseModule* module, QWidget* parent)
         for (int i = 0; i < ButtonCount; ++i) {
             Node* button = m_module->buttonNode(i);
             m_chbBtn[i]->setVisible(!button->isEmptyMobj());
-            m_chbBtn[i]->setChecked(button->c(QStringLiteral("enable"))->getBool(true));
+            m_chbBtn[i]->setChecked(
+                graphics.at(QStringLiteral("graphics.buttons.%1.enable").arg(Node::mIndex(i))).getBool(true));
             // Named as the operator sees the button on the block (its text as the block shows it now).
             const QString text = xcustom::templateText(button->r(QStringLiteral("text.str"))->getString());
             m_chbBtn[i]->setText(text.isEmpty() ? tr("Button %1").arg(i + 1)
@@ -111,16 +112,18 @@ void GraphicsWidget::save() {
     for (int i = 0; i < ButtonCount; ++i) {
         // Hidden while its widget is not shown counts too: isHidden() is the box's own state.
         if (!m_chbBtn[i]->isHidden() &&
-            m_module->buttonNode(i)->c(QStringLiteral("enable"))->getBool(true) != m_chbBtn[i]->isChecked())
+            graphics.at(QStringLiteral("graphics.buttons.%1.enable").arg(Node::mIndex(i))).getBool(true) !=
+                m_chbBtn[i]->isChecked())
             toggled.append(i);
     }
     if (changed.isEmpty() && toggled.isEmpty())
         return; // nothing differs: the entry stays exactly as it was
     emit aboutToSave();
-    Node* own = graphics.data();
+    // The user's settings go into the entry, which the document stores.
+    Node* own = m_module->ownGraphics();
     for (const Field& field : changed)
         own->set(this, QLatin1String(field.path), field.button->value(), true);
     for (int i : toggled)
-        m_module->buttonNode(i)->set(this, QStringLiteral("enable"), m_chbBtn[i]->isChecked(), true);
+        m_module->ownButtonNode(i)->set(this, QStringLiteral("enable"), m_chbBtn[i]->isChecked(), true);
     m_module->refresh();
 }

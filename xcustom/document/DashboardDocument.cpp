@@ -233,6 +233,37 @@ bool DashboardDocument::open(const QString& path) {
     Node* define = dash->c(QStringLiteral("define"));
     define->clear(this, true, false);
     define->copyFrom(this, document->c(QStringLiteral("define")), true, false);
+    // What the document's last build wrote, as the build recorded it.
+    dash->set(this, QLatin1String(BuiltKey), document->c(QLatin1String(BuiltKey))->get(), true);
+
+    // Earlier versions stored what a block showed in its entry; it is the view's now, and the next save
+    // leaves it out.
+    static const QStringList Derived{
+        QStringLiteral("detail"), QStringLiteral("default_tag"), QStringLiteral("graphics.label.text.str"),
+        QStringLiteral("graphics.label.bkg.painter.brush"), QStringLiteral("graphics.label.icon.path")};
+    for (Node* page : document->c(Pages)->cmobjs()) {
+        for (Node* entry : page->c(QStringLiteral("modules"))->cmobjs()) {
+            Node* own = entry->c(QStringLiteral("_p"));
+            if (own->isEmptyMobj())
+                continue;
+            QList<Node*> stale;
+            for (const QString& derived : Derived)
+                stale << own->r(derived);
+            for (Node* button : own->r(QStringLiteral("graphics.buttons"))->cmobjs())
+                stale << button->c(QStringLiteral("clicked")) << button->c(QStringLiteral("text"));
+            for (Node* node : stale) {
+                // Gone with the parts that only held it, up to the entry.
+                // (An element of a list keeps its place: the positions name the buttons.)
+                while (!node->isEmptyMobj() && node != entry && node->pmobj() && !node->pmobj()->isList()) {
+                    Node* parent = node->pmobj();
+                    parent->remove(nullptr, node);
+                    if (parent->cmobjCount() > 0 || parent->get().isValid() || parent == entry)
+                        break;
+                    node = parent;
+                }
+            }
+        }
+    }
 
     Node* openPages = pages();
     openPages->clear(this, true, false);
@@ -308,6 +339,9 @@ std::unique_ptr<QSaveFile> DashboardDocument::writeDocument(const QString& path)
         if (dash->c(part)->hasCmobj(QString(), false))
             parts.append({part, dash->c(part)});
     }
+    const Node* built = dash->c(QLatin1String(BuiltKey));
+    if (!built->getString().isEmpty())
+        parts.append({QLatin1String(BuiltKey), built});
     return vexa::ModuleManager::writeToXmlFileUncommitted(path, QStringLiteral("xc_file_node"), parts,
                                                           {QStringLiteral("pages.*.modules.*._p.ref")}, true,
                                                           false);

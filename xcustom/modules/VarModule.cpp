@@ -2,6 +2,7 @@
 
 #include <xcustom/BlockContext.h>
 #include <xcustom/ControllerAnswers.h>
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/KindHelpers.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -41,6 +42,10 @@ void VarModule::contextChanged() {
             VarKey, [this] { readControllerValue(); },
             [this](bool reachable) { connectionChanged(reachable); }))
         return;
+    // A build declares the document's variables anew: their values are read again once it is done.
+    if (DashboardDocument* document = context()->document())
+        QObject::connect(document, &DashboardDocument::buildFinished, handler(),
+                         [this] { connectionChanged(xcustom::controllerReachable(context()->service())); });
     const bool reachable = xcustom::controllerReachable(context()->service());
     if (reachable != m_reachable) {
         m_reachable = reachable;
@@ -121,6 +126,12 @@ void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
     auto variable = std::make_shared<Node>(name);
     client->getAsync(handler(), QStringLiteral("data.var"), name, variable.get(),
                      [this, client, variable, name, step, up](Node*) {
+                         // An in-process driver answers below the variable's name: take the variable out.
+                         if (!variable->hasCmobj(QStringLiteral("type")) && variable->hasCmobj(name)) {
+                             Node inner(name);
+                             inner.copyFrom(nullptr, variable->c(name), true, true);
+                             variable->copyFrom(nullptr, &inner, true, true);
+                         }
                          const QVariant next = stepped(context(), variable.get(), name, step, up);
                          if (!next.isValid()) {
                              setBusy(false);

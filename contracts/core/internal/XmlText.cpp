@@ -228,7 +228,12 @@ XmlText::Result XmlText::writeTree(QIODevice* device, const QString& name, const
         // as the export writes it.
         if (m_indent >= 0 && frame.depth > TreeWriter::MaxIndentedDepth)
             return TooDeep;
-        if (open(frame, childName, top.list, child->get(), hasChildren(frame)))
+        const bool children = hasChildren(frame);
+        // An element that held only what is skipped (a run-time link) is left out whole, as if the skipped
+        // part had never been there; an element of a list keeps its place.
+        if (!children && frame.count > 0 && !top.list && !child->get().isValid())
+            continue;
+        if (open(frame, childName, top.list, child->get(), children))
             m_stack.push_back(std::move(frame));
     }
     literal("\n");
