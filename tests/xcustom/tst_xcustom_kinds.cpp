@@ -427,7 +427,10 @@ void TestXCustomKinds::testRunFormClampsOverride() {
     std::unique_ptr<Node> entry = entryOf("testrun", QString(), R"({"override":0})");
     auto item = itemOf(entry.get());
     TestRunMcWidget form(item.get());
+    // Showing the form writes nothing into the document; its save writes the clamped value.
     form.load();
+    QCOMPARE(entry->r(QStringLiteral("param.override"))->getInt(), 0);
+    form.save();
     QCOMPARE(entry->r(QStringLiteral("param.override"))->getInt(), 1);
 }
 

@@ -43,8 +43,8 @@ signals:
     /// autoSaveAll() is about to write the form into the entry (the undo history records the entry).
     void aboutToSave();
 
-private slots:
-    /// save(), then the module's refresh().
+protected slots:
+    /// aboutToSave(), save(), then the module's refresh(): one step of the undo history.
     void autoSaveAll();
 
 private:

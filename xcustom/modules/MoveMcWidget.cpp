@@ -292,7 +292,8 @@ void MoveMcWidget::acceptPosture() {
     if (point->indexInPmobj() != m_cmbPointName->currentIndex() && point->parentMobj() == m_points) {
         m_cmbPointName->addItem(text, point->name());
         m_cmbPointName->setCurrentIndex(m_cmbPointName->count() - 1);
-        savePoint(0);
+        autoSaveAll(); // the block naming its new point is an edit of its own, which undo takes back
+
     } else {
         m_cmbPointName->setItemText(m_cmbPointName->currentIndex(), text);
     }

@@ -34,14 +34,11 @@ bool TestRunMcWidget::load() {
         return true;
     m_sldSpeed->setValue(module()->param()->c(QStringLiteral("override"))->getInt());
     m_lblValue->setText(tr("%1%").arg(m_sldSpeed->value()));
-    module()->param()->set(this, QStringLiteral("override"), m_sldSpeed->value(), true);
-    return true;
+    return true; // showing the value writes nothing
 }
 
 void TestRunMcWidget::refreshValue(int value) {
     m_lblValue->setText(tr("%1%").arg(value));
-    if (module())
-        module()->param()->set(this, QStringLiteral("override"), m_sldSpeed->value(), true);
 }
 
 bool TestRunMcWidget::save() {

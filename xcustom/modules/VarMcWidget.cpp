@@ -142,7 +142,7 @@ void VarMcWidget::acceptVar() {
     if (node->indexInPmobj() != m_cmbName->currentIndex() && node->parentMobj() == m_vars) {
         m_cmbName->addItem(text, node->name());
         m_cmbName->setCurrentIndex(m_cmbName->count() - 1);
-        save();
+        autoSaveAll(); // the block naming its new variable is an edit of its own, which undo takes back
     } else {
         m_cmbName->setItemText(m_cmbName->currentIndex(), text);
         if (module())
