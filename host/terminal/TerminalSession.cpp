@@ -6,6 +6,7 @@
 
 #include <vexa/core/BaseCommand.h>
 #include <vexa/core/CommandManager.h>
+#include <vexa/core/EditOrigin.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/WorkspaceReach.h>
 
@@ -86,8 +87,10 @@ TerminalSession::TerminalSession(Kind kind, QObject* parent)
     , m_waitTimer(new QTimer(this)) {
     m_waitTimer->setSingleShot(true);
     connect(m_waitTimer, &QTimer::timeout, this, [this] { execLine(QString()); });
-    // What a remote client outside root mode writes into the tree is checked where files are reached.
+    // What a remote client outside root mode writes into the tree is checked where files are reached, and
+    // every change a session makes is known as the user's where a layer keeps its own history.
     setProperty(vexa::ConfinedProperty, m_kind == Remote && !m_root);
+    setProperty(vexa::TerminalProperty, true);
     Internal::SessionHub::instance()->add(this);
 }
 

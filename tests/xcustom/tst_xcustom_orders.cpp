@@ -26,6 +26,7 @@ private slots:
     void ordersAreAnsweredAtOnce_data();
     void ordersAreAnsweredAtOnce();
     void quitWithUnsavedChangesIsRefused();
+    void terminalEditsAreUnsavedChanges();
     void fileChoiceDoesNotHoldTheLine();
 
 private:
@@ -172,6 +173,29 @@ void TestOrders::quitWithUnsavedChangesIsRefused() {
     QVERIFY2(guard.seen.isEmpty(), qPrintable(guard.seen.join(QLatin1Char('\n'))));
     QVERIFY(!w->isVisible());
     w->show();
+}
+
+// A value set from a terminal line goes around the history, but it is the user's change all the same: the
+// document is unsaved until it is saved, and an exit order is refused meanwhile.
+void TestOrders::terminalEditsAreUnsavedChanges() {
+    std::unique_ptr<Node> doc = document(1, 1);
+    addVar(doc.get(), QStringLiteral("count"), QStringLiteral("int"), QStringLiteral("0"));
+    QVERIFY(openCell(std::move(doc)));
+    CloseGuard closeGuard(w);
+    QVERIFY(!w->document()->isDirty());
+    QSignalSpy dirty(w->document(), &DashboardDocument::dirtyChanged);
+    m_session->execLine(QStringLiteral("m xcustom.dashboard.define.var.count.value"));
+    m_session->execLine(QStringLiteral("set 7"));
+    QCOMPARE(dash()->r(QStringLiteral("define.var.count.value"))->getString(), QStringLiteral("7"));
+    QVERIFY(w->document()->isDirty());
+    QCOMPARE(dirty.count(), 1);
+
+    ModalGuard guard;
+    order(QStringLiteral("exit"), guard);
+    QVERIFY(w->isVisible());
+    order(QStringLiteral("file.save"), guard);
+    QVERIFY(!w->document()->isDirty());
+    QVERIFY(bytes(m_dir->filePath(QStringLiteral("cell.xml"))).contains(">7</value>"));
 }
 
 void TestOrders::fileChoiceDoesNotHoldTheLine() {

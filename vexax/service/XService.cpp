@@ -174,6 +174,7 @@ struct XService::Private {
     std::atomic<qint64> owedSinceMs{-1};
     QTimer liveness;
     qint64 probedAtMs = -QuietProbeMs;
+    qint64 lookedAtMs = 0;
     /// Counts handshakes, so the time-out of an earlier connection's handshake fails no later one.
     int handshakeSerial = 0;
 
@@ -359,6 +360,7 @@ void XService::finishHandshake(Node* answer) {
     d->heardAtMs = d->clock.elapsed();
     d->owedSinceMs = -1;
     d->node(d->answering)->set(this, true);
+    d->lookedAtMs = d->clock.elapsed();
     d->liveness.start();
     d->node(d->connected)->set(d->socket.data(), true);
 }
@@ -377,7 +379,15 @@ void XService::checkLiveness() {
         d->liveness.stop();
         return;
     }
+    // What has come but is not read yet (this thread was busy) counts: a late look must not call a
+    // controller silent whose answer waits in the socket.
     const qint64 now = d->clock.elapsed();
+    // A look that comes late (this thread was busy) judges nothing: what the controller sent meanwhile may
+    // still wait to be read, and is read before the next look.
+    const bool late = now - d->lookedAtMs > 2 * d->liveness.interval();
+    d->lookedAtMs = now;
+    if (late)
+        return;
     const qint64 owedSince = d->owedSinceMs.load();
     const bool answering = d->node(d->answering)->getBool();
     if (answering && owedSince >= 0 && now - owedSince >= NotAnsweringMs) {

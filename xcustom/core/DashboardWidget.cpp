@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGraphicsView>
 #include <QGridLayout>
@@ -49,148 +50,6 @@ const char* const OutcomeProperty = "outcome";
 const char* const NavStyle =
     "QWidget#wgtNav {\nbackground: #333;\n}\nQPushButton {\nbackground: transparent;\n"
     "min-width:48px;\nmin-height:54px;\n}\nQPushButton:pressed{\npadding:2 0 0 2px;\n}";
-
-const char* const DarkStyle = R"(* {
-outline: none;
-color: #efefef;
-font: 9pt "Microsoft YaHei UI";
-}
-QScrollArea {
-border: none;
-}
-QScrollBar {
-border: none;
-background: #2b2b2b;
-margin: 0;
-}
-QScrollBar:horizontal {
-height: 28px;
-}
-QScrollBar:vertical {
-width: 28px;
-}
-QScrollBar::handle {
-background: #464646;
-}
-QScrollBar::handle:horizontal {
-min-width: 24px;
-margin: 6 0;
-}
-QScrollBar::handle:vertical {
-min-height: 24px;
-margin: 0 6;
-}
-QScrollBar::handle:pressed {
-background: #adadad;
-}
-QScrollBar::add-line, QScrollBar::sub-line {
-background: transparent;
-width: 24px;
-height: 24px;
-margin: 1px;
-}
-QScrollBar::add-page, QScrollBar::sub-page {
-background: #2b2b2b;
-}
-QSplitter::handle {
-background: #1e1e1e;
-}
-QSplitter::handle:pressed {
-background: #0080c5;
-}
-QDialog {
-background: #383838;
-}
-QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox, QComboBox QLineEdit {
-min-height: 28px;
-border: 1px solid #adadad;
-background: #383838;
-padding: 0 4px;
-}
-QLineEdit:focus:enabled, QSpinBox:focus:enabled, QDoubleSpinBox:focus:enabled, QComboBox:focus:enabled {
-border: 1px solid #a3e979;
-}
-QLineEdit:hover, QSpinBox:hover, QDoubleSpinBox:hover, QComboBox:hover {
-border: 1px solid #dddddd;
-}
-QRadioButton, QCheckBox {
-min-height: 28px;
-}
-QRadioButton::indicator, QCheckBox::indicator {
-width: 24px;
-height: 24px;
-}
-QRadioButton::indicator:checked {
-image: url(./asset/vexax/box/radio/on.png);
-}
-QRadioButton::indicator:unchecked {
-image: url(./asset/vexax/box/radio/off.png);
-}
-QCheckBox::indicator:checked {
-image: url(./asset/vexax/box/check/on.png);
-}
-QCheckBox::indicator:unchecked {
-image: url(./asset/vexax/box/check/off.png);
-}
-QComboBox::drop-down {
-width: 28px;
-border-image: url(:/xcustom/images/drop-down.png);
-}
-QComboBox QAbstractItemView::item, QListWidget::item {
-min-height: 30px;
-background: #2b2b2b;
-}
-QComboBox QAbstractItemView::item:selected, QListWidget::item:selected {
-background: #45933a;
-}
-QPushButton, QToolButton {
-min-height: 30px;
-padding: 0 6px;
-background: #525252;
-}
-QPushButton:hover, QToolButton:hover {
-background: #555555;
-}
-QPushButton:pressed, QToolButton:pressed {
-background: #636363;
-}
-QToolButton:checked {
-background: #45933a;
-}
-QPlainTextEdit {
-background: #383838;
-}
-QTableView, QTreeView {
-color: #f0f0f0;
-gridline-color: #666666;
-background: #525252;
-alternate-background-color: #464646;
-}
-QTableView::item, QTreeView::item {
-min-height: 30px;
-}
-QTableView::item:selected, QTreeView::item:selected {
-background: #45933a;
-color: #f0f0f0;
-}
-QTableView::item:!alternate:!selected, QTreeView::item:!alternate:!selected, QTreeView::branch {
-background: #383838;
-}
-QTreeView::branch:alternate {
-background: #2b2b2b;
-}
-QHeaderView {
-background: #2b2b2b;
-}
-QHeaderView::section, QTableCornerButton::section {
-border: none;
-border-right: 1px solid #666666;
-border-bottom: 1px solid #666666;
-background: #2b2b2b;
-color: white;
-min-height: 30px;
-padding: 0 4px;
-})";
 
 /// A list as the table shows it: each number in the general format, 6 significant digits.
 QString listText(const Node* list, double factor) {
@@ -283,7 +142,10 @@ void DashboardWidget::buildForm() {
     resize(907, 584);
     setWindowTitle(tr("xCustom"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QLatin1String(DarkStyle));
+    // The dashboard's look is a style sheet of its own, a resource beside its pictures.
+    QFile style(QStringLiteral(":/xcustom/style/dashboard.qss"));
+    if (style.open(QIODevice::ReadOnly))
+        setStyleSheet(QString::fromUtf8(style.readAll()));
 
     m_gridLayout = new QGridLayout(this);
     m_gridLayout->setObjectName(QStringLiteral("gridLayout"));

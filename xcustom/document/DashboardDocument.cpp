@@ -8,6 +8,7 @@
 #include <xcustom/ControllerAnswers.h>
 #include <xcustom/Definitions.h>
 
+#include <vexa/core/EditOrigin.h>
 #include <vexa/core/FileCommit.h>
 #include <vexa/core/ModuleManager.h>
 #include <vexa/core/QLog.h>
@@ -103,7 +104,7 @@ DashboardDocument::DashboardDocument(QObject* parent)
     , m_handler(new MobjHandler(this))
     , m_stack(new QUndoStack(this)) {
     m_stack->setUndoLimit(MaxHistory);
-    connect(m_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
+    connect(m_stack, &QUndoStack::cleanChanged, this, [this] { emit dirtyChanged(isDirty()); });
     connect(m_stack, &QUndoStack::indexChanged, this, &DashboardDocument::edited);
     // Whether the controller still runs what the document defines is looked at once a burst of edits is over.
     m_builtCheck = new QTimer(this);
@@ -123,6 +124,19 @@ DashboardDocument::DashboardDocument(QObject* parent)
         trigger->set(this, QLatin1String(path), QVariant(), true);
     if (!dash->hasCmobj(QStringLiteral("locked")))
         dash->set(this, QStringLiteral("locked"), false, true);
+    // A terminal changes the tables and pages around the history: that is an unsaved change too, which
+    // closing asks about.
+    for (Node* part : {dash->c(QStringLiteral("define")), pages()}) {
+        part->watch(true);
+        connect(part, &Node::activated, this, [this](Node*, int, QObject* sender) {
+            if (!vexa::fromTerminal(sender) || m_editedOutside)
+                return;
+            const bool was = isDirty();
+            m_editedOutside = true;
+            if (!was)
+                emit dirtyChanged(true);
+        });
+    }
     // Who named the path matters: a remote terminal outside root mode may not make a save write elsewhere.
     connect(trigger->r(QStringLiteral("reload")), &Node::changed, this,
             [this](const QVariant&, const QVariant&, QObject* sender) { reloadRequested(sender); });
@@ -221,7 +235,11 @@ bool DashboardDocument::open(const QString& path) {
                  << ", version: " << document->c(QStringLiteral("version"))->getString();
 
     // The steps of the document before are of no use on this one, and hold its pages.
+    const bool wasDirty = isDirty();
+    m_editedOutside = false;
     m_stack->clear();
+    if (wasDirty && !isDirty())
+        emit dirtyChanged(false);
     Node* dash = node();
     // A document without a template or logo must not keep the previous document's: a save would write it.
     for (const QString& part : {QStringLiteral("template"), QStringLiteral("logo")}) {
@@ -647,11 +665,15 @@ bool DashboardDocument::redo() {
 }
 
 bool DashboardDocument::isDirty() const {
-    return !m_stack->isClean();
+    return !m_stack->isClean() || m_editedOutside;
 }
 
 void DashboardDocument::markSaved() {
+    const bool outside = m_editedOutside;
+    m_editedOutside = false;
     m_stack->setClean();
+    if (outside && !isDirty())
+        emit dirtyChanged(false);
 }
 
 // ---- build ----------------------------------------------------------------------------------------

@@ -194,4 +194,5 @@ private:
     bool m_built = false;
     QTimer* m_builtCheck = nullptr;
     bool m_settingPath = false;
+    bool m_editedOutside = false; // a terminal changed the document around the history since the save
 };
