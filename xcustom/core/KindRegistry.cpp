@@ -63,4 +63,8 @@ bool registerKind(BlockKind kind, const QByteArray& overlayJson, QString* error)
     return registerKind(kind, error);
 }
 
+void makeKindTemplates(QObject* sender) {
+    Internal::makeKindTemplates(sender);
+}
+
 } // namespace xcustom

@@ -4,6 +4,7 @@
 #include <xcustom/XCustomGlobal.h>
 
 #include <QByteArray>
+#include <QObject>
 #include <QJsonObject>
 #include <QString>
 
@@ -45,5 +46,11 @@ XCUSTOM_EXPORT bool registerKind(const BlockKind& kind, QString* error = nullptr
 
 /// The same, with the template overlay given as JSON text; text that is not one JSON object is refused.
 XCUSTOM_EXPORT bool registerKind(BlockKind kind, const QByteArray& overlayJson, QString* error = nullptr);
+
+/*!
+ * Makes the kinds' templates ("xcustom.default.template", \a sender as changer): once, when the dashboard
+ * starts; kinds registered later get theirs at once.
+ */
+XCUSTOM_EXPORT void makeKindTemplates(QObject* sender);
 
 } // namespace xcustom

@@ -1,9 +1,8 @@
 #include <xcustom/DashboardModule.h>
 
-#include "internal/KindTemplates.h"
-
 #include <xcustom/DashboardDocument.h>
 #include <xcustom/DashboardWidget.h>
+#include <xcustom/KindRegistry.h>
 
 #include <vexa/zuno/CenterWidget.h>
 
@@ -25,7 +24,7 @@ DashboardModule::~DashboardModule() {
 }
 
 void DashboardModule::buildTemplates(QObject* sender) {
-    xcustom::Internal::makeKindTemplates(sender);
+    xcustom::makeKindTemplates(sender);
 }
 
 QString DashboardModule::name() const {
