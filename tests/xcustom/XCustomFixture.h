@@ -7,6 +7,7 @@
 #include <xcustom/DashboardModule.h>
 #include <xcustom/DashboardScene.h>
 #include <xcustom/DashboardWidget.h>
+#include <xcustom/DefinitionsTableModel.h>
 #include <xcustom/XCustom.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,6 +46,16 @@ inline DashboardWidget* widget() {
     plugin();
     zuno::BModule* module = zuno::bModule(QStringLiteral("xcustom.dashboard"));
     return module ? qobject_cast<DashboardWidget*>(module->wgt()) : nullptr;
+}
+
+/// The text the points and variables table shows at \a row, \a column.
+inline QString tableCell(int row, int column) {
+    return widget()->tableModel()->index(row, column).data().toString();
+}
+
+/// Selects \a row of the points and variables table, as a click on it does.
+inline void selectTableRow(int row) {
+    widget()->tableView()->setCurrentIndex(widget()->tableModel()->index(row, 0));
 }
 
 /// What the dashboard's blocks work with: its controller client, its document, its window, its notice bar.

@@ -19,7 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -717,17 +717,23 @@ void TestDocument::tablePaging() {
     QCOMPARE(title->logoLabel()->text(), QStringLiteral("<h1>%1</h1>").arg(words));
     title->setNum(page, false);
 
-    QTableWidget* grid = w->tableWidget();
+    const DefinitionsTableModel* grid = w->tableModel();
     QStringList shown;
     for (int row = 0; row < grid->rowCount(); ++row)
-        shown.append(grid->item(row, 0)->text());
+        shown.append(fixture::tableCell(row, 0));
     QCOMPARE(shown, ids);
     QCOMPARE(grid->columnCount(), table == QLatin1String("var") ? 5 : 6);
     // Nothing typed into a cell could be stored: the table takes no typing.
-    QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(w->tableView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!(grid->flags(grid->index(0, 1)) & Qt::ItemIsEditable));
     if (table == QLatin1String("point") && page == 0) {
-        QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("e2"));
-        QCOMPARE(grid->item(2, 2)->text(), QStringLiteral("500, -250, 3000")); // millimetres
+        QCOMPARE(fixture::tableCell(2, 1), QStringLiteral("e2"));
+        QCOMPARE(fixture::tableCell(2, 2), QStringLiteral("500, -250, 3000")); // millimetres
+        // The table follows the document: an undone deletion shows again at once.
+        QVERIFY(w->document()->deleteTableEntry(QStringLiteral("point"), 2));
+        QTRY_COMPARE(fixture::tableCell(2, 1), QStringLiteral("e3"));
+        QVERIFY(w->document()->undo());
+        QTRY_COMPARE(fixture::tableCell(2, 1), QStringLiteral("e2"));
     }
 }
 

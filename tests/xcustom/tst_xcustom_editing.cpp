@@ -24,7 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -306,13 +306,13 @@ void TestEditing::tableDeletionByPageAndRow() {
 
     w->changePageNum(1);
     w->titleWidget()->setNum(1, true);
-    w->tableWidget()->setCurrentCell(1, 0);
+    selectTableRow(1);
     fire(QStringLiteral("module.del"));
     QCOMPARE(prompts.last(), QStringLiteral("Are you sure to remove item twelfth?"));
     Node* points = dash()->r(QStringLiteral("define.point"));
     QCOMPARE(points->cmobjCount(), 24);
     QVERIFY(!points->hasCmobj(QStringLiteral("p11")));
-    QCOMPARE(w->tableWidget()->item(1, 1)->text(), QStringLiteral("p12")); // the same page, filled again
+    QCOMPARE(tableCell(1, 1), QStringLiteral("p12")); // the same page, filled again
     w->showGraphicalPage();
 }
 

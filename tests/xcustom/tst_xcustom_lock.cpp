@@ -20,7 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace fixture;
@@ -157,7 +157,7 @@ void TestLock::lockRefusesEveryEdit() {
     block(0, 1)->setSelected(true);
     if (view == QLatin1String("point")) {
         w->showPointDialog();
-        w->tableWidget()->setCurrentCell(1, 0);
+        selectTableRow(1);
     }
 
     zuno::TopMenu menu;
@@ -309,12 +309,12 @@ void TestLock::pageEditsShowThePageAndPager() {
     // A page that comes or goes while a table is shown (undo, the terminal) leaves the table as it was.
     w->showVarTable();
     w->titleWidget()->setNum(1, false);
-    QCOMPARE(w->tableWidget()->item(0, 1)->text(), QStringLiteral("v10"));
+    QCOMPARE(tableCell(0, 1), QStringLiteral("v10"));
     fire(QStringLiteral("edit.undo"));
     QCOMPARE(w->mainStack()->currentIndex(), 1);
     QCOMPARE(pager(w), QStringLiteral("2/3"));
-    QCOMPARE(w->tableWidget()->rowCount(), 10);
-    QCOMPARE(w->tableWidget()->item(0, 1)->text(), QStringLiteral("v10"));
+    QCOMPARE(w->tableModel()->rowCount(), 10);
+    QCOMPARE(tableCell(0, 1), QStringLiteral("v10"));
     QCOMPARE(dash()->c(QStringLiteral("pages"))->cmobjCount(), 2);
     QVERIFY(dash()->c(QStringLiteral("cur_page"))->getInt() < 2);
     w->showGraphicalPage();

@@ -11,7 +11,7 @@
 
 #include <QFileDialog>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace fixture;
@@ -126,7 +126,7 @@ void TestOrders::ordersAreAnsweredAtOnce() {
         block(0, 1)->setSelected(true);
     if (setup == QLatin1String("table")) {
         w->showPointDialog();
-        w->tableWidget()->setCurrentCell(0, 0);
+        selectTableRow(0);
     }
     if (setup == QLatin1String("lock"))
         w->setLocked(true);

@@ -4,6 +4,7 @@
 #include <xcustom/DashboardDocument.h>
 #include <xcustom/DashboardScene.h>
 #include <xcustom/DashboardWidget.h>
+#include <xcustom/DefinitionsTableModel.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/ModuleDialog.h>
 #include <xcustom/PageDialog.h>
@@ -16,7 +17,7 @@
 
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <memory>
 
@@ -198,11 +199,10 @@ void DashboardEditor::deleteModule() {
     }
 
     const QString table = dash->c(QStringLiteral("cur_table"))->getString();
-    const int page = qMax(0, m_widget->titleWidget()->num());
-    const int row = m_widget->tableWidget() ? m_widget->tableWidget()->currentRow() : -1;
-    const int index = page * DashboardDocument::TableRows + row;
-    Node* entry = row < 0 || table.isEmpty() ? vexa::m().emptyMobj()
-                                             : dash->c(QStringLiteral("define"))->c(table)->c(index);
+    const int row = m_widget->tableView() ? m_widget->tableView()->currentIndex().row() : -1;
+    const int index = m_widget->tableModel() ? m_widget->tableModel()->entryIndex(row) : -1;
+    Node* entry = index < 0 || table.isEmpty() ? vexa::m().emptyMobj()
+                                               : dash->c(QStringLiteral("define"))->c(table)->c(index);
     if (entry->isEmptyMobj()) {
         m_widget->showNotice(tr("Please select an item in table!"));
         return;
@@ -213,7 +213,7 @@ void DashboardEditor::deleteModule() {
     if (!confirm(tr("Delete item"), tr("Are you sure to remove item %1?").arg(name)))
         return;
     if (m_document->deleteTableEntry(table, index))
-        m_widget->changePageNum(page);
+        m_widget->changePageNum(m_widget->tableModel()->page());
 }
 
 void DashboardEditor::moveUp() {

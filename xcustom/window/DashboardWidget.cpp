@@ -4,6 +4,7 @@
 #include <xcustom/BlockContext.h>
 #include <xcustom/DashboardEditor.h>
 #include <xcustom/DashboardScene.h>
+#include <xcustom/DefinitionsTableModel.h>
 #include <xcustom/JogPanel.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/Operation.h>
@@ -29,7 +30,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,9 +40,6 @@ using vx::Node;
 
 namespace {
 
-constexpr double RadToDeg = 57.29577951308232;
-const QChar Degree(0x00b0);
-
 /// The bar above the page: red for a refusal the operator must read, green for an outcome that fades.
 const char* const NoticeStyle = "background:#a31515;color:#ffffff;padding:6px;";
 const char* const OutcomeStyle = "background:#2e7d32;color:#ffffff;padding:6px;";
@@ -50,14 +48,6 @@ const char* const OutcomeProperty = "outcome";
 const char* const NavStyle =
     "QWidget#wgtNav {\nbackground: #333;\n}\nQPushButton {\nbackground: transparent;\n"
     "min-width:48px;\nmin-height:54px;\n}\nQPushButton:pressed{\npadding:2 0 0 2px;\n}";
-
-/// A list as the table shows it: each number in the general format, 6 significant digits.
-QString listText(const Node* list, double factor) {
-    QStringList parts;
-    for (const Node* element : list->cmobjs())
-        parts.append(QString::number(element->getDouble() * factor, 'g', 6));
-    return parts.join(QStringLiteral(", "));
-}
 
 QPushButton* navButton(QWidget* parent, const char* name, const char* icon, int side) {
     auto* button = new QPushButton(parent);
@@ -254,17 +244,21 @@ QWidget* DashboardWidget::tablePage() {
     auto* tableLayout = new QVBoxLayout(m_pageTable);
     tableLayout->setObjectName(QStringLiteral("verticalLayout_3"));
     tableLayout->setContentsMargins(0, 0, 0, 0);
-    m_tableWidget = new QTableWidget(m_pageTable);
-    m_tableWidget->setObjectName(QStringLiteral("tableWidget"));
-    m_tableWidget->setFrameShape(QFrame::NoFrame);
-    m_tableWidget->setAlternatingRowColors(true);
-    m_tableWidget->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_tableWidget->horizontalHeader()->setStretchLastSection(true);
-    m_tableWidget->verticalHeader()->setVisible(false);
+    // A view over the document's tables.
+    m_tableModel = new DefinitionsTableModel(m_document, this);
+    m_tableView = new QTableView(m_pageTable);
+    m_tableView->setObjectName(QStringLiteral("tableWidget"));
+    m_tableView->setModel(m_tableModel);
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setAlternatingRowColors(true);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->verticalHeader()->setVisible(false);
     // A view of the tables: what a cell would take is never stored. Points and variables change through
     // their dialogs, which store through the document.
-    m_tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableLayout->addWidget(m_tableWidget);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableLayout->addWidget(m_tableView);
     m_stkWgtMain->addWidget(m_pageTable);
     return m_pageTable;
 }
@@ -413,52 +407,9 @@ void DashboardWidget::changePageNum(int index) {
 }
 
 void DashboardWidget::fillTable(int page) {
-    const QString table = dashboard()->c(QStringLiteral("cur_table"))->getString();
-    const bool isVar = table == QLatin1String("var");
-    struct Column {
-        QString header;
-        int width;
-    };
-    QList<Column> columns{{tr("ID"), 40}, {tr("Name"), 120}};
-    if (isVar) {
-        columns += {{tr("Type"), 66}, {tr("Value"), 400}};
-    } else {
-        columns += {{tr("Translation XYZ(mm)"), 200},
-                    {tr("Rotation ABC(%1)").arg(Degree), 200},
-                    {tr("Near Joints(%1)").arg(Degree), 400}};
-    }
-    columns += {tr("Tag"), 200};
-
-    m_tableWidget->clear();
-    m_tableWidget->setRowCount(0);
-    m_tableWidget->setColumnCount(columns.size());
-    for (int c = 0; c < columns.size(); ++c) {
-        m_tableWidget->setHorizontalHeaderItem(c, new QTableWidgetItem(columns.at(c).header));
-        m_tableWidget->setColumnWidth(c, columns.at(c).width);
-    }
-
-    const Node* entries = dashboard()->c(QStringLiteral("define"))->c(table);
-    const int first = qMax(0, page) * TableRows;
-    for (int i = first; i < entries->cmobjCount() && i < first + TableRows; ++i) {
-        const Node* entry = entries->c(i);
-        QStringList cells{QString::number(i + 1), entry->name()};
-        if (isVar) {
-            cells << entry->c(QStringLiteral("type"))->getString()
-                  << entry->c(QStringLiteral("value"))->getString();
-        } else {
-            cells << listText(entry->c(QStringLiteral("trans")), 1000.0)
-                  << listText(entry->c(QStringLiteral("rot")), RadToDeg)
-                  << listText(entry->c(QStringLiteral("near")), RadToDeg);
-        }
-        cells << entry->c(QStringLiteral("tag"))->getString();
-        const int row = m_tableWidget->rowCount();
-        m_tableWidget->insertRow(row);
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells.at(c));
-            item->setTextAlignment(Qt::AlignCenter);
-            m_tableWidget->setItem(row, c, item);
-        }
-    }
+    m_tableModel->show(dashboard()->c(QStringLiteral("cur_table"))->getString(), page);
+    for (int c = 0; c < m_tableModel->columnCount(); ++c)
+        m_tableView->setColumnWidth(c, m_tableModel->columnWidth(c));
 }
 
 void DashboardWidget::showGraphicalPage() {

@@ -24,7 +24,8 @@ class QTimer;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
-class QTableWidget;
+class DefinitionsTableModel;
+class QTableView;
 class TitleWidget;
 
 /*!
@@ -73,7 +74,9 @@ public:
     /// The pane of the selected block's settings, made when first asked for.
     McWidget* configWidget();
     /// The table of points or variables; null until one is first shown.
-    QTableWidget* tableWidget() const { return m_tableWidget; }
+    /// The points and variables table: a view over the document (tableModel()).
+    QTableView* tableView() const { return m_tableView; }
+    DefinitionsTableModel* tableModel() const { return m_tableModel; }
     /// The view of page \a index; a page not shown yet gets its view now. Null when there is no such page.
     QGraphicsView* view(int index);
     /// The scene of page \a index, its blocks made (a page not shown yet makes them now).
@@ -158,7 +161,8 @@ private:
     std::vector<QGraphicsView*> m_spareViews;
     McWidget* m_wgtConfig = nullptr;
     QWidget* m_pageTable = nullptr;
-    QTableWidget* m_tableWidget = nullptr;
+    QTableView* m_tableView = nullptr;
+    DefinitionsTableModel* m_tableModel = nullptr;
     DashboardEditor* m_editor = nullptr;
     BlockContext* m_context = nullptr;
 };

@@ -633,38 +633,6 @@
         <translation>xCustom</translation>
     </message>
     <message>
-        <source>ID</source>
-        <translation>ID</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>名称</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>类型</translation>
-    </message>
-    <message>
-        <source>Value</source>
-        <translation>值</translation>
-    </message>
-    <message>
-        <source>Translation XYZ(mm)</source>
-        <translation>平移 XYZ(mm)</translation>
-    </message>
-    <message>
-        <source>Rotation ABC(%1)</source>
-        <translation>旋转 ABC(%1)</translation>
-    </message>
-    <message>
-        <source>Near Joints(%1)</source>
-        <translation>参考关节(%1)</translation>
-    </message>
-    <message>
-        <source>Tag</source>
-        <translation>标签</translation>
-    </message>
-    <message>
         <source>Locked: click to unlock the dashboard for editing</source>
         <translation>已锁定：点击解锁仪表板以编辑</translation>
     </message>
@@ -774,6 +742,41 @@
     <message>
         <source>variable &quot;%1&quot;: the value cannot hold a line break, a control character or &quot;//&quot;</source>
         <translation>变量“%1”：值不能包含换行符、控制字符或“//”</translation>
+    </message>
+</context>
+<context>
+    <name>DefinitionsTableModel</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>Translation XYZ(mm)</source>
+        <translation>平移 XYZ(mm)</translation>
+    </message>
+    <message>
+        <source>Rotation ABC(%1)</source>
+        <translation>旋转 ABC(%1)</translation>
+    </message>
+    <message>
+        <source>Near Joints(%1)</source>
+        <translation>参考关节(%1)</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>标签</translation>
     </message>
 </context>
 <context>
