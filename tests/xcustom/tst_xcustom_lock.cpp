@@ -4,6 +4,8 @@
 
 #include "EditingFixture.h"
 
+#include <xcustom/BaseUniqueDialog.h>
+#include <xcustom/ButtonItem.h>
 #include <xcustom/McWidget.h>
 #include <xcustom/ModuleDialog.h>
 #include <xcustom/Operation.h>
@@ -56,6 +58,7 @@ private slots:
     void lockRefusesEveryEdit_data();
     void lockRefusesEveryEdit();
     void lockedBlocksStillRun();
+    void buttonsThatEditAreGreyedWhileLocked();
     void lockLivesInTheTree();
     void pageEditsShowThePageAndPager_data();
     void pageEditsShowThePageAndPager();
@@ -367,4 +370,38 @@ void TestLock::newBlockIsSelected() {
 }
 
 QTEST_MAIN(TestLock)
+// A block's button that changes the document (re-teaching a point, calibrating a pallet) is greyed while the
+// document is locked, and fired anyway (the terminal) it is refused with the notice; the others still run.
+void TestLock::buttonsThatEditAreGreyedWhileLocked() {
+    std::unique_ptr<Node> doc = document(1, 0);
+    addPoint(doc.get(), QStringLiteral("home"), 0.1);
+    Node* modules = doc->r(QStringLiteral("pages.#0.modules"));
+    for (const char* key : {"move", "pallet"}) {
+        Node* entry = modules->append(nullptr, QString());
+        entry->set(nullptr, QStringLiteral("key"), QLatin1String(key), true);
+    }
+    QVERIFY(open(doc.get(), m_dir->filePath(QStringLiteral("cell.xml"))));
+    w->show();
+    BaseModule* move = block(0, 0);
+    BaseModule* pallet = block(0, 1);
+    QVERIFY(move && pallet);
+    QCOMPARE(move->buttons().size(), 2);
+    const auto enabled = [](BaseModule* item) {
+        QList<bool> states;
+        for (const ButtonItem* button : item->buttons())
+            states << button->isEnabled();
+        return states;
+    };
+    QCOMPARE(enabled(move), (QList<bool>{true, true}));
+    w->setLocked(true);
+    QCOMPARE(enabled(move), (QList<bool>{true, false})); // Move runs; Update would re-teach
+    QCOMPARE(enabled(pallet).value(0), false);           // the calibration
+    move->buttonNode(1)->c(QStringLiteral("clicked"))->trigger(nullptr);
+    QCOMPARE(w->notice(),
+             DashboardDocument::tr("The dashboard is locked: unlock it to change the document."));
+    QVERIFY(!BaseUniqueDialog::current());
+    w->setLocked(false);
+    QCOMPARE(enabled(move), (QList<bool>{true, true}));
+}
+
 #include "tst_xcustom_lock.moc"

@@ -4,6 +4,7 @@
 #include <xcustom/BlockScene.h>
 #include <xcustom/ButtonItem.h>
 #include <xcustom/ControllerAnswers.h>
+#include <xcustom/DashboardDocument.h>
 #include <xcustom/TemplateText.h>
 
 #include <vexa/core/ModuleManager.h>
@@ -71,7 +72,10 @@ struct BaseModule::Private {
     bool watchingController = false;
 
     void showBusy(BaseModule* block, int at) {
-        const bool off = busy && !block->worksWhileBusy(buttonIndexes.at(at));
+        const int index = buttonIndexes.at(at);
+        const DashboardDocument* document = block->context()->document();
+        const bool locked = document && document->isLocked() && block->editsDocument(index);
+        const bool off = (busy && !block->worksWhileBusy(index)) || locked;
         buttons.at(at)->setEnabled(!off);
         buttons.at(at)->setOpacity(off ? BusyOpacity : 1.0);
     }
@@ -110,6 +114,12 @@ BaseModule::BaseModule(Node* entry, QGraphicsItem* parent)
         }
     }
 
+    // The lock greys the buttons that would change the document.
+    d->handler->watchChanged(vexa::m(QLatin1String(DashboardDocument::NodePath))->c(QStringLiteral("locked")),
+                             [this](Node*) {
+                                 for (int i = 0; i < d->buttons.size(); ++i)
+                                     d->showBusy(this, i);
+                             });
     d->handler->watchChanged(entry, [this](Node*) {
         refreshState();
         layoutButtons();
@@ -284,6 +294,15 @@ bool BaseModule::isBusy() const {
 
 bool BaseModule::worksWhileBusy(int) const {
     return false;
+}
+
+bool BaseModule::editsDocument(int) const {
+    return false;
+}
+
+bool BaseModule::refusedWhileLocked() const {
+    DashboardDocument* document = context()->document();
+    return document && document->refusedWhileLocked();
 }
 
 void BaseModule::refresh() {

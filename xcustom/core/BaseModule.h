@@ -87,6 +87,10 @@ public:
     bool isBusy() const;
     /// Whether button \a i still takes presses while the block is busy (a stop must always get through).
     virtual bool worksWhileBusy(int i) const;
+    /// Whether button \a i changes the document (re-teaching, calibrating): greyed while it is locked.
+    virtual bool editsDocument(int i) const;
+    /// Whether the document is locked; when so the operator is told, and a handler that edits refuses.
+    bool refusedWhileLocked() const;
 
     /// Rebuilds the button items from the enabled button definitions, right-aligned.
     void layoutButtons();

@@ -29,10 +29,16 @@ MoveModule::MoveModule(Node* entry, QGraphicsItem* parent)
         dialog->show();
     });
     handler()->watchChanged(buttonNode(1)->c(QStringLiteral("clicked")), [this](Node*) {
+        if (refusedWhileLocked())
+            return;
         const BlockContext* blocks = context();
         auto* dialog = new RefreshPostureDialog(false, pointName(), blocks->service(), blocks->window());
         dialog->show();
     });
+}
+
+bool MoveModule::editsDocument(int i) const {
+    return i == 1; // "Update" teaches the block's point again
 }
 
 QString MoveModule::displayName() const {

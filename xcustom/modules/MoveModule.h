@@ -13,6 +13,7 @@ public:
     MoveModule(vx::Node* entry, QGraphicsItem* parent = nullptr);
 
     QString displayName() const override;
+    bool editsDocument(int i) const override;
     bool build() override;
     void refreshState() override;
 

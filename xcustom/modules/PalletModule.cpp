@@ -31,10 +31,16 @@ bool calibrated(const Node* param) {
 
 } // namespace
 
+bool PalletModule::editsDocument(int i) const {
+    return i == 0; // the calibration changes the pallet's pattern
+}
+
 PalletModule::PalletModule(Node* entry, QGraphicsItem* parent)
     : BaseModule(entry, parent)
     , m_poll(std::make_unique<QTimer>()) {
     handler()->watchChanged(buttonNode(0)->c(QStringLiteral("clicked")), [this](Node*) {
+        if (refusedWhileLocked())
+            return;
         BlockContext* blocks = context();
         auto* dialog = new CalibrationDialog(mobj(), blocks->service(), blocks->window());
         dialog->setNextSlot(nextSlot());

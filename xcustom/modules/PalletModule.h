@@ -23,6 +23,7 @@ public:
     ~PalletModule() override;
 
     QString displayName() const override;
+    bool editsDocument(int i) const override;
     bool build() override;
     void refreshState() override;
 
