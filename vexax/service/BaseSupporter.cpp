@@ -18,6 +18,18 @@ QString subKeyOf(const QString& id, const QString& key) {
     return id.mid(key.size() + 1);
 }
 
+/*!
+ * The sub-key a request names for \a keyChild: from the id of a waiting request ("data.var.count"), else
+ * (a request under a fresh id) from a read's one empty child ({"g":{"data.var":{"count":null}}}).
+ */
+QString subKeyOf(const QString& id, const Node* section, const Node* keyChild) {
+    const QString fromId = subKeyOf(id, keyChild->name());
+    if (!fromId.isEmpty() || section->name() != QLatin1String("g") || keyChild->cmobjCount() != 1)
+        return fromId;
+    const Node* only = keyChild->c(0);
+    return only->hasValue() || only->cmobjCount() > 0 ? QString() : only->name();
+}
+
 } // namespace
 
 BaseSupporter::BaseSupporter(BaseGrammar* grammar, QObject* parent)
@@ -61,7 +73,7 @@ void BaseSupporter::supportXService(Node* target, const Node* package) {
             Node* trigger = sectionTrigger->r(key);
             if (trigger->isEmptyMobj())
                 continue;
-            m_subKey = subKeyOf(id, key);
+            m_subKey = subKeyOf(id, section, keyChild);
             trigger->set(target, QVariant::fromValue<QObject*>(keyChild));
             // The package is gone after the request: a reference left behind would dangle.
             trigger->quiet(true);

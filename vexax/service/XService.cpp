@@ -164,6 +164,7 @@ struct XService::Private {
         QObject* changer = nullptr;
         QString answerKey; // where the answer sits in its section
         Answered done;
+        quint64 serial = 0; // tells this request from a later one under the same id
     };
     QHash<QString, Async> async;
 
@@ -175,8 +176,9 @@ struct XService::Private {
     QTimer liveness;
     qint64 probedAtMs = -QuietProbeMs;
     qint64 lookedAtMs = 0;
-    /// Counts handshakes, so the time-out of an earlier connection's handshake fails no later one.
-    int handshakeSerial = 0;
+    /// Counts the requests that complete through their answer, so an earlier one's time-out fails no later
+    /// one under the same id (the handshake's).
+    quint64 asyncSerial = 0;
 
     Node* node(const QPointer<Node>& p) const { return p ? p.data() : vexa::m().emptyMobj(); }
 };
@@ -313,22 +315,8 @@ void XService::onConnected() {
         section->append(nullptr, child->name())->copyFrom(nullptr, child, true, false);
     // Its answer completes it from the event loop: a peer that takes the connection and stays silent must
     // not hold the window for the time-out at every attempt.
-    const QString id = package.id();
-    const int serial = ++d->handshakeSerial;
-    d->async.insert(id, Private::Async{this, true, vexaNode, this, QString(), [this, serial](Node* answer) {
-                                           if (serial == d->handshakeSerial)
-                                               finishHandshake(answer);
-                                       }});
-    const QByteArray bytes = package.wire();
-    if (d->debug)
-        trace(QStringLiteral("send(%1): %2")
-                  .arg(threadText(), QString::fromUtf8(bytes.left(bytes.size() - 1))));
-    if (d->socket)
-        d->socket->send(bytes, ServiceSocket::Priority::Normal);
-    QTimer::singleShot(d->timeoutMs, this, [this, id, serial] {
-        if (serial == d->handshakeSerial && d->async.contains(id))
-            finishAsync(id, nullptr);
-    });
+    sendAsync(
+        package, QString(), this, [this](Node* answer) { finishHandshake(answer); }, true);
 }
 
 void XService::finishHandshake(Node* answer) {
@@ -836,9 +824,11 @@ bool XService::postCommand(QObject* changer, const QString& key, Node* param) {
 // ---- completing through the answer ---------------------------------------------------------------
 
 void XService::sendAsync(ServicePackage& package, const QString& answerKey, QObject* context,
-                         const Answered& done) {
-    Private::Async request{context, context != nullptr, package.target(), package.changer(), answerKey, done};
-    if (!d->node(d->connected)->getBool()) {
+                         const Answered& done, bool force) {
+    const quint64 serial = ++d->asyncSerial;
+    Private::Async request{context, context != nullptr, package.target(), package.changer(), answerKey, done,
+                           serial};
+    if (!force && !d->node(d->connected)->getBool()) {
         supportWithoutConnection(package);
         QTimer::singleShot(0, this, [request] {
             if (request.done && (!request.hasContext || request.context))
@@ -855,11 +845,14 @@ void XService::sendAsync(ServicePackage& package, const QString& answerKey, QObj
     const bool sent = d->socket && d->socket->send(bytes, priorityOf(package));
     if (sent)
         noteSent();
-    QTimer::singleShot(sent ? d->timeoutMs : 0, this, [this, id] {
-        if (d->async.contains(id)) {
+    QTimer::singleShot(sent ? d->timeoutMs : 0, this, [this, id, serial, force] {
+        const auto it = d->async.constFind(id);
+        if (it == d->async.constEnd() || it->serial != serial)
+            return;
+        // The handshake's time-out is the connection's state, which the reconnector reports once.
+        if (!force)
             vexa::logW(LogFile) << "<xservice> timeout: " << id;
-            finishAsync(id, nullptr);
-        }
+        finishAsync(id, nullptr);
     });
 }
 

@@ -194,8 +194,9 @@ private:
     bool sendWithoutWaiting(vx::Internal::ServicePackage& package);
     void applyMessage(const QJsonObject& message, vx::Node* target, const QString& answerKey = QString());
     void applyArrived(const QJsonObject& message);
+    /// With \a force it is sent whether or not the handshake has run (the handshake itself).
     void sendAsync(vx::Internal::ServicePackage& package, const QString& answerKey, QObject* context,
-                   const Answered& done);
+                   const Answered& done, bool force = false);
     void finishAsync(const QString& id, const QJsonObject* message);
     void drainQueued();
     void giveBackMemory();

@@ -322,10 +322,8 @@ void CalibrationDialog::store(const QString& name) {
     // refuses while it is locked, and says so.
     if (DashboardDocument* document = DashboardDocument::owning(m_entry)) {
         if (!document->editBlock(m_entry, tr("Calibrate pallet %1").arg(name), write)) {
-            m_lblProblems->setText(
-                document->isLocked()
-                    ? DashboardDocument::tr("The dashboard is locked: unlock it to change the document.")
-                    : tr("The pallet is no longer in the document."));
+            m_lblProblems->setText(document->isLocked() ? DashboardDocument::lockedText()
+                                                        : tr("The pallet is no longer in the document."));
             return;
         }
     } else {

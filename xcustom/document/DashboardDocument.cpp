@@ -110,7 +110,10 @@ DashboardDocument::DashboardDocument(QObject* parent)
     m_builtCheck = new QTimer(this);
     m_builtCheck->setSingleShot(true);
     m_builtCheck->setInterval(200);
-    connect(m_stack, &QUndoStack::indexChanged, m_builtCheck, qOverload<>(&QTimer::start));
+    connect(m_stack, &QUndoStack::indexChanged, this, [this] {
+        m_editedSinceBuild = true;
+        m_builtCheck->start();
+    });
     connect(m_builtCheck, &QTimer::timeout, this, [this] {
         if (!m_openPath.isEmpty() && m_reloading == 0)
             setBuilt(definitionsText(m_openPath) == m_builtText);
@@ -459,11 +462,15 @@ void DashboardDocument::setLocked(QObject* changer, bool locked) {
     node()->set(changer, QStringLiteral("locked"), locked, true);
 }
 
+QString DashboardDocument::lockedText() {
+    return tr("The dashboard is locked: unlock it to change the document.");
+}
+
 bool DashboardDocument::refusedWhileLocked() {
     if (!isLocked())
         return false;
     vexa::logW(QLatin1String(xcustom::LogFile)) << "<xcustom> edit refused while locked";
-    emit notice(tr("The dashboard is locked: unlock it to change the document."));
+    emit notice(lockedText());
     return true;
 }
 
@@ -573,10 +580,8 @@ bool DashboardDocument::storeTableEntry(const QString& table, const QString& old
     Node* entries = node()->r(path);
     if (!entry || entry->isEmptyMobj() || entries->isEmptyMobj())
         return refused(tr("The document has no table %1.").arg(table));
-    if (isLocked()) {
-        refusedWhileLocked();
-        return refused(tr("The dashboard is locked: unlock it to change the document."));
-    }
+    if (refusedWhileLocked())
+        return refused(lockedText());
     const QString name = entry->name();
     const Node* old = oldName.isEmpty() ? nullptr : entries->c(oldName);
     if (old && old->isEmptyMobj())
@@ -795,6 +800,7 @@ bool DashboardDocument::build(bool silent) {
     markSaved();
     // The files are written; the controller's reload completes the build through its answer.
     m_builtText = text;
+    m_editedSinceBuild = false;
     reloadProject(path, silent);
     return true;
 }
@@ -819,8 +825,8 @@ void DashboardDocument::reloadProject(const QString& path, bool silent) {
         const bool ok = reloadAnswered(answer, client.data(), &error);
         auto finish = [this, ok, path, silent](const QString& error) {
             --m_reloading;
-            // Built when the controller took it and nothing changed meanwhile.
-            setBuilt(ok && definitionsText(m_openPath) == m_builtText);
+            // Built when the controller took it and the document still defines what was written.
+            setBuilt(ok && (!m_editedSinceBuild || definitionsText(m_openPath) == m_builtText));
             if (ok) {
                 vexa::logI() << "<xcustom> built: " << path;
                 if (!silent)

@@ -78,6 +78,8 @@ public:
     void setLocked(QObject* changer, bool locked);
     /// Whether an edit must not run because the document is locked; when so, notice() says why.
     bool refusedWhileLocked();
+    /// What the operator reads when an edit is refused because the document is locked.
+    static QString lockedText();
 
     // ---- edits, each a step of the undo stack -------------------------------------------------------
     QUndoStack* undoStack() const { return m_stack; }
@@ -192,6 +194,7 @@ private:
     /// What the controller was last known to run from this document (the definitions module's text).
     QString m_builtText;
     bool m_built = false;
+    bool m_editedSinceBuild = false; // a step was done or undone since the build wrote m_builtText
     QTimer* m_builtCheck = nullptr;
     bool m_settingPath = false;
     bool m_editedOutside = false; // a terminal changed the document around the history since the save

@@ -126,12 +126,6 @@ void VarModule::stepValue(const QString& name, const QVariant& step, bool up) {
     auto variable = std::make_shared<Node>(name);
     client->getAsync(handler(), QStringLiteral("data.var"), name, variable.get(),
                      [this, client, variable, name, step, up](Node*) {
-                         // An in-process driver answers below the variable's name: take the variable out.
-                         if (!variable->hasCmobj(QStringLiteral("type")) && variable->hasCmobj(name)) {
-                             Node inner(name);
-                             inner.copyFrom(nullptr, variable->c(name), true, true);
-                             variable->copyFrom(nullptr, &inner, true, true);
-                         }
                          const QVariant next = stepped(context(), variable.get(), name, step, up);
                          if (!next.isValid()) {
                              setBusy(false);
